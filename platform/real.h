@@ -1,0 +1,61 @@
+// The 6-byte real: the programs' floating-point type.
+//
+// Layout, as stored: byte 0 is the exponent e (0 means the value zero), bytes 1-5 the mantissa
+// from its lowest byte to its highest; the top bit of byte 5 is the sign, and with a 1 put in
+// its place the 40 mantissa bits m give the magnitude m / 2^40 * 2^(e - 128).
+// Every result is rounded to nearest (ties to even); a result too large for the type is
+// run-time error 205, one too small becomes 0.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class Real {
+public:
+    constexpr Real() = default;
+    Real(int value);  // exact for every 32-bit integer that fits 40 bits
+    // The value nearest to a double (for constants such as 6.283).
+    explicit Real(double value);
+
+    static Real from_bytes(const std::array<uint8_t, 6>& bytes);
+    std::array<uint8_t, 6> bytes() const { return bytes_; }
+    double to_double() const;  // exact: every Real is a double
+
+    bool is_zero() const { return bytes_[0] == 0; }
+    bool is_negative() const { return bytes_[0] != 0 && (bytes_[5] & 0x80) != 0; }
+
+    friend Real operator+(Real a, Real b);
+    friend Real operator-(Real a, Real b);
+    friend Real operator*(Real a, Real b);
+    friend Real operator/(Real a, Real b);  // division by zero is run-time error 200
+    friend Real operator-(Real a);
+    Real& operator+=(Real b) { return *this = *this + b; }
+    Real& operator-=(Real b) { return *this = *this - b; }
+    Real& operator*=(Real b) { return *this = *this * b; }
+    Real& operator/=(Real b) { return *this = *this / b; }
+
+    friend bool operator==(Real a, Real b);
+    friend bool operator<(Real a, Real b);
+    friend bool operator>(Real a, Real b) { return b < a; }
+    friend bool operator<=(Real a, Real b) { return !(b < a); }
+    friend bool operator>=(Real a, Real b) { return !(a < b); }
+
+private:
+    std::array<uint8_t, 6> bytes_{};
+};
+static_assert(sizeof(Real) == 6);
+
+Real real_abs(Real x);
+Real real_sine(Real x);  // sine of x radians
+
+// Text forms. Both go through the value's 12 significant decimal digits.
+// Fixed: right-aligned in width, decimals after the point (0 gives no point).
+std::string real_fixed_text(Real value, int width, int decimals);
+// Scientific: width - 6 significant digits (2 to 11), right-aligned in width.
+std::string real_scientific_text(Real value, int width);
+
+// A number token: [+ or -] digits [. digits] [E or e [sign] digits].
+enum class RealParse { ok, invalid };
+RealParse real_from_text(std::string_view token, Real& value);

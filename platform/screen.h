@@ -1,0 +1,65 @@
+// Screen and keyboard services: the text console as the programs see it.
+//
+// Every operation works on the console memory (host/console_memory.h) and on nothing else; the
+// terminal is only a view of that memory, drawn by the renderer before each wait.
+// Screen places are 1-based (columns 1-80, rows 1-25) and relative to the current window;
+// cells in screen_buffer() are 0-based, row-major, 80 to a row.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int screen_width = 80;
+inline constexpr int screen_height = 25;
+
+// One screen cell as the display memory holds it: the code page 437 character, then its
+// attribute (foreground bits 0-3, background bits 4-6, blink bit 7).
+struct ScreenCell {
+    uint8_t character;
+    uint8_t attribute;
+};
+static_assert(sizeof(ScreenCell) == 2);
+
+// The 25 x 80 cells of the screen, for direct access (the pop-up windows copy raw cells).
+ScreenCell* screen_buffer();
+
+// The attribute that every write and clear uses. Reads and assigns like a byte variable.
+struct TextAttribute {
+    operator uint8_t() const;
+    TextAttribute& operator=(uint8_t attribute);
+};
+extern TextAttribute text_attribute;
+
+// The current window, 1-based inclusive screen coordinates.
+void set_window(int x1, int y1, int x2, int y2);
+int window_left();
+int window_top();
+int window_right();
+int window_bottom();
+
+void clear_screen();
+void move_cursor(int x, int y);
+int cursor_column();
+int cursor_row();
+void set_text_colour(int colour);
+void set_background_colour(int colour);
+
+// One key code; an extended key gives 0 and leaves its scan code for the next call.
+char read_key();
+// True when a key (or a pending scan code) can be read without waiting.
+bool key_pressed();
+
+void sound_on(int frequency);
+void sound_off();
+void delay_ms(int milliseconds);
+
+// Console output at the cursor, as every console write does (wrap, scroll, controls 7 8 10 13).
+void screen_write_char(char c);
+void screen_write(const char* text, int length);
+
+// Console line input: echoes and edits one line; gives it without its line end.
+// At most 126 characters are kept.
+int screen_read_line(char* line, int capacity);
+
+// The break check made at key reads, line input, screen writes and system input and output:
+// a break pressed since the last check ends the program (exit code 255).
+void check_break();

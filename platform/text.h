@@ -1,0 +1,98 @@
+// Text, number and file services: TextFile reading and writing, the console as a text file,
+// number tokens, the printer, random numbers, the run-time error exit, the date and program launch.
+//
+// Every read and write takes a TextFile as an optional first argument; without one it works on
+// the console. Checking is on by default: a failed operation ends the program through
+// error_exit with its code. With checking off the code stays pending until last_io_result(),
+// and text reads and writes do nothing meanwhile.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "real.h"
+
+enum class FileMode : uint8_t { closed, input, output };
+enum class FileKind : uint8_t { disk, standard_stream, printer, console };
+
+// A text file, a device, or (empty name) standard input or output. Lines end in a carriage
+// return, optionally followed by a line feed; Ctrl-Z or the end of the data ends the text.
+struct TextFile {
+    char name[80] = {};  // at most 79 characters kept
+    FileMode mode = FileMode::closed;
+    FileKind kind = FileKind::disk;
+    int descriptor = -1;
+    // Read buffer: bytes [buffer_start, buffer_end) not yet consumed.
+    unsigned char buffer[4096];
+    int buffer_start = 0;
+    int buffer_end = 0;
+    bool data_ended = false;  // the source has no more bytes beyond the buffer
+};
+
+// The printer on "LPT1": opened by open_printer() at start-up, unchecked.
+extern TextFile printer;
+void open_printer();
+
+// Makes the console plain standard input and output (for programs that use no screen
+// services); started from the displayer on its terminal, they still share its console.
+void use_standard_console();
+
+// Opening and closing. open_for_reading(f) reopens the name f was last bound to.
+void open_for_reading(TextFile& file, std::string_view name);
+void open_for_reading(TextFile& file);
+void open_for_writing(TextFile& file, std::string_view name);
+void close_file(TextFile& file);
+
+// Checking and errors.
+void set_io_checking(bool on);
+int last_io_result();
+[[noreturn]] void error_exit(int code);
+
+// Writing.
+void write_text(TextFile& file, std::string_view text, int width = 0);
+void write_text(std::string_view text, int width = 0);
+void write_text(TextFile& file, char c, int width = 0);
+void write_text(char c, int width = 0);
+void write_integer(TextFile& file, long value, int width = 0);
+void write_integer(long value, int width = 0);
+void write_real(TextFile& file, Real value, int width, int decimals);  // fixed form
+void write_real(Real value, int width, int decimals);
+void write_real(TextFile& file, Real value, int width = 17);  // scientific form
+void write_real(Real value, int width = 17);
+void write_line_end(TextFile& file);
+void write_line_end();
+
+// Reading.
+void read_line(TextFile& file, std::string& line, int max_length = 255);
+void read_line(std::string& line, int max_length = 255);
+char read_char(TextFile& file);
+char read_char();
+void skip_line(TextFile& file);
+void skip_line();
+int16_t read_integer(TextFile& file);
+int16_t read_integer();
+Real read_real(TextFile& file);
+Real read_real();
+bool at_end_of_file(TextFile& file);
+bool at_end_of_file();
+bool at_end_of_line(TextFile& file);
+bool at_end_of_line();
+
+// Characters, integers, random numbers.
+char upper_case(char c);
+inline int16_t add16(int16_t a, int16_t b) { return int16_t(uint16_t(uint16_t(a) + uint16_t(b))); }
+inline int16_t sub16(int16_t a, int16_t b) { return int16_t(uint16_t(uint16_t(a) - uint16_t(b))); }
+inline int16_t mul16(int16_t a, int16_t b) {
+    return int16_t(uint16_t(uint32_t(uint16_t(a)) * uint32_t(uint16_t(b))));
+}
+uint16_t random_below(uint16_t n);
+void seed_random_from_clock();
+uint32_t random_seed();
+void set_random_seed(uint32_t seed);
+
+// The host's date and program loader.
+void current_date(uint16_t& year, uint16_t& month, uint16_t& day, uint16_t& weekday);
+// Runs the program file of that name in the current directory (never a search of PATH, never a
+// shell) and waits for it; gives its exit code, or a negative value when it could not run.
+int run_program(std::string_view name, std::string_view command_tail);
