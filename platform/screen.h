@@ -57,8 +57,8 @@ void screen_write_char(char c);
 void screen_write(const char* text, int length);
 
 // Console line input: echoes and edits one line; gives it without its line end.
-// At most 126 characters are kept.
-int screen_read_line(char* line, int capacity);
+// At most 126 characters are kept. Ctrl-Z is ignored unless keep_end_mark is set.
+int screen_read_line(char* line, int capacity, bool keep_end_mark = false);
 
 // The break check made at key reads, line input, screen writes and system input and output:
 // a break pressed since the last check ends the program (exit code 255).

@@ -28,6 +28,8 @@ struct TextFile {
     int buffer_start = 0;
     int buffer_end = 0;
     bool data_ended = false;  // the source has no more bytes beyond the buffer
+    bool previous_was_cr = false;  // standard input: a line feed after a carriage return
+    bool end_mark_lines = false;   // keyboard lines as a file: a Ctrl-Z line ends the text
 };
 
 // The printer on "LPT1": opened by open_printer() at start-up, unchecked.
@@ -46,6 +48,7 @@ void close_file(TextFile& file);
 
 // Checking and errors.
 void set_io_checking(bool on);
+bool io_checking();
 int last_io_result();
 [[noreturn]] void error_exit(int code);
 

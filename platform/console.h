@@ -1,0 +1,14 @@
+// How the platform's own parts see the console: screen or plain standard input and output,
+// and the break exit they share. Not for programs.
+#pragma once
+
+enum class ConsoleMode { screen, standard };
+ConsoleMode console_mode();
+void set_console_mode(ConsoleMode mode);
+
+// Ends the program after the break key: empties the keyboard, writes "^C" and a line end to
+// the console, exit code 255, no report.
+[[noreturn]] void break_exit();
+
+// The console's start-up, done on first use: the console memory, the window, the attribute.
+void screen_ready();

@@ -1,0 +1,48 @@
+// The console memory: the screen cells and the cursor as the machine holds them, shared by the
+// displayer and the program it runs, plus what the terminal currently shows (for the renderer)
+// and the keyboard's type-ahead. Cells are 0-based, row-major, 80 to a row; the cursor is a
+// 0-based screen place.
+#pragma once
+
+#include <cstdint>
+
+#include "screen.h"
+
+inline constexpr int console_cells = screen_width * screen_height;
+inline constexpr int typeahead_capacity = 512;
+
+struct ConsoleMemory {
+    uint32_t magic;
+    uint32_t size;
+    ScreenCell cells[console_cells];
+    uint8_t cursor_x;
+    uint8_t cursor_y;
+
+    // The renderer's shadow of the terminal. shown_valid 0: unknown, repaint everything.
+    uint8_t shown_valid;
+    uint8_t shown_attribute_known;
+    uint8_t shown_attribute;
+    int16_t shown_cursor_x;  // -1: unknown
+    int16_t shown_cursor_y;
+    ScreenCell shown[console_cells];
+
+    // Bumped by every program that attaches, so the parent knows whether the child drew here.
+    uint32_t attach_count;
+
+    // Bytes read from the keyboard and not yet taken, kept here so that a program started
+    // meanwhile receives what was typed ahead.
+    uint16_t typeahead_length;
+    uint8_t typeahead[typeahead_capacity];
+};
+
+// The console memory, created (blank, light grey on black, cursor at the upper left) or, when
+// the environment names an inherited one, attached on first use.
+ConsoleMemory& console_memory();
+bool console_memory_ready();  // it exists already (nothing is created by asking)
+// True when this program found its console memory in its parent.
+bool console_memory_inherited();
+// True when the environment names a console memory that this program could attach to.
+bool console_memory_offered();
+// The descriptor a started program inherits, and the environment variable naming it.
+int console_memory_descriptor();
+inline constexpr const char* console_memory_variable = "CONSOLE_MEMORY_FD";

@@ -1,0 +1,223 @@
+// Key decoding: terminfo's sequences, then the xterm forms with their modifier parameter
+// (CSI 1;m X, CSI n;m ~, SS3 X), Alt as an Esc prefix, UTF-8 mapped to code page 437.
+#include "host/keys.h"
+
+#include <cstring>
+
+#include "host/glyphs.h"
+
+namespace {
+
+std::vector<KeySequence> terminal_sequences;
+
+enum Modifier { plain, shift, ctrl, alt };
+
+// Scan codes of the keys with a plain, Shift, Ctrl and Alt form.
+struct KeyForms {
+    uint8_t forms[4];
+};
+constexpr KeyForms function_keys[12] = {
+    {{59, 84, 94, 104}},  {{60, 85, 95, 105}},  {{61, 86, 96, 106}},  {{62, 87, 97, 107}},
+    {{63, 88, 98, 108}},  {{64, 89, 99, 109}},  {{65, 90, 100, 110}}, {{66, 91, 101, 111}},
+    {{67, 92, 102, 112}}, {{68, 93, 103, 113}}, {{133, 135, 137, 139}}, {{134, 136, 138, 140}},
+};
+// Shift on the grey keys gives their plain codes, as on the PC.
+constexpr KeyForms home_key{{71, 71, 119, 151}}, up_key{{72, 72, 141, 152}},
+    page_up_key{{73, 73, 132, 153}}, left_key{{75, 75, 115, 155}}, centre_key{{76, 76, 143, 76}},
+    right_key{{77, 77, 116, 157}}, end_key{{79, 79, 117, 159}}, down_key{{80, 80, 145, 160}},
+    page_down_key{{81, 81, 118, 161}}, insert_key{{82, 82, 146, 162}},
+    delete_key{{83, 83, 147, 163}};
+
+// xterm's modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl); Ctrl wins over Alt over Shift.
+Modifier modifier_of(int parameter) {
+    if (parameter < 2) return plain;
+    int bits = parameter - 1;
+    if (bits & 4) return ctrl;
+    if (bits & 2) return alt;
+    if (bits & 1) return shift;
+    return plain;
+}
+
+KeyDecode extended(int consumed, uint8_t scan) {
+    KeyDecode d;
+    d.consumed = consumed;
+    d.count = 2;
+    d.codes[0] = 0;
+    d.codes[1] = scan;
+    return d;
+}
+
+KeyDecode plain_code(int consumed, uint8_t code) {
+    KeyDecode d;
+    d.consumed = consumed;
+    d.count = 1;
+    d.codes[0] = code;
+    return d;
+}
+
+KeyDecode ignored(int consumed) {
+    KeyDecode d;
+    d.consumed = consumed;
+    return d;
+}
+
+KeyDecode wait_for_more() {
+    KeyDecode d;
+    d.incomplete = true;
+    return d;
+}
+
+const KeyForms* key_for_letter(uint8_t final) {
+    switch (final) {
+        case 'A': return &up_key;
+        case 'B': return &down_key;
+        case 'C': return &right_key;
+        case 'D': return &left_key;
+        case 'E': return &centre_key;
+        case 'H': return &home_key;
+        case 'F': return &end_key;
+        case 'P': return &function_keys[0];
+        case 'Q': return &function_keys[1];
+        case 'R': return &function_keys[2];
+        case 'S': return &function_keys[3];
+        default: return nullptr;
+    }
+}
+
+const KeyForms* key_for_tilde(int number) {
+    switch (number) {
+        case 1: case 7: return &home_key;
+        case 2: return &insert_key;
+        case 3: return &delete_key;
+        case 4: case 8: return &end_key;
+        case 5: return &page_up_key;
+        case 6: return &page_down_key;
+        case 11: case 12: case 13: case 14: case 15: return &function_keys[number - 11];
+        case 17: case 18: case 19: case 20: case 21: return &function_keys[number - 12];
+        case 23: case 24: return &function_keys[number - 13];
+        default: return nullptr;
+    }
+}
+
+// Alt with a letter or digit, as an Esc prefix.
+int alt_scan_code(uint8_t c) {
+    static const char letters[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
+    if (c >= 'A' && c <= 'Z') c = uint8_t(c - 'A' + 'a');
+    if (c >= 'a' && c <= 'z') {
+        for (int i = 0; i < int(sizeof letters); ++i)
+            if (letters[i] == char(c)) return 16 + i;
+    }
+    if (c >= '1' && c <= '9') return 120 + (c - '1');
+    if (c == '0') return 129;
+    if (c == '-') return 130;
+    if (c == '=') return 131;
+    return -1;
+}
+
+// CSI (Esc [) and SS3 (Esc O) sequences. bytes[0] is Esc.
+KeyDecode decode_sequence(const uint8_t* bytes, int length, bool more_may_come) {
+    bool ss3 = bytes[1] == 'O';
+    int i = 2;
+    // The Linux console's F1-F5: Esc [ [ A .. E.
+    if (!ss3 && i < length && bytes[i] == '[') {
+        if (i + 1 >= length) return more_may_come ? wait_for_more() : ignored(length);
+        uint8_t f = bytes[i + 1];
+        if (f >= 'A' && f <= 'E') return extended(i + 2, function_keys[f - 'A'].forms[plain]);
+        return ignored(i + 2);
+    }
+    int parameters[4] = {0, 0, 0, 0};
+    int count = 0;
+    bool any_digit = false;
+    while (i < length) {
+        uint8_t c = bytes[i];
+        if (c >= '0' && c <= '9') {
+            if (count < 4 && parameters[count] < 1000) parameters[count] = parameters[count] * 10 + (c - '0');
+            any_digit = true;
+            ++i;
+        } else if (c == ';') {
+            if (count < 4) ++count;
+            ++i;
+        } else if (c >= 0x20 && c < 0x40) {
+            ++i;  // other parameter and intermediate bytes
+        } else {
+            break;
+        }
+    }
+    if (i >= length) return more_may_come ? wait_for_more() : ignored(length);
+    uint8_t final = bytes[i];
+    int consumed = i + 1;
+    if (final < 0x40 || final > 0x7E) return ignored(i);  // not a sequence after all
+    int total = any_digit || count > 0 ? count + 1 : 0;
+    if (final == '~') {
+        const KeyForms* key = key_for_tilde(parameters[0]);
+        if (!key) return ignored(consumed);
+        return extended(consumed, key->forms[modifier_of(total > 1 ? parameters[1] : 1)]);
+    }
+    if (final == 'Z') return extended(consumed, 15);  // Shift-Tab
+    const KeyForms* key = key_for_letter(final);
+    if (!key) return ignored(consumed);
+    // CSI 1;m X carries the modifier in its second parameter; SS3 m X in its first.
+    int modifier = total > 1 ? parameters[1] : (ss3 && total == 1 ? parameters[0] : 1);
+    return extended(consumed, key->forms[modifier_of(modifier)]);
+}
+
+// A terminal-described sequence matching the start of the buffer, or a prefix of one.
+bool match_terminal_sequence(const uint8_t* bytes, int length, KeyDecode& result, bool more_may_come) {
+    bool prefix = false;
+    for (const KeySequence& s : terminal_sequences) {
+        int n = int(s.bytes.size());
+        if (n == 0) continue;
+        if (length >= n && std::memcmp(bytes, s.bytes.data(), size_t(n)) == 0) {
+            result = extended(n, s.scan_code);
+            return true;
+        }
+        if (length < n && std::memcmp(bytes, s.bytes.data(), size_t(length)) == 0) prefix = true;
+    }
+    if (prefix && more_may_come) {
+        result = wait_for_more();
+        return true;
+    }
+    return false;
+}
+
+KeyDecode decode_utf8(const uint8_t* bytes, int length, bool more_may_come) {
+    uint8_t lead = bytes[0];
+    int need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (need == 0 || lead >= 0xF8) return ignored(1);  // a stray continuation or bad lead byte
+    char32_t u = lead & (0x7F >> need);
+    for (int k = 1; k < need; ++k) {
+        if (k >= length) return more_may_come ? wait_for_more() : ignored(length);
+        if ((bytes[k] & 0xC0) != 0x80) return ignored(k);
+        u = (u << 6) | (bytes[k] & 0x3F);
+    }
+    int code = glyphs_code_for(u);
+    if (code < 0) return ignored(need);
+    return plain_code(need, uint8_t(code));
+}
+
+}  // namespace
+
+void keys_set_terminal_sequences(std::vector<KeySequence> sequences) {
+    terminal_sequences = std::move(sequences);
+}
+
+KeyDecode keys_decode(const uint8_t* bytes, int length, bool more_may_come) {
+    if (length <= 0) return more_may_come ? wait_for_more() : KeyDecode{};
+    uint8_t c = bytes[0];
+    if (c == 0x1B) {
+        KeyDecode d;
+        if (match_terminal_sequence(bytes, length, d, more_may_come)) return d;
+        if (length == 1) return more_may_come ? wait_for_more() : plain_code(1, 27);
+        if (bytes[1] == '[' || bytes[1] == 'O') {
+            if (length == 2 && more_may_come) return wait_for_more();
+            if (length == 2) return plain_code(1, 27);
+            return decode_sequence(bytes, length, more_may_come);
+        }
+        int scan = alt_scan_code(bytes[1]);
+        if (scan >= 0) return extended(2, uint8_t(scan));
+        return plain_code(1, 27);
+    }
+    if (c == 0x7F) return plain_code(1, 8);  // the Backspace key of most terminals
+    if (c < 0x80) return plain_code(1, c);
+    return decode_utf8(bytes, length, more_may_come);
+}

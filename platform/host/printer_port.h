@@ -1,0 +1,11 @@
+// The printer port "LPT1": bound to the file or device named by the environment variable LPT1.
+// Each write reaches the device at once; a printer that is not there is looked for again at
+// the next write.
+#pragma once
+
+#include <cstddef>
+
+// 0 when sent, else the device error code: 152 not ready (unset or not openable), 159 out of
+// paper (no space), 160 write fault (I/O error), 162 any other failure. A failed send is dropped.
+int printer_port_write(const char* data, size_t length);
+void printer_port_close();

@@ -1,0 +1,281 @@
+// The renderer. Coordinates are 0-based; the 80 x 25 screen sits at the terminal's top left.
+// It remembers the terminal's cursor and colours and skips a move or a colour change already in
+// force, and treats the bottom-right cell of an exactly 80 x 25 terminal with care.
+#include "host/renderer.h"
+
+#include <cstring>
+
+#include "host/glyphs.h"
+#include "host/terminfo.h"
+
+namespace {
+
+struct Capabilities {
+    bool loaded = false;
+    bool automatic_margins = true;
+    bool eat_newline_glitch = true;
+    bool back_colour_erase = false;
+    int colours = 256;
+    std::string cursor_address;  // format for tiparm, or empty for the built-in form
+    std::string reset;           // sgr0
+    std::string blink;
+    std::string bold;
+    std::string foreground[16];
+    std::string background[8];
+    std::string clear;
+    std::string enter_alternate;
+    std::string leave_alternate;
+    std::string cursor_visible;
+    std::string bell;
+};
+Capabilities caps;
+
+// Console colour number to the terminal's colour index (the PC counts blue as 1, ANSI red).
+constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string string_capability(const char* name) { return terminfo_string(name); }
+
+std::string colour_sequence(const std::string& format, int index, const char* fallback_prefix,
+                            int fallback_base) {
+    if (!format.empty()) {
+        std::string s = terminfo_format(format, index);
+        if (!s.empty()) return s;
+    }
+    // Built-in ANSI forms when the terminal's description has none.
+    if (index < 8) return "\x1b[" + std::to_string(fallback_base + index) + "m";
+    return std::string("\x1b[") + fallback_prefix + std::to_string(index) + "m";
+}
+
+void load_builtin() {
+    caps.cursor_address.clear();
+    caps.reset = "\x1b[0m";
+    caps.blink = "\x1b[5m";
+    caps.bold = "\x1b[1m";
+    caps.clear = "\x1b[H\x1b[2J";
+    caps.enter_alternate = "\x1b[?1049h";
+    caps.leave_alternate = "\x1b[?1049l";
+    caps.cursor_visible = "\x1b[?25h";
+    caps.bell = "\a";
+    caps.colours = 256;
+    caps.back_colour_erase = false;
+    for (int c = 0; c < 16; ++c) caps.foreground[c] = colour_sequence("", c, "38;5;", 30);
+    for (int c = 0; c < 8; ++c) caps.background[c] = colour_sequence("", c, "48;5;", 40);
+}
+
+void append_cursor_move(std::string& out, int x, int y) {
+    if (!caps.cursor_address.empty()) {
+        std::string s = terminfo_format(caps.cursor_address, y, x);
+        if (!s.empty()) {
+            out += s;
+            return;
+        }
+    }
+    out += "\x1b[";
+    out += std::to_string(y + 1);
+    out += ';';
+    out += std::to_string(x + 1);
+    out += 'H';
+}
+
+bool needs_bold(int foreground) { return foreground >= 8 && caps.colours < 16; }
+
+// Sets the terminal's colours to a console attribute, from what is known to be in force.
+void append_attribute(std::string& out, ConsoleMemory& m, uint8_t attribute) {
+    if (m.shown_attribute_known && m.shown_attribute == attribute) return;
+    int fg = attribute & 15, bg = (attribute >> 4) & 7;
+    bool blink = attribute & 0x80;
+    bool known = m.shown_attribute_known;
+    int old_fg = m.shown_attribute & 15, old_bg = (m.shown_attribute >> 4) & 7;
+    bool old_blink = m.shown_attribute & 0x80;
+    // Blink and bold can only be switched off by a reset of everything.
+    bool reset = !known || (old_blink && !blink) || (needs_bold(old_fg) && !needs_bold(fg));
+    if (reset) {
+        out += caps.reset;
+        if (blink) out += caps.blink;
+        if (needs_bold(fg)) out += caps.bold;
+        out += caps.foreground[fg];
+        out += caps.background[bg];
+    } else {
+        if (blink && !old_blink) out += caps.blink;
+        if (needs_bold(fg) && !needs_bold(old_fg)) out += caps.bold;
+        if (fg != old_fg) out += caps.foreground[fg];
+        if (bg != old_bg) out += caps.background[bg];
+    }
+    m.shown_attribute = attribute;
+    m.shown_attribute_known = 1;
+}
+
+void append_glyph(std::string& out, uint8_t code) {
+    char bytes[4];
+    out.append(bytes, size_t(glyphs_utf8(code, bytes)));
+}
+
+bool same(ScreenCell a, ScreenCell b) { return a.character == b.character && a.attribute == b.attribute; }
+
+bool blank(ScreenCell c) {
+    return (c.character == ' ' || c.character == 0 || c.character == 255) && (c.attribute & 0x70) == 0;
+}
+
+void repaint_start(ConsoleMemory& m, std::string& out, bool& all_dirty) {
+    m.shown_attribute_known = 0;
+    m.shown_cursor_x = m.shown_cursor_y = -1;
+    all_dirty = true;
+    if (!caps.back_colour_erase || caps.clear.empty()) return;
+    // Clear in the commonest attribute of the blank cells, so that only the rest is drawn.
+    int counts[256] = {};
+    for (const ScreenCell& c : m.cells)
+        if (c.character == ' ') ++counts[c.attribute];
+    int best = 0x07;
+    for (int a = 0; a < 256; ++a)
+        if (counts[a] > counts[best]) best = a;
+    append_attribute(out, m, uint8_t(best));
+    out += caps.clear;
+    for (ScreenCell& c : m.shown) c = {' ', uint8_t(best)};
+    m.shown_cursor_x = m.shown_cursor_y = 0;
+    all_dirty = false;
+}
+
+}  // namespace
+
+bool renderer_load(int fd) {
+    bool ok = terminfo_load(fd);
+    load_builtin();
+    caps.loaded = true;
+    if (!ok) return false;
+    caps.automatic_margins = terminfo_flag("am");
+    caps.eat_newline_glitch = terminfo_flag("xenl");
+    caps.back_colour_erase = terminfo_flag("bce");
+    int colours = terminfo_number("colors");
+    caps.colours = colours > 0 ? colours : 8;
+    caps.cursor_address = string_capability("cup");
+    auto take = [](std::string& into, const char* name) {
+        std::string s = string_capability(name);
+        if (!s.empty()) into = s;
+    };
+    take(caps.reset, "sgr0");
+    take(caps.blink, "blink");
+    take(caps.bold, "bold");
+    take(caps.clear, "clear");
+    take(caps.enter_alternate, "smcup");
+    take(caps.leave_alternate, "rmcup");
+    take(caps.cursor_visible, "cnorm");
+    take(caps.bell, "bel");
+    std::string setaf = string_capability("setaf"), setab = string_capability("setab");
+    for (int c = 0; c < 16; ++c) {
+        int index = ansi_colour[c & 7] + (caps.colours >= 16 ? (c & 8) : 0);
+        caps.foreground[c] = colour_sequence(setaf, index, "38;5;", 30);
+    }
+    for (int c = 0; c < 8; ++c) caps.background[c] = colour_sequence(setab, ansi_colour[c], "48;5;", 40);
+    return true;
+}
+
+void renderer_frame(ConsoleMemory& m, int columns, int rows, std::string& out) {
+    if (!caps.loaded) load_builtin(), caps.loaded = true;
+    if (columns < screen_width || rows < screen_height) {
+        if (m.shown_valid != 2) {
+            out += caps.reset;
+            out += caps.clear;
+            out += "Please make this window at least 80 columns by 25 rows.";
+            m.shown_valid = 2;
+            m.shown_attribute_known = 0;
+            m.shown_cursor_x = m.shown_cursor_y = -1;
+        }
+        return;
+    }
+    bool all_dirty = false;
+    if (m.shown_valid != 1) {
+        if (m.shown_valid == 2) out += caps.reset, out += caps.clear;
+        repaint_start(m, out, all_dirty);
+        m.shown_valid = 1;
+    }
+    bool corner_scrolls = columns == screen_width && rows == screen_height &&
+                          caps.automatic_margins && !caps.eat_newline_glitch;
+    for (int y = 0; y < screen_height; ++y) {
+        for (int x = 0; x < screen_width; ++x) {
+            int i = y * screen_width + x;
+            ScreenCell cell = m.cells[i];
+            if (!all_dirty && same(m.shown[i], cell)) continue;
+            if (corner_scrolls && i == console_cells - 1) continue;
+            if (m.shown_cursor_x != x || m.shown_cursor_y != y) append_cursor_move(out, x, y);
+            append_attribute(out, m, cell.attribute);
+            append_glyph(out, cell.character);
+            m.shown[i] = cell;
+            // After the terminal's last column the cursor waits to wrap: its place is unknown.
+            if (x + 1 >= columns) {
+                m.shown_cursor_x = m.shown_cursor_y = -1;
+            } else {
+                m.shown_cursor_x = int16_t(x + 1);
+                m.shown_cursor_y = int16_t(y);
+            }
+        }
+    }
+    if (m.shown_cursor_x != m.cursor_x || m.shown_cursor_y != m.cursor_y) {
+        append_cursor_move(out, m.cursor_x, m.cursor_y);
+        m.shown_cursor_x = m.cursor_x;
+        m.shown_cursor_y = m.cursor_y;
+    }
+}
+
+void renderer_bell(std::string& out) { out += caps.bell.empty() ? "\a" : caps.bell; }
+
+void renderer_enter(std::string& out) {
+    if (!caps.loaded) load_builtin(), caps.loaded = true;
+    out += caps.enter_alternate;
+    out += caps.cursor_visible;
+}
+
+void renderer_leave(std::string& out) {
+    out += caps.reset;
+    out += caps.leave_alternate;
+    out += caps.cursor_visible;
+}
+
+void renderer_final_screen(const ConsoleMemory& memory, std::string& out) {
+    int last_row = -1;
+    int last_column[screen_height];
+    for (int y = 0; y < screen_height; ++y) {
+        last_column[y] = -1;
+        for (int x = 0; x < screen_width; ++x)
+            if (!blank(memory.cells[y * screen_width + x])) last_column[y] = x;
+        if (last_column[y] >= 0) last_row = y;
+    }
+    bool known = false;
+    uint8_t current = 0;
+    for (int y = 0; y <= last_row; ++y) {
+        for (int x = 0; x <= last_column[y]; ++x) {
+            ScreenCell c = memory.cells[y * screen_width + x];
+            if (!known || c.attribute != current) {
+                int fg = c.attribute & 15, bg = (c.attribute >> 4) & 7;
+                out += caps.reset;
+                if (c.attribute & 0x80) out += caps.blink;
+                if (needs_bold(fg)) out += caps.bold;
+                out += caps.foreground[fg];
+                out += caps.background[bg];
+                current = c.attribute;
+                known = true;
+            }
+            append_glyph(out, c.character);
+        }
+        out += caps.reset;
+        known = false;
+        out += "\r\n";
+    }
+}
+
+void renderer_plain_text(const ConsoleMemory& memory, std::string& out) {
+    int last_row = -1;
+    for (int y = 0; y < screen_height; ++y)
+        for (int x = 0; x < screen_width; ++x) {
+            uint8_t ch = memory.cells[y * screen_width + x].character;
+            if (ch != ' ' && ch != 0) last_row = y;
+        }
+    for (int y = 0; y <= last_row; ++y) {
+        int last = -1;
+        for (int x = 0; x < screen_width; ++x) {
+            uint8_t ch = memory.cells[y * screen_width + x].character;
+            if (ch != ' ' && ch != 0) last = x;
+        }
+        for (int x = 0; x <= last; ++x) append_glyph(out, memory.cells[y * screen_width + x].character);
+        out += '\n';
+    }
+}

@@ -1,0 +1,303 @@
+// Screen and keyboard services over the console memory. The window and text_attribute belong
+// to this program; the cells, the cursor and the type-ahead to the console memory, which a
+// program started from the displayer shares with it. Places are 1-based and relative to the
+// window; the console memory's cursor is 0-based and absolute.
+#include "screen.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "console.h"
+#include "host/console_memory.h"
+#include "host/speaker.h"
+#include "host/terminal.h"
+
+TextAttribute text_attribute;
+
+namespace {
+
+bool started = false;
+ConsoleMode mode = ConsoleMode::screen;
+// The window, 0-based inclusive absolute cells.
+int left = 0, top = 0, right = screen_width - 1, bottom = screen_height - 1;
+uint8_t attribute = 0x07;
+int pending_scan = -1;
+std::string previous_line;
+bool speaker_used = false;
+
+ConsoleMemory& mem() { return console_memory(); }
+
+void scroll_window_up() {
+    ConsoleMemory& m = mem();
+    int width = right - left + 1;
+    for (int y = top; y < bottom; ++y)
+        std::memcpy(&m.cells[y * screen_width + left], &m.cells[(y + 1) * screen_width + left],
+                    size_t(width) * sizeof(ScreenCell));
+    for (int x = left; x <= right; ++x) m.cells[bottom * screen_width + x] = {' ', attribute};
+}
+
+void line_feed() {
+    ConsoleMemory& m = mem();
+    if (m.cursor_y >= bottom) {
+        m.cursor_y = uint8_t(bottom);
+        scroll_window_up();
+    } else {
+        ++m.cursor_y;
+    }
+}
+
+// The cursor may stand outside the window when another program left it there; output then
+// starts from the window's nearest cell.
+void keep_cursor_in_window() {
+    ConsoleMemory& m = mem();
+    if (m.cursor_x < left) m.cursor_x = uint8_t(left);
+    if (m.cursor_x > right) m.cursor_x = uint8_t(right);
+    if (m.cursor_y < top) m.cursor_y = uint8_t(top);
+    if (m.cursor_y > bottom) m.cursor_y = uint8_t(bottom);
+}
+
+void put(uint8_t c) {
+    ConsoleMemory& m = mem();
+    keep_cursor_in_window();
+    switch (c) {
+        case 7:
+            terminal_ring_bell();
+            return;
+        case 8:
+            if (m.cursor_x > left) --m.cursor_x;
+            return;
+        case 10:
+            line_feed();
+            return;
+        case 13:
+            m.cursor_x = uint8_t(left);
+            return;
+        default:
+            break;
+    }
+    m.cells[m.cursor_y * screen_width + m.cursor_x] = {c, attribute};
+    if (m.cursor_x >= right) {
+        m.cursor_x = uint8_t(left);
+        line_feed();
+    } else {
+        ++m.cursor_x;
+    }
+}
+
+KeyDecode wait_key() {
+    KeyDecode key;
+    switch (terminal_read_key(key)) {
+        case KeyWait::key: return key;
+        case KeyWait::broken:
+        case KeyWait::ended: break_exit();
+    }
+    break_exit();
+}
+
+}  // namespace
+
+ConsoleMode console_mode() { return mode; }
+void set_console_mode(ConsoleMode m) { mode = m; }
+
+void screen_ready() {
+    if (started) return;
+    started = true;
+    ConsoleMemory& m = mem();
+    terminal_take();
+    left = top = 0;
+    right = screen_width - 1;
+    bottom = screen_height - 1;
+    if (m.cursor_x >= screen_width) m.cursor_x = screen_width - 1;
+    if (m.cursor_y >= screen_height) m.cursor_y = screen_height - 1;
+    attribute = m.cells[m.cursor_y * screen_width + m.cursor_x].attribute & 0x7F;
+}
+
+void break_exit() {
+    break_clear();
+    terminal_drop_typeahead();
+    if (mode == ConsoleMode::screen && started) {
+        for (char c : std::string("^C\r\n")) put(uint8_t(c));
+    } else if (mode == ConsoleMode::standard) {
+        ssize_t r = write(1, "^C\r\n", 4);
+        (void)r;
+    }
+    std::exit(255);
+}
+
+void check_break() {
+    if (break_pending()) break_exit();
+}
+
+ScreenCell* screen_buffer() {
+    screen_ready();
+    return mem().cells;
+}
+
+TextAttribute::operator uint8_t() const {
+    screen_ready();
+    return attribute;
+}
+
+TextAttribute& TextAttribute::operator=(uint8_t a) {
+    screen_ready();
+    attribute = a;
+    return *this;
+}
+
+void set_window(int x1, int y1, int x2, int y2) {
+    screen_ready();
+    if (x1 < 1 || x1 > x2 || x2 > screen_width || y1 < 1 || y1 > y2 || y2 > screen_height) return;
+    left = x1 - 1;
+    top = y1 - 1;
+    right = x2 - 1;
+    bottom = y2 - 1;
+    mem().cursor_x = uint8_t(left);
+    mem().cursor_y = uint8_t(top);
+}
+
+int window_left() { return screen_ready(), left + 1; }
+int window_top() { return screen_ready(), top + 1; }
+int window_right() { return screen_ready(), right + 1; }
+int window_bottom() { return screen_ready(), bottom + 1; }
+
+void clear_screen() {
+    screen_ready();
+    ConsoleMemory& m = mem();
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) m.cells[y * screen_width + x] = {' ', attribute};
+    m.cursor_x = uint8_t(left);
+    m.cursor_y = uint8_t(top);
+}
+
+void move_cursor(int x, int y) {
+    screen_ready();
+    if (x < 1 || y < 1 || x > right - left + 1 || y > bottom - top + 1) return;
+    mem().cursor_x = uint8_t(left + x - 1);
+    mem().cursor_y = uint8_t(top + y - 1);
+}
+
+int cursor_column() {
+    screen_ready();
+    return mem().cursor_x - left + 1;
+}
+
+int cursor_row() {
+    screen_ready();
+    return mem().cursor_y - top + 1;
+}
+
+void set_text_colour(int colour) {
+    screen_ready();
+    colour &= 0xFF;
+    uint8_t foreground = uint8_t(colour & 15);
+    uint8_t blink = (colour & 0xF0) ? 0x80 : 0;
+    attribute = uint8_t((attribute & 0x70) | foreground | blink);
+}
+
+void set_background_colour(int colour) {
+    screen_ready();
+    attribute = uint8_t((attribute & 0x8F) | ((colour & 7) << 4));
+}
+
+char read_key() {
+    if (pending_scan >= 0) {
+        char c = char(pending_scan);
+        pending_scan = -1;
+        return c;
+    }
+    screen_ready();
+    check_break();
+    KeyDecode key = wait_key();
+    if (key.count == 2) pending_scan = key.codes[1];
+    return char(key.codes[0]);
+}
+
+bool key_pressed() {
+    if (pending_scan >= 0) return true;
+    screen_ready();
+    check_break();
+    return terminal_key_ready();
+}
+
+void screen_write_char(char c) {
+    screen_ready();
+    put(uint8_t(c));
+}
+
+void screen_write(const char* text, int length) {
+    screen_ready();
+    for (int i = 0; i < length; ++i) put(uint8_t(text[i]));
+}
+
+int screen_read_line(char* line, int capacity, bool keep_end_mark) {
+    screen_ready();
+    check_break();
+    pending_scan = -1;  // a code left by read_key is dropped
+    constexpr int held_most = 126;
+    int limit = capacity < held_most ? capacity : held_most;
+    int length = 0;
+    auto add = [&](uint8_t c) {
+        if (length >= limit) return;
+        line[length++] = char(c);
+        put(c);
+    };
+    auto rub_out = [&]() {
+        if (length == 0) return;
+        --length;
+        put(8), put(' '), put(8);
+    };
+    for (;;) {
+        KeyDecode key = wait_key();
+        if (key.count == 2) continue;  // extended keys are not part of a line
+        uint8_t c = key.codes[0];
+        switch (c) {
+            case 13:
+                put(13), put(10);
+                previous_line.assign(line, size_t(length));
+                return length;
+            case 8:
+            case 19:  // Ctrl-S
+                rub_out();
+                break;
+            case 27:
+            case 1:  // Ctrl-A
+                while (length > 0) rub_out();
+                break;
+            case 4:  // Ctrl-D: the next character of the previous line
+                if (size_t(length) < previous_line.size()) add(uint8_t(previous_line[size_t(length)]));
+                break;
+            case 6:  // Ctrl-F: the rest of the previous line
+                while (size_t(length) < previous_line.size() && length < limit)
+                    add(uint8_t(previous_line[size_t(length)]));
+                break;
+            default:
+                if (c >= 32 || (c == 26 && keep_end_mark)) add(c);
+                break;
+        }
+    }
+}
+
+void sound_on(int frequency) {
+    if (frequency <= 18) return;
+    if (terminal_taken()) terminal_flush();
+    if (!speaker_used) {
+        speaker_used = true;
+        signals_install();
+        std::atexit(speaker_close);
+    }
+    // The speaker's timer divides its clock of 1193181 Hz by a whole number.
+    int divisor = 1193181 / frequency;
+    speaker_on(1193181.0 / divisor);
+}
+
+void sound_off() { speaker_off(); }
+
+void delay_ms(int milliseconds) {
+    if (terminal_taken()) terminal_flush();
+    if (milliseconds <= 0) return;
+    signals_install();
+    if (!terminal_sleep_ns(milliseconds * 1000000LL)) break_exit();
+}
