@@ -16,7 +16,8 @@ class Real {
 public:
     constexpr Real() = default;
     Real(int value);  // exact for every 32-bit integer that fits 40 bits
-    // The value nearest to a double (for constants such as 6.283).
+    // The value nearest to a double (for constants such as 6.283); an infinity or NaN counts as
+    // too large (205).
     explicit Real(double value);
 
     static Real from_bytes(const std::array<uint8_t, 6>& bytes);
@@ -50,12 +51,21 @@ static_assert(sizeof(Real) == 6);
 Real real_abs(Real x);
 Real real_sine(Real x);  // sine of x radians
 
-// Text forms. Both go through the value's 12 significant decimal digits.
-// Fixed: right-aligned in width, decimals after the point (0 gives no point).
+// Text forms. Both go through the value's exact decimal expansion rounded half up to 12
+// significant digits, then rounded half up again to the digits shown. Text longer than the
+// width is never cut; the width only adds blanks on the left. Neither keeps any state.
+// Fixed: "-" for any negative value, the integer digits ("0" below 1), then for decimals > 0 a
+// point and that many digits; at most 11 significant digits are used and places beyond them
+// show 0. Negative decimals count as 0.
 std::string real_fixed_text(Real value, int width, int decimals);
-// Scientific: width - 6 significant digits (2 to 11), right-aligned in width.
+// Scientific: width - 6 significant digits (2 to 11): blank or "-", a digit, ".", the other
+// digits, "E", the exponent's sign and two digits. Width 17 gives ten digits after the point.
 std::string real_scientific_text(Real value, int width);
 
-// A number token: [+ or -] digits [. digits] [E or e [sign] digits].
+// A number token: [+ or -] digits [. digits] [E or e [sign] digits], converted to the nearest
+// value of the type (ties to even) from its exact decimal value. A point needs digits on both
+// sides; the exponent as written must lie in -63 to 63; a value too large for the type is
+// invalid, one too small gives 0. Invalid leaves value 0. The empty token is invalid here: the
+// readers that give 0 for it decide that themselves. Keeps no state.
 enum class RealParse { ok, invalid };
 RealParse real_from_text(std::string_view token, Real& value);

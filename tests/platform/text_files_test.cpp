@@ -1,0 +1,352 @@
+// Text files, number tokens, the reading rule, the write forms and the error codes, read and
+// written through real files in a scratch directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TextFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("text-files-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        set_io_checking(false);
+        last_io_result();
+    }
+    void TearDown() override {
+        set_io_checking(true);
+        fs::remove_all(dir);
+    }
+    std::string make(const std::string& name, const std::string& contents) {
+        std::ofstream(dir / name, std::ios::binary) << contents;
+        return (dir / name).string();
+    }
+    std::string contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    fs::path dir;
+};
+
+struct IntegerCase {
+    const char* text;
+    int16_t value;
+    int error;
+};
+
+TEST_F(TextFiles, IntegerTokens) {
+    const IntegerCase cases[] = {
+        {"", 0, 0},                   // nothing at all: 0, no error
+        {"   \r\n\r\n  42", 42, 0},   // blanks and line ends are passed over
+        {"+7", 7, 0},
+        {"-7", -7, 0},
+        {"$FF", 255, 0},
+        {"$ffff", -1, 0},             // hex digits in either case
+        {"65626", 90, 0},             // the low 16 bits, signed
+        {"40000", -25536, 0},
+        {"2147483647", -1, 0},        // the largest magnitude still read
+        {"-2147483647", 1, 0},
+        {"12 34", 12, 0},             // the token ends at the blank
+        // Bad tokens give 0 and error 106.
+        {"2147483648", 0, 106},       // beyond 32 bits
+        {"-2147483648", 0, 106},      // the magnitude counts, not the range of the type
+        {"abc", 0, 106},              // no digits
+        {"7x", 0, 106},               // digits followed at once by a letter
+        {"1.5", 0, 106},              // a real is not an integer
+        {"$", 0, 106},                // hex mark without digits
+        {"$G1", 0, 106},              // not a hex digit
+        {"+", 0, 106},                // a sign alone
+        {"--5", 0, 106},              // two signs
+    };
+    for (const IntegerCase& c : cases) {
+        TextFile f;
+        open_for_reading(f, make("n.txt", c.text));
+        ASSERT_EQ(last_io_result(), 0);
+        EXPECT_EQ(read_integer(f), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(last_io_result(), c.error) << '"' << c.text << '"';
+        close_file(f);
+        last_io_result();
+    }
+}
+
+struct RealCase {
+    const char* text;
+    double value;
+    int error;
+};
+
+TEST_F(TextFiles, RealTokens) {
+    const RealCase cases[] = {
+        {"30", 30, 0},
+        {"+30", 30, 0},
+        {"30.0", 30, 0},
+        {"3E1", 30, 0},
+        {"1E-3", 0.001, 0},
+        {"-2.5e+2", -250, 0},
+        {"", 0, 0},
+        {".5", 0, 106},   // a point needs a digit before it
+        {"5.", 0, 106},   // and one after it
+        {"1,5", 0, 106},  // a comma is no decimal point
+        {"30deg", 0, 106},
+        {"1E", 0, 106},   // an exponent needs digits
+    };
+    for (const RealCase& c : cases) {
+        TextFile f;
+        open_for_reading(f, make("r.txt", c.text));
+        Real r = read_real(f);
+        EXPECT_EQ(last_io_result(), c.error) << '"' << c.text << '"';
+        EXPECT_NEAR(r.to_double(), c.value, 1e-9 * (1 + std::abs(c.value))) << '"' << c.text << '"';
+        close_file(f);
+    }
+}
+
+TEST_F(TextFiles, ReadingRuleOfCharThenSkip) {
+    // After read_char takes the line end of an empty line, skip_line consumes the next line.
+    TextFile f;
+    open_for_reading(f, make("rule.txt", "A rest\r\n\r\nskipped\r\nC\r\n"));
+    EXPECT_EQ(read_char(f), 'A');
+    skip_line(f);
+    EXPECT_EQ(read_char(f), '\r');
+    skip_line(f);
+    EXPECT_EQ(read_char(f), 'C');
+    skip_line(f);
+    EXPECT_TRUE(at_end_of_file(f));
+    EXPECT_EQ(read_char(f), 26);  // at the end: 26, not consumed, no error
+    EXPECT_EQ(last_io_result(), 0);
+}
+
+struct LinesCase {
+    const char* name;
+    const char* contents;
+    int max_length;
+    std::vector<std::string> lines;  // read_line then skip_line until the end
+};
+
+TEST_F(TextFiles, LinesAndTheirEnds) {
+    const LinesCase cases[] = {
+        {"crlf", "one\r\ntwo\r\n", 80, {"one", "two"}},
+        {"cr alone", "one\rtwo", 80, {"one", "two"}},
+        {"lf is no line end", "one\ntwo\r\n", 80, {"one\ntwo"}},
+        {"cut to the maximum", "abcdef\r\nxy\r\n", 3, {"abc", "xy"}},
+        {"ctrl-z ends the text", "one\r\ntw\x1ao\r\nthree\r\n", 80, {"one", "tw"}},
+        {"last line without end", "one\r\nlast", 80, {"one", "last"}},
+        {"empty lines", "\r\n\r\nx", 80, {"", "", "x"}},
+        {"nul and 0xff are text", std::string("a\0\xff", 3).c_str(), 80, {"a"}},
+    };
+    for (const LinesCase& c : cases) {
+        TextFile f;
+        open_for_reading(f, make("l.txt", c.contents));
+        std::vector<std::string> got;
+        while (!at_end_of_file(f) && got.size() < 10) {
+            std::string line;
+            read_line(f, line, c.max_length);
+            skip_line(f);
+            got.push_back(line);
+        }
+        EXPECT_EQ(got, c.lines) << c.name;
+        EXPECT_EQ(last_io_result(), 0) << c.name;
+        close_file(f);
+    }
+}
+
+TEST_F(TextFiles, BinaryBytesSurviveReading) {
+    std::string data("a\0b\xff\r\n", 6);
+    TextFile f;
+    open_for_reading(f, make("bin.dat", data));
+    std::string line;
+    read_line(f, line, 80);
+    EXPECT_EQ(line, std::string("a\0b\xff", 4));
+}
+
+TEST_F(TextFiles, EndOfLineTests) {
+    TextFile f;
+    open_for_reading(f, make("e.txt", "ab\r\n"));
+    EXPECT_FALSE(at_end_of_line(f));
+    read_char(f);
+    read_char(f);
+    EXPECT_TRUE(at_end_of_line(f));
+    EXPECT_FALSE(at_end_of_file(f));
+    skip_line(f);
+    EXPECT_TRUE(at_end_of_line(f));
+    EXPECT_TRUE(at_end_of_file(f));
+}
+
+TEST_F(TextFiles, WriteForms) {
+    std::string path = (dir / "out.txt").string();
+    TextFile f;
+    open_for_writing(f, path);
+    write_text(f, "ab", 5);
+    write_text(f, "toolong", 3);  // never cut
+    write_text(f, 'c', 2);
+    write_integer(f, -42, 5);
+    write_integer(f, 7);
+    write_real(f, Real(-0.00001), 8, 4);
+    write_real(f, Real(0.5), 8, 4);
+    write_real(f, Real(0));
+    write_line_end(f);
+    close_file(f);
+    EXPECT_EQ(last_io_result(), 0);
+    EXPECT_EQ(contents(path), "   abtoolong c  -427 -0.0000  0.5000 0.0000000000E+00\r\n");
+}
+
+TEST_F(TextFiles, OpeningErrors) {
+    make("Address.Dat", "x");
+    make("twin.txt", "a");
+    make("TWIN.TXT", "b");
+    fs::create_directories(dir / "folder");
+    struct Case {
+        std::string name;
+        int error;
+    } cases[] = {
+        {(dir / "Address.Dat").string(), 0},
+        {(dir / "ADDRESS.DAT").string(), 0},  // a single match of another case is used
+        {(dir / "Twin.Txt").string(), 2},     // two candidates: no guess
+        {(dir / "missing.txt").string(), 2},
+        {(dir / "nowhere" / "missing.txt").string(), 3},  // the path does not exist
+        {(dir / "folder").string(), 5},                    // a directory is no text file
+    };
+    for (const Case& c : cases) {
+        TextFile f;
+        open_for_reading(f, c.name);
+        EXPECT_EQ(last_io_result(), c.error) << c.name;
+        if (c.error == 0) close_file(f);
+    }
+    if (geteuid() != 0) {  // root reads every file
+        std::string locked = make("locked.txt", "x");
+        chmod(locked.c_str(), 0);
+        TextFile f;
+        open_for_reading(f, locked);
+        EXPECT_EQ(last_io_result(), 5);
+    }
+}
+
+TEST_F(TextFiles, ReopeningReadsFromTheStartAgain) {
+    TextFile f;
+    open_for_reading(f, make("again.txt", "first\r\nsecond\r\n"));
+    std::string line;
+    read_line(f, line, 80);
+    skip_line(f);
+    open_for_reading(f);
+    read_line(f, line, 80);
+    EXPECT_EQ(line, "first");
+}
+
+TEST_F(TextFiles, NamesAreCutTo79Characters) {
+    TextFile f;
+    open_for_reading(f, std::string(100, 'n'));
+    EXPECT_EQ(std::string(f.name).size(), 79u);
+    last_io_result();
+}
+
+TEST_F(TextFiles, PendingErrorStopsReadsAndWritesUntilTaken) {
+    TextFile in;
+    open_for_reading(in, make("p.txt", "abc 12\r\n"));
+    TextFile missing;
+    open_for_reading(missing, (dir / "none").string());  // error 2 now pending
+    EXPECT_EQ(read_char(in), 26);                        // does nothing meanwhile
+    EXPECT_EQ(last_io_result(), 2);
+    EXPECT_EQ(last_io_result(), 0);  // taken once, then cleared
+    EXPECT_EQ(read_char(in), 'a');   // and reading goes on where it was
+}
+
+TEST_F(TextFiles, ClosingAClosedFileIsAnError) {
+    TextFile f;
+    close_file(f);
+    EXPECT_EQ(last_io_result(), 103);
+    std::string s;
+    read_line(f, s);
+    EXPECT_EQ(last_io_result(), 103);
+}
+
+TEST(Checking, PendingErrorEndsTheProgramWhenCheckingIsOn) {
+    EXPECT_EXIT(
+        {
+            set_io_checking(false);
+            TextFile f;
+            open_for_reading(f, "/nonexistent/file");
+            set_io_checking(true);
+            TextFile out;
+            open_for_writing(out, "/dev/null");  // the next checked operation reports it
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(
+        {
+            TextFile f;
+            open_for_reading(f, "/nonexistent-file-here");
+        },
+        ::testing::ExitedWithCode(2), "");
+}
+
+TEST(Printer, DeviceErrors) {
+    fs::path dir = fs::temp_directory_path() / ("printer-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    set_io_checking(false);
+    last_io_result();
+    struct Case {
+        const char* lpt1;  // nullptr: unset
+        int error;
+    } cases[] = {
+        {nullptr, 152},            // no printer bound: not ready
+        {"/nonexistent/lpt", 152}, // cannot be opened: not ready
+        {"/dev/full", 159},        // no space: out of paper
+    };
+    for (const Case& c : cases) {
+        if (c.lpt1) setenv("LPT1", c.lpt1, 1);
+        else unsetenv("LPT1");
+        open_printer();
+        write_text(printer, "x");
+        EXPECT_EQ(last_io_result(), c.error) << (c.lpt1 ? c.lpt1 : "unset");
+    }
+    // A printer that comes on later is found, and each write arrives at once.
+    std::string path = (dir / "printout").string();
+    setenv("LPT1", path.c_str(), 1);
+    write_text(printer, "one");
+    write_line_end(printer);
+    EXPECT_EQ(last_io_result(), 0);
+    std::ifstream in(path, std::ios::binary);
+    std::string got((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(got, "one\r\n");
+    unsetenv("LPT1");
+    set_io_checking(true);
+    fs::remove_all(dir);
+}
+
+TEST(Random, SequenceFromAKnownSeed) {
+    set_random_seed(0);
+    std::vector<int> got;
+    for (int i = 0; i < 6; ++i) got.push_back(random_below(100));
+    EXPECT_EQ(got, (std::vector<int>{0, 56, 29, 76, 86, 17}));
+    set_random_seed(12345);
+    got.clear();
+    for (int i = 0; i < 5; ++i) got.push_back(random_below(6));
+    EXPECT_EQ(got, (std::vector<int>{0, 3, 5, 5, 2}));
+    EXPECT_EQ(random_seed(), 2721613530u);
+    EXPECT_EQ(random_below(0), 0);
+}
+
+TEST(Characters, UpperCaseAndWrapping) {
+    EXPECT_EQ(upper_case('a'), 'A');
+    EXPECT_EQ(upper_case('z'), 'Z');
+    EXPECT_EQ(upper_case('A'), 'A');
+    EXPECT_EQ(upper_case('1'), '1');
+    EXPECT_EQ(upper_case(char(0x82)), char(0x82));  // only a-z change
+    EXPECT_EQ(add16(30000, 30000), -5536);
+    EXPECT_EQ(mul16(200, 200), -25536);
+    EXPECT_EQ(mul16(3000, 11), -32536);
+    EXPECT_EQ(sub16(-32768, 1), 32767);
+}
+
+}  // namespace
