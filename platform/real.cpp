@@ -299,7 +299,9 @@ std::string right_aligned(std::string text, int width) {
 // rounding boundary, and no boundary of the type needs more than about 130 digits to be told.
 constexpr int kept_digits = 200;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -333,9 +335,13 @@ double Real::to_double() const {
     return u.negative ? -magnitude : magnitude;
 }
 
-Real operator+(Real a, Real b) { return add_unpacked(unpack(a), unpack(b)); }
+Real operator+(Real a, Real b) {
+    return add_unpacked(unpack(a), unpack(b));
+}
 
-Real operator-(Real a, Real b) { return a + -b; }
+Real operator-(Real a, Real b) {
+    return a + -b;
+}
 
 Real operator*(Real a, Real b) {
     const Unpacked x = unpack(a);
@@ -364,7 +370,9 @@ Real operator-(Real a) {
     return pack(!u.negative, u.exponent, u.mantissa);
 }
 
-bool operator==(Real a, Real b) { return a.bytes() == b.bytes(); }
+bool operator==(Real a, Real b) {
+    return a.bytes() == b.bytes();
+}
 
 bool operator<(Real a, Real b) {
     const Unpacked x = unpack(a);
@@ -377,7 +385,9 @@ bool operator<(Real a, Real b) {
     return sign_x > 0 ? order < 0 : order > 0;
 }
 
-Real real_abs(Real x) { return x.is_negative() ? -x : x; }
+Real real_abs(Real x) {
+    return x.is_negative() ? -x : x;
+}
 
 Real real_sine(Real x) {
     // The long double result is far closer than the type's last bit; rounding it once more

@@ -13,7 +13,7 @@
 #include <string_view>
 
 class Real {
-public:
+  public:
     constexpr Real() = default;
     Real(int value);  // exact for every 32-bit integer that fits 40 bits
     // The value nearest to a double (for constants such as 6.283); an infinity or NaN counts as
@@ -43,7 +43,7 @@ public:
     friend bool operator<=(Real a, Real b) { return !(b < a); }
     friend bool operator>=(Real a, Real b) { return !(a < b); }
 
-private:
+  private:
     std::array<uint8_t, 6> bytes_{};
 };
 static_assert(sizeof(Real) == 6);

@@ -218,6 +218,8 @@ KeyDecode keys_decode(const uint8_t* bytes, int length, bool more_may_come) {
         return plain_code(1, 27);
     }
     if (c == 0x7F) return plain_code(1, 8);  // the Backspace key of most terminals
+    // Keys typed before the terminal left line mode arrive with Enter made a line feed.
+    if (c == '\n') return plain_code(1, 13);
     if (c < 0x80) return plain_code(1, c);
     return decode_utf8(bytes, length, more_may_come);
 }

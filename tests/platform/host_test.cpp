@@ -25,6 +25,7 @@ TEST(Keys, SequencesToPcCodes) {
     const KeyCase cases[] = {
         {"letter", "a", {'a'}, 1},
         {"enter", "\r", {13}, 1},
+        {"enter typed ahead in line mode", "\n", {13}, 1},
         {"backspace key", "\x7f", {8}, 1},
         {"ctrl-z is a character", "\x1a", {26}, 1},
         {"f1 ss3", "\x1bOP", {0, 59}, 3},

@@ -1,0 +1,93 @@
+// A small program on the console platform for the end-to-end tests: each mode exercises one
+// service and shows what it got.
+#include <cstring>
+#include <string>
+
+#include "screen.h"
+#include "text.h"
+
+namespace {
+
+void show_keys() {
+    write_text("keys: ");
+    for (;;) {
+        char c = read_key();
+        write_integer(static_cast<unsigned char>(c));
+        write_text(" ");
+        if (c == 'q') return;
+    }
+}
+
+void echo_lines() {
+    for (;;) {
+        std::string line;
+        write_text("> ");
+        read_line(line, 255);
+        skip_line();
+        write_text("[" + line + "]");
+        write_line_end();
+        if (line == "end") return;
+    }
+}
+
+void draw_colours() {
+    set_text_colour(14);
+    set_background_colour(1);
+    write_text("yellow on blue");
+    set_text_colour(28);
+    set_background_colour(0);
+    move_cursor(1, 3);
+    write_text("blinking red");
+    write_line_end();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "keys") {
+        show_keys();
+    } else if (mode == "lines") {
+        echo_lines();
+    } else if (mode == "wait") {
+        write_text("waiting");
+        read_key();
+        write_text("done");
+    } else if (mode == "error") {
+        write_text("before");
+        write_line_end();
+        read_integer();  // a bad number ends the program here
+        write_text("not reached");
+    } else if (mode == "delay") {
+        write_text("delaying");
+        delay_ms(20000);
+    } else if (mode == "tone") {
+        write_text("sounding");
+        sound_on(440);
+        delay_ms(20000);
+    } else if (mode == "bell") {
+        write_text("a\x07" "b\x07");
+        read_key();
+    } else if (mode == "colours") {
+        draw_colours();
+    } else if (mode == "seed") {
+        seed_random_from_clock();
+        write_integer(long(random_seed()));
+    } else if (mode == "child") {
+        write_text("child was here");
+    } else if (mode == "launch" && argc > 2) {
+        clear_screen();
+        write_text("parent ");
+        run_program(argv[2], "child");
+        write_text(" back");
+        read_key();
+    } else if (mode == "standard") {
+        use_standard_console();
+        write_text("number? ");
+        int16_t n = read_integer();
+        skip_line();
+        write_integer(n * 2);
+        write_line_end();
+    }
+    return 0;
+}

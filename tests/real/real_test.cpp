@@ -1,0 +1,334 @@
+// Unit tests of the 6-byte real: its bytes, the rounding of every operation, the range limits,
+// the fixed and scientific text forms, the reading of number tokens, and the sums that the sine
+// and Ln(1+X) programs form in the type.
+#include "real.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::array<uint8_t, 6>;
+
+Real two_to(int power) {
+    return Real(std::ldexp(1.0, power));
+}
+
+// m * 2^power, m exact in a double.
+double scaled(double m, int power) {
+    return std::ldexp(m, power);
+}
+
+const Real largest = Real::from_bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F});
+const Real smallest = Real::from_bytes({0x01, 0x00, 0x00, 0x00, 0x00, 0x00});
+// The sine program's 6.283, as the program holds it.
+const Real factor = Real::from_bytes({0x83, 0x18, 0x04, 0x56, 0x0E, 0x49});
+
+Real parsed(std::string_view token) {
+    Real value;
+    EXPECT_EQ(real_from_text(token, value), RealParse::ok) << token;
+    return value;
+}
+
+TEST(RealLayout, BytesOfSimpleValues) {
+    const struct {
+        Real value;
+        Bytes bytes;
+    } cases[] = {
+        {Real(0), {0, 0, 0, 0, 0, 0}},
+        {Real(1), {0x81, 0, 0, 0, 0, 0}},
+        {Real(-1), {0x81, 0, 0, 0, 0, 0x80}},
+        {Real(0.5), {0x80, 0, 0, 0, 0, 0}},
+        {Real(10), {0x84, 0, 0, 0, 0, 0x20}},
+        {Real(-2.5), {0x82, 0, 0, 0, 0, 0xA0}},
+        {Real(1) + two_to(-39), {0x81, 1, 0, 0, 0, 0}},  // the lowest mantissa bit
+        {-Real(0), {0, 0, 0, 0, 0, 0}},                  // no negative zero
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.value.bytes(), c.bytes) << c.value.to_double();
+        EXPECT_EQ(Real::from_bytes(c.bytes), c.value);
+    }
+    EXPECT_DOUBLE_EQ(largest.to_double(), scaled(1099511627775.0, 87));
+    EXPECT_EQ(smallest.to_double(), std::ldexp(1.0, -128));
+}
+
+TEST(RealLayout, ZeroExponentIsZeroWhateverTheMantissa) {
+    const Real odd = Real::from_bytes({0, 0x12, 0x34, 0x56, 0x78, 0x9A});
+    EXPECT_TRUE(odd.is_zero());
+    EXPECT_FALSE(odd.is_negative());
+    EXPECT_EQ(odd, Real(0));
+    EXPECT_EQ(odd + Real(1), Real(1));
+}
+
+// The factor is the neighbour just below 6.283, one step under the value nearest to it: the
+// program must build it from its bytes to give its known results.
+TEST(RealLayout, TheSineFactor) {
+    EXPECT_EQ(factor.to_double(), 107941118083.0 / 17179869184.0);  // / 2^34, exact
+    EXPECT_LT(factor.to_double(), 6.283);
+    const Real nearest = Real(6.283);
+    EXPECT_GT(nearest.to_double(), 6.283);
+    EXPECT_EQ(nearest - factor, two_to(-37));
+    EXPECT_EQ(parsed("6.283"), nearest);
+}
+
+TEST(RealArithmetic, RoundsToNearestEvenFromTheExactResult) {
+    const Real one = 1;
+    const struct {
+        const char* what;
+        Real result;
+        double expected;
+    } cases[] = {
+        {"tie, even below", one + two_to(-40), 1.0},
+        {"tie, even above", (one + two_to(-39)) + two_to(-40), 1.0 + std::ldexp(1.0, -38)},
+        // 2^-40 + 2^-79 fills all 40 bits; in a double the sum would first round to the tie.
+        {"just above the tie", one + (two_to(-40) + two_to(-79)), 1.0 + std::ldexp(1.0, -39)},
+        {"tie just under a power of two", one - two_to(-41), 1.0},
+        {"just past that tie", one - (two_to(-41) + two_to(-80)), 1.0 - std::ldexp(1.0, -40)},
+        {"far smaller addend", one + two_to(-100), 1.0},
+        {"far smaller subtrahend", one - two_to(-100), 1.0},
+        {"exact cancellation", Real(0.1) - Real(0.1), 0.0},
+        {"sum of opposite signs", Real(-2.5) + Real(1), -1.5},
+        {"product tie, even below", (one + two_to(-20)) * (one + two_to(-20)),
+         1.0 + std::ldexp(1.0, -19)},
+        {"product tie, even above", (one + two_to(-20)) * (one + Real(3) * two_to(-20)),
+         1.0 + std::ldexp(1.0, -18) + std::ldexp(1.0, -38)},
+        {"signed product", Real(-3) * Real(0.5), -1.5},
+        {"one third", Real(1) / Real(3), scaled(733007751851.0, -41)},
+        {"two thirds", Real(2) / Real(3), scaled(733007751851.0, -40)},
+        {"exact quotient", Real(10) / Real(-4), -2.5},
+        // The first 64 bits of this quotient end exactly halfway; only the remainder says
+        // that the true value lies above.
+        {"quotient just above a tie", Real(618242865681.0) / Real(863528944665.0),
+         scaled(787194481211.0, -40)},
+        {"from a double", Real(0.1), scaled(879609302221.0, -43)},
+        {"double at a tie", Real(1.0 + std::ldexp(1.0, -40)), 1.0},
+        {"double past a tie", Real(1.0 + std::ldexp(1.0, -40) + std::ldexp(1.0, -52)),
+         1.0 + std::ldexp(1.0, -39)},
+        {"largest integer", Real(2147483647), 2147483647.0},
+        {"lowest integer", Real(-2147483647 - 1), -2147483648.0},
+        {"magnitude", real_abs(Real(-2.5)), 2.5},
+        {"negation", -Real(2.5), -2.5},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.result.to_double(), c.expected) << c.what;
+}
+
+TEST(RealArithmetic, ComparisonsFollowTheValues) {
+    const std::vector<Real> ascending = {
+        -largest, Real(-1e30), Real(-1),  Real(-0.5), -smallest,
+        Real(0),  smallest,    Real(0.5), Real(1),    Real(1) + two_to(-39),
+        Real(2),  largest};
+    for (size_t i = 0; i < ascending.size(); ++i) {
+        for (size_t j = 0; j < ascending.size(); ++j) {
+            const Real a = ascending[i];
+            const Real b = ascending[j];
+            EXPECT_EQ(a < b, i < j) << i << " " << j;
+            EXPECT_EQ(a == b, i == j) << i << " " << j;
+            EXPECT_EQ(a >= b, i >= j) << i << " " << j;
+        }
+    }
+}
+
+TEST(RealRange, TooSmallBecomesZero) {
+    const Real cases[] = {
+        smallest / Real(2),
+        smallest * smallest,
+        smallest * (Real(1) - two_to(-40)),  // lands one binade under the smallest
+        Real(1e-39),                         // under half the smallest
+        Real(1e-300),
+    };
+    for (const Real& r : cases) EXPECT_TRUE(r.is_zero()) << r.to_double();
+    // Rounding up to the smallest value keeps it.
+    EXPECT_EQ(smallest * (Real(1) - two_to(-41)), smallest);
+}
+
+TEST(RealRangeDeathTest, TooLargeIsRuntimeError205) {
+    EXPECT_EXIT(largest + largest, testing::ExitedWithCode(205), "");
+    EXPECT_EXIT(largest * Real(2), testing::ExitedWithCode(205), "");
+    EXPECT_EXIT(largest / Real(0.5), testing::ExitedWithCode(205), "");
+    // Largest plus half its last step is a tie that rounds up to 2^127.
+    EXPECT_EXIT(largest + two_to(86), testing::ExitedWithCode(205), "");
+    EXPECT_EXIT(Real(3e37) * factor, testing::ExitedWithCode(205), "");  // the sine program's
+    EXPECT_EXIT(Real(1e39), testing::ExitedWithCode(205), "");
+    EXPECT_EXIT((void)Real(HUGE_VAL), testing::ExitedWithCode(205), "");
+}
+
+TEST(RealRangeDeathTest, DivisionByZeroIsRuntimeError200) {
+    EXPECT_EXIT(Real(1) / Real(0), testing::ExitedWithCode(200), "");
+    EXPECT_EXIT(Real(0) / Real(0), testing::ExitedWithCode(200), "");
+}
+
+TEST(RealText, FixedForm) {
+    const struct {
+        Real value;
+        int width;
+        int decimals;
+        const char* expected;
+    } cases[] = {
+        {Real(0.5), 8, 4, "  0.5000"},
+        {Real(-0.00001), 8, 4, " -0.0000"},  // negative, though every digit shown is 0
+        {Real(-0.000004), 0, 4, "-0.0000"},  // not even a digit to round
+        {Real(0.00005), 0, 4, "0.0001"},     // half up on the first digit, none kept
+        {Real(0.0000499), 0, 4, "0.0000"},
+        {Real(9.99995), 0, 4, "10.0000"},  // the carry makes a new leading digit
+        {Real(-2.5), 0, 0, "-3"},          // half up on the magnitude; no point
+        {Real(1234.5), 2, -3, "1235"},     // negative decimals as 0; never cut
+        {Real(0), 8, 4, "  0.0000"},
+        {Real(0), 3, 0, "  0"},
+        {Real(12.5), 10, 1, "      12.5"},
+        {Real(1) / Real(3), 0, 15, "0.333333333330000"},  // 11 digits at most, then zeros
+        {Real(123456789012.0), 0, 0, "123456789010"},
+        {Real(1e20), 0, 2, "100000000000000000000.00"},
+        // Rounded to 12 digits first (...015), then half up at the 11th.
+        {Real(1.234567890149), 0, 10, "1.2345678902"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(real_fixed_text(c.value, c.width, c.decimals), c.expected)
+            << c.value.to_double() << " " << c.width << ":" << c.decimals;
+    }
+}
+
+TEST(RealText, ScientificForm) {
+    const struct {
+        Real value;
+        int width;
+        const char* expected;
+    } cases[] = {
+        {Real(0), 17, " 0.0000000000E+00"},
+        {Real(1), 17, " 1.0000000000E+00"},
+        {Real(0.000123456789), 17, " 1.2345678900E-04"},
+        {Real(-1.5e-10), 12, "-1.50000E-10"},
+        {Real(2.5), 9, " 2.50E+00"},
+        {Real(9.99999999999), 8, " 1.0E+01"},  // carry into a new leading digit
+        {Real(0.995), 8, " 1.0E+00"},          // ... which can turn the exponent's sign
+        {Real(123), 5, " 1.2E+02"},            // two digits at least, never cut
+        {Real(123), 20, "    1.2300000000E+02"},
+        {largest, 17, " 1.7014118346E+38"},
+        {-largest, 17, "-1.7014118346E+38"},
+        {smallest, 17, " 2.9387358771E-39"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(real_scientific_text(c.value, c.width), c.expected)
+            << c.value.to_double() << " " << c.width;
+    }
+}
+
+TEST(RealFromText, GoodTokens) {
+    const struct {
+        const char* token;
+        Real expected;
+    } cases[] = {
+        {"30", Real(30)},
+        {"+30", Real(30)},
+        {"30.0", Real(30)},
+        {"3E1", Real(30)},
+        {"3e+1", Real(30)},
+        {"300E-1", Real(30)},
+        {"00012", Real(12)},
+        {"-0.5", Real(-0.5)},
+        {"1E-3", Real(0.001)},
+        {"-0", Real(0)},
+        {"0.000", Real(0)},
+        {"0.99999999999999", Real(1)},  // rounds up into the next power of two
+        {"1.7E38", Real(1.7e38)},
+        {"1E-63", Real(0)},    // too small for the type
+        {"1E-0063", Real(0)},  // the exponent's leading zeros count for nothing
+        {"0.0000000000000000000000000000000000000029387358770557188", smallest},
+        // 1 + 2^-40 exactly: halfway, so to the even neighbour 1; a hair either side decides.
+        {"1.0000000000009094947017729282379150390625", Real(1)},
+        {"1.00000000000090949470177292823791503906250000001", Real(1) + two_to(-39)},
+        {"1.00000000000090949470177292823791503906249999999", Real(1)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parsed(c.token), c.expected) << c.token;
+
+    // A last nonzero digit far beyond any that can be kept exactly still lifts a tie.
+    const std::string long_tie =
+        "1.0000000000009094947017729282379150390625" + std::string(300, '0');
+    EXPECT_EQ(parsed(long_tie), Real(1));
+    EXPECT_EQ(parsed(long_tie + "1"), Real(1) + two_to(-39));
+}
+
+TEST(RealFromText, BadTokens) {
+    const char* bad[] = {
+        "",                  // nothing to read
+        "+",                 // a sign without digits
+        ".5",                // a point needs a digit before it
+        "5.",                // ... and one after it
+        "-.5",               // ... with a sign as well
+        "1.e5",              // no digit after the point
+        "1e",                // an exponent letter without digits
+        "1e+",               // an exponent sign without digits
+        "e5",                // no mantissa
+        "1,5",               // a comma is no decimal point
+        "30deg",             // letters after the number
+        "abc",               // no number at all
+        "$10",               // hexadecimal is for integers only
+        "1.5.2",             // a second point
+        "--1",               // one sign at most
+        "+-1",               // ... of either kind
+        "1e1.5",             // a whole exponent only
+        "1e64",              // exponent written beyond 63
+        "1e-64",             // ... either way, though the value would only be too small
+        "1E0064",            // leading zeros do not bring it into range
+        "2e38",              // too large for the type
+        "1.70141183461E38",  // past the largest value once rounded
+        "99999999999999999999999999999999999999999",  // 41 digits
+        " 1",                                         // blanks end a token and never stand in one
+        "1 ",
+        "0x10",  // no C-style hexadecimal
+    };
+    for (const char* token : bad) {
+        Real value = Real(7);
+        EXPECT_EQ(real_from_text(token, value), RealParse::invalid) << '"' << token << '"';
+        EXPECT_TRUE(value.is_zero()) << '"' << token << '"';
+    }
+}
+
+// The sine program: the typed angle times the factor, then divided by 360, then the sine.
+TEST(RealSine, AnglesInDegreesAsTheProgramWorksThem) {
+    const struct {
+        const char* angle;
+        const char* expected;
+    } cases[] = {
+        {"0", " 0.0000000000E+00"},  {"30", " 4.9998662655E-01"},  {"-30", "-4.9998662655E-01"},
+        {"90", " 9.9999999893E-01"}, {"180", " 9.2653591756E-05"}, {"360", "-1.8530718272E-04"},
+    };
+    for (const auto& c : cases) {
+        Real angle = parsed(c.angle);
+        angle = angle * factor;
+        angle = angle / Real(360);
+        EXPECT_EQ(real_scientific_text(real_sine(angle), 17), c.expected) << c.angle;
+    }
+}
+
+// The Ln(1+X) program's twenty-term sum, in its order of operations.
+TEST(RealSeries, LnOnePlusXTwentyTerms) {
+    const struct {
+        const char* x;
+        const char* x_text;
+        const char* sum_text;
+    } cases[] = {
+        {"0.5", "  0.5000", "  0.4055"},  {"1", "  1.0000", "  0.6688"},
+        {"-1", " -1.0000", " -3.5977"},   {"0.9", "  0.9000", "  0.6390"},
+        {"-0.9", " -0.9000", " -2.2633"}, {"-0.5", " -0.5000", " -0.6931"},
+        {"0", "  0.0000", "  0.0000"},    {"-0.00001", " -0.0000", " -0.0000"},
+        {"0.25", "  0.2500", "  0.2231"}, {"1E-3", "  0.0010", "  0.0010"},
+    };
+    for (const auto& c : cases) {
+        const Real x = parsed(c.x);
+        Real sum = 0;
+        for (int n = 1; n <= 20; ++n) {
+            Real power = 1;
+            for (int count = 1; count <= n; ++count) power = power * x;
+            Real term = power / Real(n);
+            term = term * Real(n % 2 == 1 ? 1 : -1);
+            sum = sum + term;
+        }
+        EXPECT_EQ(real_fixed_text(x, 8, 4), c.x_text) << c.x;
+        EXPECT_EQ(real_fixed_text(sum, 8, 4), c.sum_text) << c.x;
+    }
+}
+
+}  // namespace
