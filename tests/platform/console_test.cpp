@@ -104,6 +104,7 @@ TEST(Terminal, ModesRestoredOnEveryWayOut) {
         {"break during a tone", "tone", 255, "sounding"},
         {"terminate signal", "wait", 128 + SIGTERM, "waiting"},
         {"hang-up signal", "wait", 128 + SIGHUP, "waiting"},
+        {"fatal signal", "crash", 128 + SIGSEGV, "crashing"},
     };
     for (const ExitCase& c : cases) {
         TerminalSession s(PROBE, with_mode(c.mode));
@@ -114,7 +115,7 @@ TEST(Terminal, ModesRestoredOnEveryWayOut) {
         } else if (c.exit_code == 255) {
             ASSERT_TRUE(s.wait_for_text(std::string(c.mode) == "wait" ? "waiting" : c.shown)) << name;
             s.press(Key::ctrl_c);
-        } else if (c.exit_code > 128) {
+        } else if (c.exit_code > 128 && c.exit_code != 128 + SIGSEGV) {
             ASSERT_TRUE(s.wait_for_text("waiting")) << name;
             s.send_signal(c.exit_code - 128);
         }
@@ -172,9 +173,38 @@ TEST(Terminal, StartedProgramSharesTheScreenAndCursor) {
     o.arguments = {"launch", PROBE};
     TerminalSession s(PROBE, o);
     ASSERT_TRUE(s.wait_for_text("parent child was here back"));
+    // The started program finds the screen's colours under the cursor and writes in them.
+    Cell c = s.cell(8, 1);
+    EXPECT_EQ(c.character, 'c');
+    EXPECT_EQ(c.foreground, 14);
+    EXPECT_EQ(c.background, 1);
     s.type("x");
     EXPECT_EQ(s.wait_for_exit(), 0);
     EXPECT_EQ(s.terminal_modes(), s.initial_terminal_modes());
+}
+
+TEST(Speaker, TonesAtTheirFrequencyAndLength) {
+    SessionOptions o = with_mode("beep");
+    o.audio_file = make_temp_dir("audio") / "speaker.raw";
+    PipeResult r = run_with_pipes(PROBE, "", o);
+    ASSERT_EQ(r.exit_code, 0);
+    std::vector<Tone> tones = tones_in(o.audio_file);
+    std::vector<Tone> sounding;
+    for (const Tone& t : tones)
+        if (t.frequency != 0) sounding.push_back(t);
+    ASSERT_EQ(sounding.size(), 2u) << tones.size();
+    EXPECT_NEAR(sounding[0].frequency, 440, 10);
+    EXPECT_NEAR(sounding[0].milliseconds, 300, 40);
+    EXPECT_NEAR(sounding[1].frequency, 880, 20);
+    EXPECT_NEAR(sounding[1].milliseconds, 200, 40);
+}
+
+TEST(Clock, DelaysRunOnTheRealClockUnderAFakeOne) {
+    SessionOptions o = with_mode("pause");
+    o.fake_time = "1988-03-07 10:00:00";
+    PipeResult r = run_with_pipes(PROBE, "", o);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.output, "paused\n");
 }
 
 TEST(Headless, KeysFromStandardInputAndTheFinalScreenAsText) {

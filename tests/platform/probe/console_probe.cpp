@@ -1,5 +1,6 @@
 // A small program on the console platform for the end-to-end tests: each mode exercises one
 // service and shows what it got.
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -76,11 +77,28 @@ int main(int argc, char** argv) {
     } else if (mode == "child") {
         write_text("child was here");
     } else if (mode == "launch" && argc > 2) {
+        set_text_colour(14);
+        set_background_colour(1);
         clear_screen();
         write_text("parent ");
         run_program(argv[2], "child");
         write_text(" back");
         read_key();
+    } else if (mode == "beep") {
+        sound_on(440);
+        delay_ms(300);
+        sound_off();
+        delay_ms(200);
+        sound_on(880);
+        delay_ms(200);
+        sound_off();
+    } else if (mode == "pause") {
+        delay_ms(200);
+        write_text("paused");
+    } else if (mode == "crash") {
+        write_text("crashing");
+        key_pressed();
+        raise(SIGSEGV);
     } else if (mode == "standard") {
         use_standard_console();
         write_text("number? ");
