@@ -230,7 +230,8 @@ TEST(Clock, SeedFromAFrozenClock) {
     // Without '@' the fake clock stands still: hundredths are 0.
     o.environment = {{"LD_PRELOAD", "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"},
                      {"FAKETIME", "1988-03-07 10:20:30"},
-                     {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
+                     {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
+                     {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
     PipeResult r = run_with_pipes(PROBE, "", o);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.output, std::to_string((10 * 256 + 20) + 65536u * (30 * 256)) + "\n");

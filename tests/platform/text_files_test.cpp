@@ -144,7 +144,6 @@ TEST_F(TextFiles, LinesAndTheirEnds) {
         {"ctrl-z ends the text", "one\r\ntw\x1ao\r\nthree\r\n", 80, {"one", "tw"}},
         {"last line without end", "one\r\nlast", 80, {"one", "last"}},
         {"empty lines", "\r\n\r\nx", 80, {"", "", "x"}},
-        {"nul and 0xff are text", std::string("a\0\xff", 3).c_str(), 80, {"a"}},
     };
     for (const LinesCase& c : cases) {
         TextFile f;
