@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,11 @@ std::filesystem::path program_path(std::string_view name);
 std::filesystem::path make_temp_dir(std::string_view tag = "case");
 void write_file(const std::filesystem::path& path, std::string_view contents);
 std::string read_file(const std::filesystem::path& path);  // "" when missing
+
+// Code page 437: the glyph a code shows, and UTF-8 text turned into codes (a glyph with no code
+// becomes '?'), so that a test can write cp437("╔══") to compare with row_text().
+char32_t unicode_of_cp437(uint8_t code);
+std::string cp437(std::string_view utf8);
 
 struct Cell {
     uint8_t character = ' ';  // code page 437 code
@@ -58,13 +64,16 @@ struct SessionOptions {
 
 class TerminalSession {
 public:
-    // program: a name in build/bin or a path.
+    // program: a name in build/bin or a path (a relative one is taken from the working
+    // directory, where the program starts). Throws when it cannot be started.
     explicit TerminalSession(std::string_view program, SessionOptions options = {});
     ~TerminalSession();  // kills the program if it still runs
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
 
-    // Input, as a terminal sends it.
+    // Input, as a terminal sends it. Wait for the program to show that it is ready (its prompt)
+    // before typing: keys that come while it changes the terminal's modes may be echoed by the
+    // terminal itself or thrown away.
     void type(std::string_view bytes);
     void press(Key key);
     void type_line(std::string_view text);  // text and Enter
@@ -73,6 +82,9 @@ public:
     bool wait_for_text(std::string_view text, Millis timeout = 5000ms);
     bool wait_for_text_at(int column, int row, std::string_view text, Millis timeout = 5000ms);
     bool wait_for_cursor(int column, int row, Millis timeout = 5000ms);
+    // Until `condition` (on a cell's colour, say, or a printer file) holds; it is looked at
+    // after each output and every few milliseconds.
+    bool wait_until(const std::function<bool()>& condition, Millis timeout = 5000ms);
     // Until no output has come for `quiet`.
     void settle(Millis quiet = 150ms, Millis timeout = 5000ms);
     // Exit code (128 + signal number after a signal), or -1 on timeout.
@@ -81,7 +93,9 @@ public:
 
     // The screen as the emulator shows it now.
     std::string row_text(int row) const;  // 80 code page 437 codes, trailing blanks kept
-    std::string screen_text() const;  // all rows, trailing blanks dropped, joined by '\n'
+    // All rows joined by '\n', the blanks at the end of each row and the blank rows at the end
+    // of the screen dropped, as a headless program prints its final screen.
+    std::string screen_text() const;
     Cell cell(int column, int row) const;
     int cursor_column() const;
     int cursor_row() const;
