@@ -37,6 +37,14 @@ void scroll_window_up() {
         std::memcpy(&m.cells[y * screen_width + left], &m.cells[(y + 1) * screen_width + left],
                     size_t(width) * sizeof(ScreenCell));
     for (int x = left; x <= right; ++x) m.cells[bottom * screen_width + x] = {' ', attribute};
+    if (m.scroll_count == 0) {
+        m.scroll_top = int8_t(top);
+        m.scroll_bottom = int8_t(bottom);
+    }
+    if (m.scroll_count >= 0 && m.scroll_top == top && m.scroll_bottom == bottom && m.scroll_count < 25)
+        ++m.scroll_count;
+    else
+        m.scroll_count = -1;
 }
 
 void line_feed() {

@@ -26,6 +26,12 @@ struct ConsoleMemory {
     int16_t shown_cursor_y;
     ScreenCell shown[console_cells];
 
+    // Window scrolls since the last flush, so the renderer can let the terminal scroll too:
+    // rows scroll_top..scroll_bottom (0-based) moved up scroll_count times; -1: mixed regions.
+    int8_t scroll_top;
+    int8_t scroll_bottom;
+    int16_t scroll_count;
+
     // Bumped by every program that attaches, so the parent knows whether the child drew here.
     uint32_t attach_count;
 

@@ -27,6 +27,8 @@ struct Capabilities {
     std::string leave_alternate;
     std::string cursor_visible;
     std::string bell;
+    std::string scroll_region;  // csr, for tiparm
+    std::string scroll_forward;  // ind
 };
 Capabilities caps;
 
@@ -56,6 +58,8 @@ void load_builtin() {
     caps.leave_alternate = "\x1b[?1049l";
     caps.cursor_visible = "\x1b[?25h";
     caps.bell = "\a";
+    caps.scroll_region.clear();
+    caps.scroll_forward.clear();
     caps.colours = 256;
     caps.back_colour_erase = false;
     for (int c = 0; c < 16; ++c) caps.foreground[c] = colour_sequence("", c, "38;5;", 30);
@@ -116,6 +120,51 @@ bool blank(ScreenCell c) {
     return (c.character == ' ' || c.character == 0 || c.character == 255) && (c.attribute & 0x70) == 0;
 }
 
+int differing_cells(const ConsoleMemory& m, int top, int bottom, int count) {
+    int differing = 0;
+    for (int y = 0; y < screen_height; ++y) {
+        bool in_region = y >= top && y <= bottom;
+        int from = in_region ? y + count : y;
+        for (int x = 0; x < screen_width; ++x) {
+            if (in_region && from > bottom) {
+                ++differing;  // a row scrolled in: drawn afresh
+            } else if (!same(m.cells[y * screen_width + x], m.shown[from * screen_width + x])) {
+                ++differing;
+            }
+        }
+    }
+    return differing;
+}
+
+// When the program's window scrolled, lets the terminal scroll the same rows (full width)
+// if that leaves fewer cells to send, and moves the shadow to match.
+void scroll_like_the_window(ConsoleMemory& m, int terminal_rows, std::string& out) {
+    int count = m.scroll_count, top = m.scroll_top, bottom = m.scroll_bottom;
+    m.scroll_count = 0;
+    if (count <= 0 || caps.scroll_region.empty() || caps.scroll_forward.empty()) return;
+    if (top < 0 || bottom >= screen_height || top >= bottom || count > bottom - top) return;
+    if (differing_cells(m, top, bottom, count) + 16 >= differing_cells(m, top, bottom, 0)) return;
+    out += terminfo_format(caps.scroll_region, top, bottom);
+    append_cursor_move(out, 0, bottom);
+    for (int i = 0; i < count; ++i) out += caps.scroll_forward;
+    out += terminfo_format(caps.scroll_region, 0, terminal_rows - 1);
+    m.shown_cursor_x = m.shown_cursor_y = -1;  // setting the region homes the cursor
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = 0; x < screen_width; ++x) {
+            ScreenCell& cell = m.shown[y * screen_width + x];
+            if (y + count <= bottom) {
+                cell = m.shown[(y + count) * screen_width + x];
+            } else if (caps.back_colour_erase && m.shown_attribute_known) {
+                // Rows scrolled in are blank in the colours in force, without blinking.
+                cell = {' ', uint8_t(m.shown_attribute & 0x7F)};
+            } else {
+                cell = m.cells[y * screen_width + x];
+                cell.character ^= 1;  // unknown: unlike what is to be shown, so it is drawn
+            }
+        }
+    }
+}
+
 void repaint_start(ConsoleMemory& m, std::string& out, bool& all_dirty) {
     m.shown_attribute_known = 0;
     m.shown_cursor_x = m.shown_cursor_y = -1;
@@ -160,6 +209,8 @@ bool renderer_load(int fd) {
     take(caps.leave_alternate, "rmcup");
     take(caps.cursor_visible, "cnorm");
     take(caps.bell, "bel");
+    caps.scroll_region = string_capability("csr");
+    caps.scroll_forward = string_capability("ind");
     std::string setaf = string_capability("setaf"), setab = string_capability("setab");
     for (int c = 0; c < 16; ++c) {
         int index = ansi_colour[c & 7] + (caps.colours >= 16 ? (c & 8) : 0);
@@ -187,6 +238,9 @@ void renderer_frame(ConsoleMemory& m, int columns, int rows, std::string& out) {
         if (m.shown_valid == 2) out += caps.reset, out += caps.clear;
         repaint_start(m, out, all_dirty);
         m.shown_valid = 1;
+        m.scroll_count = 0;
+    } else {
+        scroll_like_the_window(m, rows, out);
     }
     bool corner_scrolls = columns == screen_width && rows == screen_height &&
                           caps.automatic_margins && !caps.eat_newline_glitch;

@@ -168,6 +168,21 @@ TEST(Terminal, SmallWindowShowsANoticeAndRepaintsWhenItFits) {
     EXPECT_EQ(s.wait_for_exit(), 0);
 }
 
+TEST(Terminal, ScrollingWindowShowsTheSameAsAFreshScreen) {
+    TerminalSession s(PROBE, with_mode("scroll"));
+    ASSERT_TRUE(s.wait_for_text("line 40"));
+    for (int row = 2; row <= 24; ++row) {
+        std::string expected = "|line " + std::to_string(row + 16);
+        EXPECT_EQ(s.row_text(row).substr(0, expected.size()), expected) << row;
+        EXPECT_EQ(s.row_text(row)[78], '|') << row;
+        EXPECT_EQ(s.cell(2, row).foreground, 14) << row;
+    }
+    EXPECT_EQ(s.row_text(1).substr(0, 2), "| ");  // outside the window nothing moved
+    EXPECT_EQ(s.row_text(25).substr(0, 2), "| ");
+    s.type("x");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+}
+
 TEST(Terminal, StartedProgramSharesTheScreenAndCursor) {
     SessionOptions o;
     o.arguments = {"launch", PROBE};

@@ -175,3 +175,30 @@ TEST_F(Renderer, FinalScreenHasTheRowsInUse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Renderer, WindowScrollBecomesATerminalScroll) {
+    // A framed listing scrolled up by one row: the terminal scrolls rows 2-24 and only the
+    // new bottom row is sent.
+    for (int y = 1; y <= 23; ++y)
+        for (int x = 1; x <= 77; ++x) m->cells[y * 80 + x] = {uint8_t('a' + (x + y) % 26), 0x0E};
+    frame();
+    for (int y = 1; y < 23; ++y)
+        for (int x = 1; x <= 77; ++x) m->cells[y * 80 + x] = m->cells[(y + 1) * 80 + x];
+    for (int x = 1; x <= 77; ++x) m->cells[23 * 80 + x] = {'z', 0x0E};
+    m->scroll_top = 1;
+    m->scroll_bottom = 23;
+    m->scroll_count = 1;
+    std::string out = frame();
+    EXPECT_EQ(out.substr(0, 22), "\x1b[2;24r\x1b[24;1H\n\x1b[1;25r");
+    EXPECT_EQ(out.find("zzzzz"), out.rfind('z') - 76);  // the new row, once
+    EXPECT_LT(out.size(), 140u);
+    EXPECT_EQ(frame(), "");
+    for (int i = 0; i < 80 * 25; ++i) {  // the shadow followed the scroll
+        ASSERT_EQ(m->shown[i].character, m->cells[i].character) << i;
+        ASSERT_EQ(m->shown[i].attribute, m->cells[i].attribute) << i;
+    }
+}
+
+}  // namespace

@@ -99,6 +99,22 @@ int main(int argc, char** argv) {
         write_text("crashing");
         key_pressed();
         raise(SIGSEGV);
+    } else if (mode == "scroll") {
+        for (int row = 1; row <= 25; ++row) {
+            move_cursor(1, row);
+            write_text("|");
+            move_cursor(79, row);
+            write_text("|");
+        }
+        set_window(2, 2, 78, 24);
+        set_text_colour(14);
+        for (int n = 1; n <= 40; ++n) {
+            write_text("line ");
+            write_integer(n);
+            if (n < 40) write_line_end();
+            if (n % 7 == 0) key_pressed();  // a flush now and then, mid-way through the scroll
+        }
+        read_key();
     } else if (mode == "standard") {
         use_standard_console();
         write_text("number? ");
