@@ -7,7 +7,7 @@
 // the type. The text forms and the token reader keep no state of their own.
 #include "real.h"
 
-#include <cmath>
+#include <bit>
 #include <utility>
 
 #include "text.h"
@@ -313,12 +313,19 @@ Real::Real(int value) {
     *this = checked_result(negative, magnitude, 0);
 }
 
+// Doubles are taken apart and put together through their bits, so that the type needs no
+// maths library (only the sine does, in real_sine.cpp).
 Real::Real(double value) {
-    if (!std::isfinite(value)) error_exit(overflow_error);
-    int exponent = 0;
-    const double fraction = std::frexp(std::fabs(value), &exponent);
-    const auto magnitude = uint64_t(std::ldexp(fraction, 53));
-    *this = checked_result(value < 0, magnitude, exponent - 53);
+    const auto bits = std::bit_cast<uint64_t>(value);
+    const int biased = int((bits >> 52) & 0x7FF);
+    if (biased == 0x7FF) error_exit(overflow_error);  // infinite or not a number
+    uint64_t magnitude = bits & ((uint64_t(1) << 52) - 1);
+    if (biased != 0) magnitude |= uint64_t(1) << 52;
+    *this = checked_result((bits >> 63) != 0, magnitude, (biased == 0 ? 1 : biased) - 1075);
+}
+
+Real Real::from_parts(bool negative, uint64_t magnitude, int binary_exponent) {
+    return checked_result(negative, magnitude, binary_exponent);
 }
 
 Real Real::from_bytes(const std::array<uint8_t, 6>& bytes) {
@@ -331,7 +338,9 @@ Real Real::from_bytes(const std::array<uint8_t, 6>& bytes) {
 double Real::to_double() const {
     const Unpacked u = unpack(*this);
     if (u.exponent == 0) return 0.0;
-    const double magnitude = std::ldexp(double(u.mantissa), u.exponent - exponent_bias);
+    // The mantissa's 40 bits fit a double exactly, and so does the power of two.
+    const double scale = std::bit_cast<double>(uint64_t(u.exponent - exponent_bias + 1023) << 52);
+    const double magnitude = double(u.mantissa) * scale;
     return u.negative ? -magnitude : magnitude;
 }
 
@@ -387,17 +396,6 @@ bool operator<(Real a, Real b) {
 
 Real real_abs(Real x) {
     return x.is_negative() ? -x : x;
-}
-
-Real real_sine(Real x) {
-    // The long double result is far closer than the type's last bit; rounding it once more
-    // only matters within 2^-64 of a halfway point.
-    const long double s = std::sin(static_cast<long double>(x.to_double()));
-    if (s == 0) return Real();
-    int exponent = 0;
-    const long double fraction = std::frexp(std::fabs(s), &exponent);
-    const auto magnitude = uint64_t(std::ldexp(fraction, 64));
-    return checked_result(s < 0, magnitude, exponent - 64);
 }
 
 // ---- Text forms ----

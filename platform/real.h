@@ -21,6 +21,8 @@ class Real {
     explicit Real(double value);
 
     static Real from_bytes(const std::array<uint8_t, 6>& bytes);
+    // magnitude x 2^binary_exponent with the sign, rounded to the type.
+    static Real from_parts(bool negative, uint64_t magnitude, int binary_exponent);
     std::array<uint8_t, 6> bytes() const { return bytes_; }
     double to_double() const;  // exact: every Real is a double
 

@@ -1,13 +1,21 @@
 // The speaker over SDL2's audio subsystem. The callback reads the current frequency and keeps
 // its phase across calls, so a tone changes pitch without a click or a gap.
+// SDL and the many libraries it pulls in are loaded on the first tone, not at start-up, and
+// the device is opened beside the program, so that the first tone's delay starts at once.
 #include "host/speaker.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -18,6 +26,34 @@ std::atomic<double> frequency{0.0};
 double phase = 0.0;  // in periods, used only by the audio thread
 SDL_AudioDeviceID device = 0;
 bool tried = false;
+std::thread opener;
+std::mutex device_lock;
+
+// The parts of SDL the speaker uses, looked up in the library once it is loaded.
+struct SdlCalls {
+    decltype(&SDL_SetHint) set_hint;
+    decltype(&SDL_InitSubSystem) init_subsystem;
+    decltype(&SDL_QuitSubSystem) quit_subsystem;
+    decltype(&SDL_OpenAudioDevice) open_audio_device;
+    decltype(&SDL_PauseAudioDevice) pause_audio_device;
+    decltype(&SDL_CloseAudioDevice) close_audio_device;
+    decltype(&SDL_Quit) quit;
+};
+SdlCalls sdl{};
+
+bool load_sdl() {
+    void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return false;
+    auto find = [&](auto& call, const char* name) {
+        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
+        return call != nullptr;
+    };
+    return find(sdl.set_hint, "SDL_SetHint") && find(sdl.init_subsystem, "SDL_InitSubSystem") &&
+           find(sdl.quit_subsystem, "SDL_QuitSubSystem") &&
+           find(sdl.open_audio_device, "SDL_OpenAudioDevice") &&
+           find(sdl.pause_audio_device, "SDL_PauseAudioDevice") &&
+           find(sdl.close_audio_device, "SDL_CloseAudioDevice") && find(sdl.quit, "SDL_Quit");
+}
 
 void fill(void*, Uint8* stream, int length) {
     auto* samples = reinterpret_cast<int16_t*>(stream);
@@ -51,10 +87,10 @@ struct QuietErrors {
 };
 
 void open_device() {
-    tried = true;
-    QuietErrors quiet;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    std::lock_guard<std::mutex> guard(device_lock);
+    if (!load_sdl()) return;
+    sdl.set_hint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl.init_subsystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec want{};
     want.freq = sample_rate;
     want.format = AUDIO_S16SYS;
@@ -62,29 +98,44 @@ void open_device() {
     want.samples = 512;
     want.callback = fill;
     SDL_AudioSpec have{};
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    device = sdl.open_audio_device(nullptr, 0, &want, &have, 0);
     if (device == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl.quit_subsystem(SDL_INIT_AUDIO);
         return;
     }
-    SDL_PauseAudioDevice(device, 0);
+    sdl.pause_audio_device(device, 0);
 }
 
 }  // namespace
 
 void speaker_on(double f) {
-    if (!tried) open_device();
     frequency.store(f, std::memory_order_relaxed);
+    if (!tried) {
+        tried = true;
+        // Standard error stays quiet for the whole opening, in this thread's view too.
+        // Signals belong to the program's own thread, where the break key is waited for: the
+        // opener, and the audio threads it starts, begin with every signal blocked.
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before);
+        opener = std::thread([] {
+            QuietErrors quiet;
+            open_device();
+        });
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
 }
 
 void speaker_off() { frequency.store(0.0, std::memory_order_relaxed); }
 
 void speaker_close() {
     frequency.store(0.0);
+    if (opener.joinable()) opener.join();
+    std::lock_guard<std::mutex> guard(device_lock);
     if (device != 0) {
-        SDL_CloseAudioDevice(device);
+        sdl.close_audio_device(device);
         device = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        SDL_Quit();
+        sdl.quit_subsystem(SDL_INIT_AUDIO);
+        sdl.quit();
     }
 }
