@@ -29,6 +29,9 @@ struct Capabilities {
     std::string bell;
     std::string scroll_region;  // csr, for tiparm
     std::string scroll_forward;  // ind
+    std::string erase_characters;  // ech, for tiparm
+    std::string cursor_right;      // cuf, for tiparm
+    std::string cursor_left;       // cub, for tiparm
 };
 Capabilities caps;
 
@@ -60,6 +63,9 @@ void load_builtin() {
     caps.bell = "\a";
     caps.scroll_region.clear();
     caps.scroll_forward.clear();
+    caps.erase_characters.clear();
+    caps.cursor_right.clear();
+    caps.cursor_left.clear();
     caps.colours = 256;
     caps.back_colour_erase = false;
     for (int c = 0; c < 16; ++c) caps.foreground[c] = colour_sequence("", c, "38;5;", 30);
@@ -79,6 +85,20 @@ void append_cursor_move(std::string& out, int x, int y) {
     out += ';';
     out += std::to_string(x + 1);
     out += 'H';
+}
+
+// The shortest move from a known place: along the row when it stays on it.
+void append_cursor_move_from(std::string& out, int from_x, int from_y, int x, int y) {
+    std::string best;
+    append_cursor_move(best, x, y);
+    if (from_y == y && from_x >= 0 && from_x != x) {
+        const std::string& along = x > from_x ? caps.cursor_right : caps.cursor_left;
+        if (!along.empty()) {
+            std::string s = terminfo_format(along, x > from_x ? x - from_x : from_x - x);
+            if (!s.empty() && s.size() < best.size()) best = s;
+        }
+    }
+    out += best;
 }
 
 bool needs_bold(int foreground) { return foreground >= 8 && caps.colours < 16; }
@@ -165,6 +185,45 @@ void scroll_like_the_window(ConsoleMemory& m, int terminal_rows, std::string& ou
     }
 }
 
+// Puts the terminal's cursor at (x, y): a short way along the same row is cheaper written over
+// with the glyphs already there than with a cursor move.
+void move_to(ConsoleMemory& m, std::string& out, int x, int y) {
+    if (m.shown_cursor_x == x && m.shown_cursor_y == y) return;
+    int from = m.shown_cursor_x;
+    if (m.shown_cursor_y == y && from >= 0 && from < x && x - from <= 6 && m.shown_attribute_known) {
+        std::string again;
+        for (int k = from; k < x; ++k) {
+            ScreenCell shown = m.shown[y * screen_width + k];
+            if (shown.attribute != m.shown_attribute || !same(shown, m.cells[y * screen_width + k])) {
+                again.clear();
+                break;
+            }
+            append_glyph(again, shown.character);
+        }
+        std::string move;
+        append_cursor_move(move, x, y);
+        if (!again.empty() && again.size() < move.size()) {
+            out += again;
+            m.shown_cursor_x = int16_t(x);
+            return;
+        }
+    }
+    append_cursor_move_from(out, m.shown_cursor_x, m.shown_cursor_y, x, y);
+    m.shown_cursor_x = int16_t(x);
+    m.shown_cursor_y = int16_t(y);
+}
+
+// How many cells from (x, y) on are blanks in the attribute in force that one erase can show,
+// when that is worth it; 0 otherwise.
+int erasable_run(const ConsoleMemory& m, int x, int y) {
+    if (!caps.back_colour_erase || caps.erase_characters.empty()) return 0;
+    ScreenCell first = m.cells[y * screen_width + x];
+    if (first.character != ' ' || (first.attribute & 0x80) || first.attribute != m.shown_attribute) return 0;
+    int run = 0;
+    while (x + run < screen_width && same(m.cells[y * screen_width + x + run], first)) ++run;
+    return run >= 6 ? run : 0;
+}
+
 void repaint_start(ConsoleMemory& m, std::string& out, bool& all_dirty) {
     m.shown_attribute_known = 0;
     m.shown_cursor_x = m.shown_cursor_y = -1;
@@ -211,6 +270,9 @@ bool renderer_load(int fd) {
     take(caps.bell, "bel");
     caps.scroll_region = string_capability("csr");
     caps.scroll_forward = string_capability("ind");
+    caps.erase_characters = string_capability("ech");
+    caps.cursor_right = string_capability("cuf");
+    caps.cursor_left = string_capability("cub");
     std::string setaf = string_capability("setaf"), setab = string_capability("setab");
     for (int c = 0; c < 16; ++c) {
         int index = ansi_colour[c & 7] + (caps.colours >= 16 ? (c & 8) : 0);
@@ -245,13 +307,23 @@ void renderer_frame(ConsoleMemory& m, int columns, int rows, std::string& out) {
     bool corner_scrolls = columns == screen_width && rows == screen_height &&
                           caps.automatic_margins && !caps.eat_newline_glitch;
     for (int y = 0; y < screen_height; ++y) {
-        for (int x = 0; x < screen_width; ++x) {
+        for (int x = 0; x < screen_width;) {
             int i = y * screen_width + x;
             ScreenCell cell = m.cells[i];
-            if (!all_dirty && same(m.shown[i], cell)) continue;
-            if (corner_scrolls && i == console_cells - 1) continue;
-            if (m.shown_cursor_x != x || m.shown_cursor_y != y) append_cursor_move(out, x, y);
+            if ((!all_dirty && same(m.shown[i], cell)) || (corner_scrolls && i == console_cells - 1)) {
+                ++x;
+                continue;
+            }
+            move_to(m, out, x, y);
             append_attribute(out, m, cell.attribute);
+            int run = erasable_run(m, x, y);
+            if (run > 0) {
+                // The terminal erases in the colours in force and leaves the cursor where it is.
+                out += terminfo_format(caps.erase_characters, run);
+                for (int k = 0; k < run; ++k) m.shown[i + k] = cell;
+                x += run;
+                continue;
+            }
             append_glyph(out, cell.character);
             m.shown[i] = cell;
             // After the terminal's last column the cursor waits to wrap: its place is unknown.
@@ -261,10 +333,11 @@ void renderer_frame(ConsoleMemory& m, int columns, int rows, std::string& out) {
                 m.shown_cursor_x = int16_t(x + 1);
                 m.shown_cursor_y = int16_t(y);
             }
+            ++x;
         }
     }
     if (m.shown_cursor_x != m.cursor_x || m.shown_cursor_y != m.cursor_y) {
-        append_cursor_move(out, m.cursor_x, m.cursor_y);
+        append_cursor_move_from(out, m.shown_cursor_x, m.shown_cursor_y, m.cursor_x, m.cursor_y);
         m.shown_cursor_x = m.cursor_x;
         m.shown_cursor_y = m.cursor_y;
     }

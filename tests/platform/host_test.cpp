@@ -145,9 +145,9 @@ TEST_F(Renderer, ChangedCellsOnly) {
 TEST_F(Renderer, BlinkOffNeedsAReset) {
     frame();
     m->cells[0] = {'x', 0x8A};
-    EXPECT_EQ(frame(), "\x1b[5m\x1b[92mx\x1b[1;1H");
+    EXPECT_EQ(frame(), "\x1b[5m\x1b[92mx\x1b[1D");  // back along the row
     m->cells[0] = {'x', 0x0A};
-    EXPECT_EQ(frame(), "\x1b(B\x1b[m\x1b[92m\x1b[40mx\x1b[1;1H");
+    EXPECT_EQ(frame(), "\x1b(B\x1b[m\x1b[92m\x1b[40mx\x1b[1D");
 }
 
 TEST_F(Renderer, SmallTerminalGetsANoticeThenAFullRepaint) {
@@ -199,6 +199,25 @@ TEST_F(Renderer, WindowScrollBecomesATerminalScroll) {
         ASSERT_EQ(m->shown[i].character, m->cells[i].character) << i;
         ASSERT_EQ(m->shown[i].attribute, m->cells[i].attribute) << i;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Renderer, BlankRunsAreErasedAndShortGapsWrittenOver) {
+    frame();
+    for (int x = 0; x < 20; ++x) m->cells[80 + x] = {uint8_t('a' + x), 0x07};
+    frame();
+    // Row 2 now: "aXcdYf" then blanks where the rest of the letters stood.
+    m->cells[80 + 1] = {'X', 0x07};
+    m->cells[80 + 4] = {'Y', 0x07};
+    for (int x = 6; x < 20; ++x) m->cells[80 + x] = {' ', 0x07};
+    m->cursor_x = 6;
+    m->cursor_y = 1;
+    // One move, "X", the unchanged "cd" and "f" written over instead of moves, then one erase
+    // to the end of the row; the cursor is already where it belongs.
+    EXPECT_EQ(frame(), "\x1b[2;2HXcdYf\x1b[74X");
 }
 
 }  // namespace
