@@ -137,6 +137,7 @@ void break_exit() {
 
 void check_break() {
     if (break_pending()) break_exit();
+    terminal_flush_if_due();
 }
 
 ScreenCell* screen_buffer() {

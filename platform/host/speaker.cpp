@@ -27,6 +27,7 @@ double phase = 0.0;  // in periods, used only by the audio thread
 SDL_AudioDeviceID device = 0;
 bool tried = false;
 std::thread opener;
+bool sdl_loaded = false;
 std::mutex device_lock;
 
 // The parts of SDL the speaker uses, looked up in the library once it is loaded.
@@ -38,6 +39,7 @@ struct SdlCalls {
     decltype(&SDL_PauseAudioDevice) pause_audio_device;
     decltype(&SDL_CloseAudioDevice) close_audio_device;
     decltype(&SDL_Quit) quit;
+    void (*tls_cleanup)();
 };
 SdlCalls sdl{};
 
@@ -52,7 +54,8 @@ bool load_sdl() {
            find(sdl.quit_subsystem, "SDL_QuitSubSystem") &&
            find(sdl.open_audio_device, "SDL_OpenAudioDevice") &&
            find(sdl.pause_audio_device, "SDL_PauseAudioDevice") &&
-           find(sdl.close_audio_device, "SDL_CloseAudioDevice") && find(sdl.quit, "SDL_Quit");
+           find(sdl.close_audio_device, "SDL_CloseAudioDevice") && find(sdl.quit, "SDL_Quit") &&
+           find(sdl.tls_cleanup, "SDL_TLSCleanup");
 }
 
 void fill(void*, Uint8* stream, int length) {
@@ -89,6 +92,7 @@ struct QuietErrors {
 void open_device() {
     std::lock_guard<std::mutex> guard(device_lock);
     if (!load_sdl()) return;
+    sdl_loaded = true;
     sdl.set_hint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (sdl.init_subsystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec want{};
@@ -99,10 +103,7 @@ void open_device() {
     want.callback = fill;
     SDL_AudioSpec have{};
     device = sdl.open_audio_device(nullptr, 0, &want, &have, 0);
-    if (device == 0) {
-        sdl.quit_subsystem(SDL_INIT_AUDIO);
-        return;
-    }
+    if (device == 0) return;  // no device: silence; SDL is shut down at exit
     sdl.pause_audio_device(device, 0);
 }
 
@@ -121,6 +122,8 @@ void speaker_on(double f) {
         opener = std::thread([] {
             QuietErrors quiet;
             open_device();
+            // SDL keeps per-thread data (its error text) that only it knows to free.
+            if (sdl_loaded) sdl.tls_cleanup();
         });
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
@@ -132,10 +135,8 @@ void speaker_close() {
     frequency.store(0.0);
     if (opener.joinable()) opener.join();
     std::lock_guard<std::mutex> guard(device_lock);
-    if (device != 0) {
-        sdl.close_audio_device(device);
-        device = 0;
-        sdl.quit_subsystem(SDL_INIT_AUDIO);
-        sdl.quit();
-    }
+    if (device != 0) sdl.close_audio_device(device);
+    device = 0;
+    if (sdl_loaded) sdl.quit();
+    sdl_loaded = false;
 }

@@ -304,8 +304,22 @@ void terminal_ring_bell() {
     if (state == State::terminal) ++pending_bells;
 }
 
+static long long monotonic_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+static long long last_flush_ms = 0;
+
+void terminal_flush_if_due() {
+    if (state != State::terminal) return;
+    if (monotonic_ms() - last_flush_ms >= 40) terminal_flush();
+}
+
 void terminal_flush() {
     if (state != State::terminal || released) return;
+    last_flush_ms = monotonic_ms();
     handle_screen_signals();
     frame.clear();
     renderer_frame(console_memory(), columns, rows, frame);
@@ -400,7 +414,16 @@ void terminal_before_launch() {
 void terminal_after_launch(bool child_drew) {
     if (state == State::terminal && modes_fd >= 0) tcsetattr(modes_fd, TCSANOW, &raw_modes);
     bool attached = console_memory_ready() && console_memory().attach_count != attach_count_before;
-    if (!child_drew || !attached) invalidate_shadow();
+    if (!child_drew || !attached) {
+        // Whatever the program did to the screen, it is ours again: the alternate screen, and
+        // every cell drawn afresh.
+        if (state == State::terminal && own_console) {
+            std::string enter;
+            renderer_enter(enter);
+            write_all(output_fd, enter.data(), enter.size());
+        }
+        invalidate_shadow();
+    }
     if (state == State::terminal) read_terminal_size();
 }
 

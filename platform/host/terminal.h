@@ -13,6 +13,9 @@ bool terminal_headless();
 
 // Sends what changed on the screen, and any bells, in one write.
 void terminal_flush();
+// Flushes when the last flush is a while ago, so that a long stretch of work with no wait
+// (printing a file, say) still shows its screen as it goes.
+void terminal_flush_if_due();
 void terminal_ring_bell();
 
 enum class KeyWait { key, broken, ended };

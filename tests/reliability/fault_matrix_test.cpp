@@ -1,0 +1,300 @@
+// The fault matrix: bad files, huge and binary files, input that ends, signals and breaks at
+// every kind of wait, a terminal that changes size, and an example that crashes under the
+// displayer. In every case the program ends (or carries on) cleanly and the terminal's modes
+// are as they were.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "terminal_session.h"
+
+namespace fs = std::filesystem;
+using namespace e2e;
+
+namespace {
+
+const char* const menu_prompt = "Choice :  [";
+
+SessionOptions in(const fs::path& directory) {
+    SessionOptions o;
+    o.working_directory = directory;
+    return o;
+}
+
+// Every program ends when its standard input ends, whatever it was asking; none spins.
+struct EndingCase {
+    const char* program;
+    const char* input;
+    std::vector<int> codes;  // acceptable exit codes
+};
+
+TEST(HeadlessInput, EndsAtEveryKindOfQuestion) {
+    const EndingCase cases[] = {
+        {"displayer", "", {255}},              // the choice field
+        {"displayer", "7\n", {255}},           // the Display & Run question
+        {"displayer", "7\nN", {255}},          // the key help bar of the viewer
+        {"displayer", "92\n ", {255}},         // the viewer's key loop
+        {"displayer", "7\nN  ", {255}},        // the absent-listing message, then print question
+        {"noughts", "", {255}},
+        {"noughts", "y\nAnn\nBob\n1988\n\n\n", {255}},
+        {"battleships", "", {255}},
+        {"keno", "", {255}},
+        {"guess", "", {255}},
+        {"sine", "", {255}},
+        {"lnplus", "5\n", {255}},             // out of range: the question again
+        {"timestables", "", {255}},
+        {"multiply", "", {0}},                // standard input: the numbers count as 0
+        {"sumto100", "", {0}},
+        {"printfile", "", {255}},
+        {"insults", "", {255}},
+        {"insults", "1\n", {255}},            // at "Hit any key"
+        {"namesproc", "", {255}},
+        {"namesinline", "Ann\n", {255}},
+        {"namegrid", "", {255}},
+        {"namediagleft", "", {255}},
+        {"namediagright", "", {255}},
+        {"colourask", "", {255}},
+        {"colourask", "x\n", {255}},
+        {"border", "", {255}},
+        {"randomspots", "", {255, 0}},
+        {"countwhile", "", {0}},
+        {"countrepeat", "", {0}},
+        {"empty", "", {0}},
+        {"addresses", "", {2}},               // no Address.Dat here
+        {"addnumbers", "", {2}},
+    };
+    for (const EndingCase& c : cases) {
+        PipeResult r = run_with_pipes(c.program, c.input, in(make_temp_dir("ending")), 10000ms);
+        bool expected = false;
+        for (int code : c.codes) expected |= r.exit_code == code;
+        EXPECT_TRUE(expected) << c.program << " with input '" << c.input << "' ended with " << r.exit_code
+                              << (r.exit_code == -1 ? " (still running: killed)" : "") << "\n"
+                              << r.output;
+    }
+}
+
+// Files that cannot be read: the program ends with the system's code, before it shows anything.
+struct FileCase {
+    const char* program;
+    const char* file;     // the name the program opens
+    const char* typed;    // input, for a program that asks for the name
+    bool directory;       // the name is a directory rather than missing
+    int code;
+};
+
+TEST(BadFiles, MissingAndDirectoryNames) {
+    const FileCase cases[] = {
+        {"addresses", "Address.Dat", "", false, 2},
+        {"addresses", "Address.Dat", "", true, 5},
+        {"addnumbers", "Numbers.dat", "", false, 2},
+        {"addnumbers", "Numbers.dat", "", true, 5},
+        {"printfile", "data.txt", "data.txt\n", false, 2},
+        {"printfile", "data.txt", "data.txt\n", true, 5},
+        {"printfile", "data.txt", "nowhere/data.txt\n", false, 3},
+    };
+    for (const FileCase& c : cases) {
+        fs::path dir = make_temp_dir("badfile");
+        if (c.directory) fs::create_directory(dir / c.file);
+        PipeResult r = run_with_pipes(c.program, c.typed, in(dir));
+        EXPECT_EQ(r.exit_code, c.code) << c.program << " " << c.file;
+        char report[32];
+        std::snprintf(report, sizeof report, "Runtime error %03d at ", c.code);
+        EXPECT_NE(r.output.find(report), std::string::npos) << c.program << "\n" << r.output;
+    }
+}
+
+TEST(BadFiles, UnreadableFileEndsWithAccessDenied) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    fs::path dir = make_temp_dir("unreadable");
+    write_file(dir / "Numbers.dat", "1\r\n");
+    chmod((dir / "Numbers.dat").c_str(), 0);
+    EXPECT_EQ(run_with_pipes("addnumbers", "", in(dir)).exit_code, 5);
+}
+
+TEST(BadFiles, UnreadableListingIsNotPresent) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    fs::path dir = make_temp_dir("unreadable");
+    write_file(dir / "EXAM01.PAS", "x\r\n");
+    chmod((dir / "EXAM01.PAS").c_str(), 0);
+    TerminalSession s("displayer", in(dir));
+    ASSERT_TRUE(s.wait_for_text(menu_prompt));
+    s.type_line("1");
+    s.type("N");
+    ASSERT_TRUE(s.wait_for_text("F1 - HELP"));
+    s.type(" ");
+    EXPECT_TRUE(s.wait_for_text("This program is NOT present on this disk"));
+}
+
+// Big and binary listings: the viewer loads its 500 lines and no more, and shows every byte as
+// a glyph.
+TEST(BigFiles, ViewerTakesTenMegabytesAndAMegabyteLine) {
+    fs::path dir = make_temp_dir("big");
+    std::string big;
+    big.reserve(10u << 20);
+    for (int n = 0; big.size() < (10u << 20); ++n) big += "line " + std::to_string(n) + " of a very long file\r\n";
+    write_file(dir / "EXAM01.PAS", big);
+    write_file(dir / "EXAM02.PAS", std::string(1u << 20, 'x') + "\r\nsecond line\r\n");
+    write_file(dir / "EXAM03.PAS", std::string("nul\0here\xff\x01\x1b[31m\r\n", 18));
+    TerminalSession s("displayer", in(dir));
+    ASSERT_TRUE(s.wait_for_text(menu_prompt));
+    s.type_line("1");
+    s.type("N");
+    ASSERT_TRUE(s.wait_for_text("F1 - HELP"));
+    s.type(" ");
+    ASSERT_TRUE(s.wait_for_text("line 22 of a very long file"));
+    for (int i = 0; i < 22; ++i) s.press(Key::page_down);  // lines 485 to 507
+    EXPECT_TRUE(s.wait_for_text("line 499 of a very long file"));  // line 500 of the file
+    EXPECT_FALSE(s.wait_for_text("line 500 of", 300ms));
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_for_text("PRINT-OUT"));
+    s.type("N");
+    ASSERT_TRUE(s.wait_for_text(menu_prompt));
+
+    s.type_line("2");
+    s.type("N");
+    ASSERT_TRUE(s.wait_for_text("second line"));  // the long line cut to 80, its rest skipped
+    EXPECT_EQ(s.row_text(2).substr(1, 77), std::string(77, 'x'));
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_for_text("PRINT-OUT"));
+    s.type("N");
+    ASSERT_TRUE(s.wait_for_text(menu_prompt));
+
+    s.type_line("3");
+    s.type("N");
+    ASSERT_TRUE(s.wait_for_text("nul"));
+    EXPECT_EQ(s.row_text(2).substr(1, 14), std::string("nul here\xff\x01\x1b[31m", 14));
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_for_text("PRINT-OUT"));
+    s.type("N");
+    ASSERT_TRUE(s.wait_for_text(menu_prompt));
+    s.type_line("99");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+    EXPECT_EQ(s.terminal_modes(), s.initial_terminal_modes());
+}
+
+TEST(BigFiles, PrintfileCopiesAMegabyteLine) {
+    fs::path dir = make_temp_dir("bigprint");
+    std::string line(1u << 20, 'p');
+    write_file(dir / "long.txt", line + "\r\nend\r\n");
+    SessionOptions o = in(dir);
+    o.printer = dir / "printout";
+    PipeResult r = run_with_pipes("printfile", "long.txt\n", o, 60000ms);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(read_file(dir / "printout"), line + "\r\nend\r\n");
+}
+
+// Signals at a prompt, and the break key at every kind of wait: the terminal comes back.
+struct SignalCase {
+    const char* name;
+    const char* program;
+    std::vector<std::string> setup;  // typed after the first prompt
+    const char* waiting_for;         // shown when the program waits
+    int signal_number;               // 0: Ctrl-C
+    int exit_code;
+};
+
+TEST(Signals, TerminalModesComeBackEveryTime) {
+    const SignalCase cases[] = {
+        {"hang-up at the menu", "displayer", {}, menu_prompt, SIGHUP, 128 + SIGHUP},
+        {"terminate at the menu", "displayer", {}, menu_prompt, SIGTERM, 128 + SIGTERM},
+        {"break at the choice line", "displayer", {}, menu_prompt, 0, 255},
+        {"break at a key wait", "displayer", {"90\r"}, "HELP", 0, 255},
+        {"break at a line wait", "sine", {}, "Enter the Angle", 0, 255},
+        {"break at a key wait of a game", "noughts", {}, "colour monitor", 0, 255},
+        {"terminate at a game prompt", "guess", {}, "What is your guess", SIGTERM, 128 + SIGTERM},
+    };
+    for (const SignalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalSession s(c.program, in(make_temp_dir("signal")));
+        ASSERT_TRUE(s.wait_for_text(c.setup.empty() ? c.waiting_for : menu_prompt)) << c.name;
+        for (const std::string& keys : c.setup) s.type(keys);
+        ASSERT_TRUE(s.wait_for_text(c.waiting_for)) << c.name;
+        s.settle(50ms);
+        if (c.signal_number == 0) s.press(Key::ctrl_c);
+        else s.send_signal(c.signal_number);
+        EXPECT_EQ(s.wait_for_exit(), c.exit_code) << c.name;
+        EXPECT_EQ(s.terminal_modes(), s.initial_terminal_modes()) << c.name;
+        EXPECT_FALSE(s.alternate_screen()) << c.name;
+        if (c.signal_number == 0) {
+            EXPECT_TRUE(s.wait_for_text("^C", 500ms)) << c.name;
+        }
+    }
+}
+
+TEST(Signals, BreakWhilePrintingStopsAtOnce) {
+    fs::path dir = make_temp_dir("printbreak");
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "printing line " + std::to_string(i) + "\r\n";
+    write_file(dir / "big.txt", text);
+    SessionOptions o = in(dir);
+    o.printer = dir / "printout";
+    TerminalSession s("printfile", o);
+    ASSERT_TRUE(s.wait_for_text("FILENAME..... "));
+    s.type_line("big.txt");
+    ASSERT_TRUE(s.wait_for_text("PRINTING in PROGRESS"));
+    s.press(Key::ctrl_c);
+    EXPECT_EQ(s.wait_for_exit(10000ms), 255);
+    EXPECT_EQ(s.terminal_modes(), s.initial_terminal_modes());
+    EXPECT_LT(read_file(dir / "printout").size(), text.size());
+}
+
+// The terminal resized while the displayer waits, and too small at its start.
+TEST(Resize, MenuComesBackWhenTheWindowFitsAgain) {
+    SessionOptions o = in(make_temp_dir("resize"));
+    o.columns = 70;
+    o.rows = 20;
+    TerminalSession s("displayer", o);
+    ASSERT_TRUE(s.wait_for_text("80 columns by 25 rows"));
+    s.resize(80, 25);
+    ASSERT_TRUE(s.wait_for_text(menu_prompt));
+    s.resize(80, 24);
+    ASSERT_TRUE(s.wait_for_text("80 columns by 25 rows"));
+    s.resize(120, 40);
+    ASSERT_TRUE(s.wait_for_text(menu_prompt));
+    EXPECT_TRUE(s.wait_for_text("KALDOVERANTH PROGRAM DISPLAYER"));
+    s.type_line("99");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+}
+
+// An example that crashes, is killed, or leaves the terminal in a mess: the displayer takes
+// the terminal back and carries on.
+TEST(Launch, CrashingExampleDoesNotTakeTheDisplayerDown) {
+    fs::path dir = make_temp_dir("crash");
+    write_file(dir / "EXAM01.PAS", "crashes\r\n");
+    write_file(dir / "EXAM01.EXE", "#!/bin/sh\nkill -SEGV $$\n");
+    write_file(dir / "EXAM02.PAS", "messes up the terminal\r\n");
+    write_file(dir / "EXAM02.EXE", "#!/bin/sh\nstty raw -echo; printf '\\033[?1049l\\033[31mjunk'; kill -KILL $$\n");
+    chmod((dir / "EXAM01.EXE").c_str(), 0755);
+    chmod((dir / "EXAM02.EXE").c_str(), 0755);
+    TerminalSession s("displayer", in(dir));
+    for (const char* number : {"1", "2"}) {
+        ASSERT_TRUE(s.wait_for_text(menu_prompt)) << number;
+        s.type_line(number);
+        ASSERT_TRUE(s.wait_for_text("Display & Run"));
+        s.type("Y");
+        if (std::string(number) == "1") {
+            ASSERT_TRUE(s.wait_for_text("F1 - HELP"));
+            s.type(" ");
+        }
+        ASSERT_TRUE(s.wait_for_text(std::string(number) == "1" ? "crashes" : "messes up"));
+        s.press(Key::escape);
+        ASSERT_TRUE(s.wait_for_text("PRINT-OUT"));
+        s.type("N");
+        ASSERT_TRUE(s.wait_for_text("Press any key to return to MENU....")) << number << "\n" << s.screen_text();
+        EXPECT_TRUE(s.alternate_screen()) << number;
+        s.type("x");
+    }
+    ASSERT_TRUE(s.wait_for_text(menu_prompt));
+    // The whole menu was drawn afresh over whatever the example left.
+    EXPECT_EQ(s.screen_text().find("junk"), std::string::npos);
+    s.type_line("99");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+    EXPECT_EQ(s.terminal_modes(), s.initial_terminal_modes());
+}
+
+}  // namespace
