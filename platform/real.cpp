@@ -226,6 +226,20 @@ struct Digits12 {
     int exponent = 0;
 };
 
+// Adds one at digit `last`, carrying to the left; a carry out of the first digit makes a new
+// leading 1. With last -1 the value was below the first digit kept: it becomes 1 there.
+void round_up_at(Digits12& d, int last) {
+    bool carry = true;
+    for (int i = last; carry && i >= 0; --i) {
+        carry = d.digit[i] == 9;
+        d.digit[i] = carry ? 0 : uint8_t(d.digit[i] + 1);
+    }
+    if (carry) {
+        d.digit[0] = 1;
+        ++d.exponent;
+    }
+}
+
 // The exact decimal expansion of the value, rounded half up to 12 significant digits.
 Digits12 twelve_digits(Real value) {
     Digits12 d;
@@ -247,16 +261,8 @@ Digits12 twelve_digits(Real value) {
     int length = 0;
     while (!n.is_zero()) text[length++] = char(n.divide(10));
     d.exponent = length - 1 - decimal_shift;
-    bool carry = length > 12 && text[length - 13] >= 5;
     for (int i = 0; i < 12; ++i) d.digit[i] = i < length ? uint8_t(text[length - 1 - i]) : 0;
-    for (int i = 11; carry && i >= 0; --i) {
-        carry = d.digit[i] == 9;
-        d.digit[i] = carry ? 0 : d.digit[i] + 1;
-    }
-    if (carry) {
-        d.digit[0] = 1;
-        ++d.exponent;
-    }
+    if (length > 12 && text[length - 13] >= 5) round_up_at(d, 11);
     return d;
 }
 
@@ -269,16 +275,9 @@ Digits12 round_to_digits(Digits12 d, int used) {
         d.negative = negative;
         return d;
     }
-    bool carry = d.digit[used] >= 5;
+    const bool up = d.digit[used] >= 5;
     for (int i = used; i < 12; ++i) d.digit[i] = 0;
-    for (int i = used - 1; carry && i >= 0; --i) {
-        carry = d.digit[i] == 9;
-        d.digit[i] = carry ? 0 : d.digit[i] + 1;
-    }
-    if (carry) {
-        d.digit[0] = 1;
-        ++d.exponent;
-    }
+    if (up) round_up_at(d, used - 1);
     return d;
 }
 
