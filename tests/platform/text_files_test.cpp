@@ -1,5 +1,6 @@
 // Text files, number tokens, the reading rule, the write forms and the error codes, read and
 // written through real files in a scratch directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/printer_port.h"
 #include "text.h"
 
 namespace fs = std::filesystem;
@@ -318,6 +320,19 @@ TEST(Printer, DeviceErrors) {
     std::ifstream in(path, std::ios::binary);
     std::string got((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(got, "one\r\n");
+    // A device that fails while it is written to: a write fault. A terminal whose other end
+    // has gone answers writes with an I/O error.
+    printer_port_close();
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    setenv("LPT1", ptsname(master), 1);
+    write_text(printer, "a");
+    EXPECT_EQ(last_io_result(), 0);
+    close(master);
+    write_text(printer, "b");
+    EXPECT_EQ(last_io_result(), 160);
     unsetenv("LPT1");
     set_io_checking(true);
     fs::remove_all(dir);
