@@ -4,6 +4,7 @@
 // window; the console memory's cursor is 0-based and absolute.
 #include "screen.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -129,7 +130,11 @@ void break_exit() {
     if (mode == ConsoleMode::screen && started) {
         for (char c : std::string("^C\r\n")) put(uint8_t(c));
     } else if (mode == ConsoleMode::standard) {
-        ssize_t r = write(1, "^C\r\n", 4);
+        // A terminal in line mode has shown the ^C itself.
+        termios modes{};
+        bool echoed = isatty(0) && tcgetattr(0, &modes) == 0 && (modes.c_lflag & ECHO) &&
+                      (modes.c_lflag & ECHOCTL);
+        ssize_t r = echoed ? write(1, "\r\n", 2) : write(1, "^C\r\n", 4);
         (void)r;
     }
     std::exit(255);
