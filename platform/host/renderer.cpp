@@ -254,7 +254,8 @@ bool renderer_load(int fd) {
     caps.eat_newline_glitch = terminfo_flag("xenl");
     caps.back_colour_erase = terminfo_flag("bce");
     int colours = terminfo_number("colors");
-    caps.colours = colours > 0 ? colours : 8;
+    // An entry that describes no colours (dumb, say) gets the common sequences for all 16.
+    caps.colours = colours > 0 && !string_capability("setaf").empty() ? colours : 256;
     caps.cursor_address = string_capability("cup");
     auto take = [](std::string& into, const char* name) {
         std::string s = string_capability(name);
