@@ -47,20 +47,13 @@ inline void answer_at(e2e::TerminalSession& session, int column, int row, std::s
 // A wall clock standing still at 10:mm:ss on a fixed day, in UTC, so that the hundredths are 0
 // and the clock seed is exactly known. The monotonic clock stays real for the program's waits.
 inline e2e::SessionOptions frozen_clock(int minutes, int seconds) {
-    char time_text[32];
-    std::snprintf(time_text, sizeof time_text, "2026-01-01 10:%02d:%02d", minutes, seconds);
-    e2e::SessionOptions options;
-    // The harness's own setting preloads the library and lets a sanitized program start with
-    // it; its clock runs on from that time, so the frozen form replaces it.
-    options.fake_time = time_text;
-    options.environment = {{"FAKETIME", time_text}, {"TZ", "UTC"}};
+    e2e::SessionOptions options = e2e::frozen_clock(10, minutes, seconds);
+    options.environment = {{"TZ", "UTC"}};
     return options;
 }
 
 // The seed that seed_random_from_clock takes at 10:mm:ss.00.
-inline uint32_t clock_seed(int minutes, int seconds) {
-    return uint32_t(10 * 256 + minutes) + 65536u * uint32_t(seconds * 256);
-}
+inline uint32_t clock_seed(int minutes, int seconds) { return e2e::clock_seed(10, minutes, seconds); }
 
 // A program run by the launcher, which first clears the screen in the given colours and writes
 // "launcher" at the upper left, as the displayer leaves the screen for an example.

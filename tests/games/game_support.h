@@ -41,41 +41,15 @@ inline void enter(e2e::TerminalSession& session, std::string_view line) {
     session.settle();
 }
 
-inline std::filesystem::path faketime_library() {
-    for (const char* candidate :
-         {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-          "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-          "/usr/lib/faketime/libfaketime.so.1", "/usr/local/lib/faketime/libfaketime.so.1"}) {
-        if (std::filesystem::exists(candidate)) return candidate;
-    }
-    return {};
-}
-
 // A wall clock that stands still at hh:mm:ss on a fixed day, so the hundredths are 0 and the
-// clock seed is exactly known. (A clock that only starts at a time runs on, and its hundredths
-// at the moment of seeding are unknown.) The monotonic clock stays real for the program's waits.
+// clock seed is exactly known. The monotonic clock stays real for the program's waits.
 inline e2e::SessionOptions frozen_clock(int hours, int minutes, int seconds) {
-    std::filesystem::path library = faketime_library();
-    EXPECT_FALSE(library.empty()) << "libfaketime is needed to freeze the clock";
-    char time_text[32];
-    std::snprintf(time_text, sizeof time_text, "2026-01-01 %02d:%02d:%02d", hours, minutes,
-                  seconds);
-    // A preloaded library ahead of the sanitizer runtime is fine here.
-    std::string asan_options = "verify_asan_link_order=0";
-    if (const char* inherited = std::getenv("ASAN_OPTIONS"); inherited && *inherited) {
-        asan_options = std::string(inherited) + ":" + asan_options;
-    }
-    e2e::SessionOptions options;
-    options.environment = {{"LD_PRELOAD", library.string()},
-                           {"FAKETIME", time_text},
-                           {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
-                           {"ASAN_OPTIONS", asan_options}};
-    return options;
+    return e2e::frozen_clock(hours, minutes, seconds);
 }
 
 // The seed that seed_random_from_clock takes at hh:mm:ss.00.
 inline uint32_t clock_seed(int hours, int minutes, int seconds) {
-    return uint32_t(hours * 256 + minutes) + 65536u * uint32_t(seconds * 256);
+    return e2e::clock_seed(hours, minutes, seconds);
 }
 
 }  // namespace games

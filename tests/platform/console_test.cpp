@@ -241,15 +241,12 @@ TEST(StandardConsole, PlainInputAndOutputWhenStartedFromAShell) {
 }
 
 TEST(Clock, SeedFromAFrozenClock) {
-    SessionOptions o = with_mode("seed");
-    // Without '@' the fake clock stands still: hundredths are 0.
-    o.environment = {{"LD_PRELOAD", "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"},
-                     {"FAKETIME", "1988-03-07 10:20:30"},
-                     {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
-                     {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    SessionOptions o = frozen_clock(10, 20, 30);
+    o.arguments = probe("seed");
     PipeResult r = run_with_pipes(PROBE, "", o);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.output, std::to_string((10 * 256 + 20) + 65536u * (30 * 256)) + "\n");
+    EXPECT_EQ(clock_seed(10, 20, 30), (10 * 256 + 20) + 65536u * (30 * 256));
 }
 
 }  // namespace

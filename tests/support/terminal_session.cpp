@@ -33,6 +33,21 @@
 
 extern char** environ;
 
+namespace {
+
+// Where Debian puts the fake-clock library, on this machine's architecture.
+std::string faketime_library() {
+    for (const char* candidate :
+         {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+          "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+          "/usr/lib/faketime/libfaketime.so.1", "/usr/local/lib/faketime/libfaketime.so.1"}) {
+        if (std::filesystem::exists(candidate)) return candidate;
+    }
+    return "libfaketime.so.1";
+}
+
+}  // namespace
+
 namespace e2e {
 
 namespace {
@@ -236,9 +251,9 @@ Launch prepare_launch(std::string_view program, const SessionOptions& options,
         set_variable(environment, "SDL_AUDIODRIVER", "dummy");  // tests never make noise
     }
     if (!options.fake_time.empty()) {
-        set_variable(environment, "LD_PRELOAD",
-                     "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
-        set_variable(environment, "FAKETIME", "@" + options.fake_time);
+        set_variable(environment, "LD_PRELOAD", faketime_library());
+        // "@" starts the clock at the time; without it the clock stands still there.
+        set_variable(environment, "FAKETIME", (options.freeze_clock ? "" : "@") + options.fake_time);
         set_variable(environment, "FAKETIME_DONT_FAKE_MONOTONIC", "1");
         set_variable(environment, "FAKETIME_NO_CACHE", "1");
         // A sanitized program refuses to start when another library is preloaded before it.
@@ -1200,6 +1215,19 @@ std::vector<Tone> tones_in(const std::filesystem::path& audio_file) {
         }
     }
     return tones;
+}
+
+uint32_t clock_seed(int hours, int minutes, int seconds) {
+    return uint32_t(hours * 256 + minutes) + 65536u * uint32_t(seconds * 256);
+}
+
+SessionOptions frozen_clock(int hours, int minutes, int seconds) {
+    char time_text[32];
+    std::snprintf(time_text, sizeof time_text, "2026-01-01 %02d:%02d:%02d", hours, minutes, seconds);
+    SessionOptions options;
+    options.fake_time = time_text;
+    options.freeze_clock = true;
+    return options;
 }
 
 }  // namespace e2e

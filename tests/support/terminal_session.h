@@ -54,6 +54,9 @@ struct SessionOptions {
     std::vector<std::pair<std::string, std::string>> environment;  // added or replaced
     std::vector<std::string> unset_environment;
     std::string fake_time;  // e.g. "1988-03-07 10:00:00": the wall clock starts there
+    // With fake_time: the wall clock stands still there instead (its hundredths are 0), so
+    // that a clock-seeded generator's numbers are known. The monotonic clock stays real.
+    bool freeze_clock = false;
     std::filesystem::path printer;  // LPT1 is bound to this path when set
     std::filesystem::path audio_file;  // the speaker's samples are recorded here when set
     int columns = 80;
@@ -119,6 +122,11 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// The seed that seed_random_from_clock takes on a clock frozen at hh:mm:ss.
+uint32_t clock_seed(int hours, int minutes, int seconds);
+// Options for a wall clock frozen at hh:mm:ss on a fixed day.
+SessionOptions frozen_clock(int hours, int minutes, int seconds);
 
 // A program run with plain pipes (no terminal): standard input given, output collected.
 struct PipeResult {
