@@ -19,7 +19,6 @@ struct Capabilities {
     std::string cursor_address;  // format for tiparm, or empty for the built-in form
     std::string reset;           // sgr0
     std::string blink;
-    std::string bold;
     std::string foreground[16];
     std::string background[8];
     std::string clear;
@@ -40,22 +39,19 @@ constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 std::string string_capability(const char* name) { return terminfo_string(name); }
 
-std::string colour_sequence(const std::string& format, int index, const char* fallback_prefix,
-                            int fallback_base) {
+std::string colour_sequence(const std::string& format, int index, int base) {
     if (!format.empty()) {
         std::string s = terminfo_format(format, index);
         if (!s.empty()) return s;
     }
-    // Built-in ANSI forms when the terminal's description has none.
-    if (index < 8) return "\x1b[" + std::to_string(fallback_base + index) + "m";
-    return std::string("\x1b[") + fallback_prefix + std::to_string(index) + "m";
+    // The common forms when the description has none: 30-37, and 90-97 for the bright ones.
+    return "\x1b[" + std::to_string(index < 8 ? base + index : base + 60 + index - 8) + "m";
 }
 
 void load_builtin() {
     caps.cursor_address.clear();
     caps.reset = "\x1b[0m";
     caps.blink = "\x1b[5m";
-    caps.bold = "\x1b[1m";
     caps.clear = "\x1b[H\x1b[2J";
     caps.enter_alternate = "\x1b[?1049h";
     caps.leave_alternate = "\x1b[?1049l";
@@ -68,8 +64,8 @@ void load_builtin() {
     caps.cursor_left.clear();
     caps.colours = 256;
     caps.back_colour_erase = false;
-    for (int c = 0; c < 16; ++c) caps.foreground[c] = colour_sequence("", c, "38;5;", 30);
-    for (int c = 0; c < 8; ++c) caps.background[c] = colour_sequence("", c, "48;5;", 40);
+    for (int c = 0; c < 16; ++c) caps.foreground[c] = colour_sequence("", ansi_colour[c & 7] + (c & 8), 30);
+    for (int c = 0; c < 8; ++c) caps.background[c] = colour_sequence("", ansi_colour[c], 40);
 }
 
 void append_cursor_move(std::string& out, int x, int y) {
@@ -101,7 +97,6 @@ void append_cursor_move_from(std::string& out, int from_x, int from_y, int x, in
     out += best;
 }
 
-bool needs_bold(int foreground) { return foreground >= 8 && caps.colours < 16; }
 
 // Sets the terminal's colours to a console attribute, from what is known to be in force.
 void append_attribute(std::string& out, ConsoleMemory& m, uint8_t attribute) {
@@ -111,17 +106,15 @@ void append_attribute(std::string& out, ConsoleMemory& m, uint8_t attribute) {
     bool known = m.shown_attribute_known;
     int old_fg = m.shown_attribute & 15, old_bg = (m.shown_attribute >> 4) & 7;
     bool old_blink = m.shown_attribute & 0x80;
-    // Blink and bold can only be switched off by a reset of everything.
-    bool reset = !known || (old_blink && !blink) || (needs_bold(old_fg) && !needs_bold(fg));
+    // Blink can only be switched off by a reset of everything.
+    bool reset = !known || (old_blink && !blink);
     if (reset) {
         out += caps.reset;
         if (blink) out += caps.blink;
-        if (needs_bold(fg)) out += caps.bold;
         out += caps.foreground[fg];
         out += caps.background[bg];
     } else {
         if (blink && !old_blink) out += caps.blink;
-        if (needs_bold(fg) && !needs_bold(old_fg)) out += caps.bold;
         if (fg != old_fg) out += caps.foreground[fg];
         if (bg != old_bg) out += caps.background[bg];
     }
@@ -263,7 +256,6 @@ bool renderer_load(int fd) {
     };
     take(caps.reset, "sgr0");
     take(caps.blink, "blink");
-    take(caps.bold, "bold");
     take(caps.clear, "clear");
     take(caps.enter_alternate, "smcup");
     take(caps.leave_alternate, "rmcup");
@@ -275,11 +267,13 @@ bool renderer_load(int fd) {
     caps.cursor_right = string_capability("cuf");
     caps.cursor_left = string_capability("cub");
     std::string setaf = string_capability("setaf"), setab = string_capability("setab");
+    // A description with fewer than 16 colours cannot name the bright ones; nearly every
+    // terminal takes the common 90-97 for them, which keeps them explicit (not bold).
     for (int c = 0; c < 16; ++c) {
-        int index = ansi_colour[c & 7] + (caps.colours >= 16 ? (c & 8) : 0);
-        caps.foreground[c] = colour_sequence(setaf, index, "38;5;", 30);
+        int index = ansi_colour[c & 7] + (c & 8);
+        caps.foreground[c] = colour_sequence(c < 8 || caps.colours >= 16 ? setaf : "", index, 30);
     }
-    for (int c = 0; c < 8; ++c) caps.background[c] = colour_sequence(setab, ansi_colour[c], "48;5;", 40);
+    for (int c = 0; c < 8; ++c) caps.background[c] = colour_sequence(setab, ansi_colour[c], 40);
     return true;
 }
 
@@ -376,8 +370,7 @@ void renderer_final_screen(const ConsoleMemory& memory, std::string& out) {
                 int fg = c.attribute & 15, bg = (c.attribute >> 4) & 7;
                 out += caps.reset;
                 if (c.attribute & 0x80) out += caps.blink;
-                if (needs_bold(fg)) out += caps.bold;
-                out += caps.foreground[fg];
+                        out += caps.foreground[fg];
                 out += caps.background[bg];
                 current = c.attribute;
                 known = true;

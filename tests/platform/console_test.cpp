@@ -142,6 +142,19 @@ TEST(Terminal, FinalScreenKeepsItsColoursOnTheNormalScreen) {
     EXPECT_EQ(s.cursor_column(), 1);
 }
 
+TEST(Terminal, BrightColoursOnTerminalsDescribedWithEightOrNone) {
+    for (const char* term : {"xterm", "dumb", "no-such-terminal"}) {
+        SessionOptions o = with_mode("colours");
+        o.term = term;
+        TerminalSession s(PROBE, o);
+        ASSERT_EQ(s.wait_for_exit(), 0) << term;
+        EXPECT_EQ(s.cell(1, 1).foreground, 14) << term;
+        EXPECT_EQ(s.cell(1, 1).background, 1) << term;
+        EXPECT_EQ(s.cell(1, 3).foreground, 12) << term;
+        EXPECT_TRUE(s.cell(1, 3).blink) << term;
+    }
+}
+
 TEST(Terminal, BellRingsOnceForEachCharacterSeven) {
     TerminalSession s(PROBE, with_mode("bell"));
     ASSERT_TRUE(s.wait_for_text("ab"));
