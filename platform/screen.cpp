@@ -224,7 +224,14 @@ char read_key() {
     }
     screen_ready();
     check_break();
-    KeyDecode key = wait_key();
+    KeyDecode key;
+    switch (terminal_read_key(key)) {
+        case KeyWait::key: break;
+        // The break key gives 3; the break is still pending, so the next check ends the
+        // program.
+        case KeyWait::broken: return char(3);
+        case KeyWait::ended: break_exit();
+    }
     if (key.count == 2) pending_scan = key.codes[1];
     return char(key.codes[0]);
 }

@@ -352,12 +352,15 @@ void open_printer() {
 
 void use_standard_console() {
     // Started by the displayer on its terminal: share its console, line editing and all.
+    // Standard input ends at a line holding Ctrl-Z, as the system's line editing has it.
     if (console_memory_offered() && isatty(0) && isatty(1)) {
         set_console_mode(ConsoleMode::screen);
+        console_in().end_mark_lines = true;
         return;
     }
     set_console_mode(ConsoleMode::standard);
     signals_install();
+    terminal_keep_end_mark_key();
 }
 
 void open_for_reading(TextFile& f, std::string_view name) {

@@ -90,7 +90,13 @@ void on_continue(int) {
 }
 
 // The signal-safe part of giving the terminal back: no allocation, no terminfo calls.
+bool line_modes_changed = false;  // the standard console's Ctrl-Z, see terminal_keep_end_mark_key
+
 void release_from_signal() {
+    if (line_modes_changed) {
+        line_modes_changed = false;
+        tcsetattr(0, TCSADRAIN, &saved_modes);
+    }
     if (released || state != State::terminal) return;
     released = 1;
     if (own_console && console_memory_ready()) {
@@ -452,7 +458,16 @@ void terminal_after_launch(bool child_drew) {
     if (state == State::terminal) read_terminal_size();
 }
 
+void terminal_keep_end_mark_key() {
+    if (state != State::untaken || line_modes_changed || !isatty(0)) return;
+    if (tcgetattr(0, &saved_modes) != 0) return;
+    termios modes = saved_modes;
+    modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+    if (tcsetattr(0, TCSANOW, &modes) == 0) line_modes_changed = true;
+}
+
 void terminal_release() {
+    if (line_modes_changed) release_from_signal();
     if (state == State::untaken || released) return;
     if (state == State::headless) {
         released = 1;

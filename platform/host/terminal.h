@@ -37,6 +37,10 @@ bool terminal_sleep_ns(long long nanoseconds);
 void terminal_before_launch();
 void terminal_after_launch(bool child_drew);
 
+// For the standard console on a terminal in line mode: Ctrl-Z is typed as a character (the
+// end of the text) instead of suspending the program. Undone by terminal_release.
+void terminal_keep_end_mark_key();
+
 // Gives the terminal back: modes as found, normal screen, final screen written. Safe to call
 // twice. Runs at exit.
 void terminal_release();

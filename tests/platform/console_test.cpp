@@ -127,6 +127,16 @@ TEST(Terminal, ModesRestoredOnEveryWayOut) {
     }
 }
 
+TEST(Keys, BreakKeyGivesThreeAndTheNextCheckEndsTheProgram) {
+    TerminalSession s(PROBE, with_mode("breakkey"));
+    ASSERT_TRUE(s.wait_for_text("waiting"));
+    s.press(Key::ctrl_c);
+    EXPECT_EQ(s.wait_for_exit(), 255);
+    EXPECT_EQ(read_file(s.working_directory() / "code.txt"), "3");
+    EXPECT_NE(s.screen_text().find("waiting^C"), std::string::npos) << s.screen_text();
+    EXPECT_EQ(s.screen_text().find("not shown"), std::string::npos);
+}
+
 TEST(Terminal, FinalScreenKeepsItsColoursOnTheNormalScreen) {
     TerminalSession s(PROBE, with_mode("colours"));
     ASSERT_EQ(s.wait_for_exit(), 0);
@@ -251,6 +261,29 @@ TEST(StandardConsole, PlainInputAndOutputWhenStartedFromAShell) {
     PipeResult r = run_with_pipes(PROBE, "21\n", with_mode("standard"));
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.output, "number? 42\r\n");
+}
+
+TEST(StandardConsole, ALineHoldingCtrlZEndsTheInput) {
+    // From a shell, on a terminal in line mode: Ctrl-Z is the end of the text, not a suspend.
+    TerminalSession shell(PROBE, with_mode("standard"));
+    ASSERT_TRUE(shell.wait_for_text("number? "));
+    shell.type("\x1a\r");
+    EXPECT_EQ(shell.wait_for_exit(), 0);
+    EXPECT_TRUE(shell.wait_for_text("number? ^Z"));
+    EXPECT_EQ(shell.row_text(2).substr(0, 2), "0 ");
+    EXPECT_EQ(shell.terminal_modes(), shell.initial_terminal_modes());
+
+    // Started on a shared console, through its line input.
+    SessionOptions o;
+    o.arguments = {"launch", PROBE, "standard"};
+    TerminalSession shared(PROBE, o);
+    ASSERT_TRUE(shared.wait_for_text("parent number? "));
+    shared.type("\x1a\r");
+    ASSERT_TRUE(shared.wait_for_text(" back"));
+    EXPECT_EQ(shared.row_text(2).substr(0, 2), "0 ");
+    EXPECT_EQ(shared.row_text(3).substr(0, 6), " back ");
+    shared.type("x");
+    EXPECT_EQ(shared.wait_for_exit(), 0);
 }
 
 TEST(Clock, SeedFromAFrozenClock) {

@@ -1,6 +1,7 @@
 // A small program on the console platform for the end-to-end tests: each mode exercises one
 // service and shows what it got.
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -54,6 +55,12 @@ int main(int argc, char** argv) {
         write_text("waiting");
         read_key();
         write_text("done");
+    } else if (mode == "breakkey") {
+        // The code read_key gives, kept outside the console, which the break ends at once.
+        write_text("waiting");
+        int code = static_cast<unsigned char>(read_key());
+        if (FILE* f = std::fopen("code.txt", "w")) std::fprintf(f, "%d", code), std::fclose(f);
+        write_text("not shown");
     } else if (mode == "error") {
         write_text("before");
         write_line_end();
@@ -81,7 +88,7 @@ int main(int argc, char** argv) {
         set_background_colour(1);
         clear_screen();
         write_text("parent ");
-        run_program(argv[2], "child");
+        run_program(argv[2], argc > 3 ? argv[3] : "child");
         write_text(" back");
         read_key();
     } else if (mode == "beep") {
