@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "screen.h"
 #include "pattern.h"
+#include "screen.h"
 #include "text.h"
 #include "windows.h"
 
@@ -38,7 +38,9 @@ int main(int argc, char** argv) {
         start_windows();
         auto start = std::chrono::steady_clock::now();
         warning_beep();
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
         std::printf("%.2f\n", ms);
     }
     return 0;

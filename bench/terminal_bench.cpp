@@ -34,8 +34,12 @@ struct Series {
         std::sort(v.begin(), v.end());
         return v.empty() ? 0 : v[v.size() / 2];
     }
-    double low() const { return values.empty() ? 0 : *std::min_element(values.begin(), values.end()); }
-    double high() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
+    double low() const {
+        return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+    }
+    double high() const {
+        return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+    }
 };
 
 struct Row {
@@ -80,9 +84,10 @@ std::string marker(int line) {
 
 // 500 lines of listing-like text, no two alike, each with a marker the benchmark can wait for.
 std::string listing() {
-    static const char* const words[] = {"begin", "end;", "writeln(", "count", ":=", "if", "then",
-                                        "while", "do", "move_cursor(", "x,", "y);", "repeat",
-                                        "until", "done", "+", "1;", "'text'", "read_key;", "for"};
+    static const char* const words[] = {
+        "begin", "end;", "writeln(",     "count",  ":=",        "if",     "then",
+        "while", "do",   "move_cursor(", "x,",     "y);",       "repeat", "until",
+        "done",  "+",    "1;",           "'text'", "read_key;", "for"};
     std::string text;
     unsigned seed = 1;
     for (int n = 1; n <= 500; ++n) {
@@ -146,9 +151,13 @@ void bench_displayer(ViewerFigures& viewer, Series& menu_ms, Series& menu_bytes)
         s.settle(60ms);
         s.type_line("1");
         need(s.wait_for_text("Display & Run"), "run question");
-        step(s, [&] { s.type("N"); }, marker(23), viewer.first_ms, viewer.first_bytes, "first page");
-        step(s, [&] { s.press(Key::page_down); }, marker(45), viewer.page_ms, viewer.page_bytes, "page down");
-        step(s, [&] { s.press(Key::down); }, marker(46), viewer.line_ms, viewer.line_bytes, "down");
+        step(
+            s, [&] { s.type("N"); }, marker(23), viewer.first_ms, viewer.first_bytes, "first page");
+        step(
+            s, [&] { s.press(Key::page_down); }, marker(45), viewer.page_ms, viewer.page_bytes,
+            "page down");
+        step(
+            s, [&] { s.press(Key::down); }, marker(46), viewer.line_ms, viewer.line_bytes, "down");
         viewer.peak_kb.values.push_back(double(status_field_kb(s.pid(), "VmHWM:")));
         double cpu_before = cpu_ms(s.pid());
         std::this_thread::sleep_for(2s);
@@ -171,9 +180,12 @@ void bench_less(ViewerFigures& less) {
         less.first_ms.values.push_back(ms_since(start));
         s.settle(60ms);
         less.first_bytes.values.push_back(double(s.bytes_received() - before));
-        step(s, [&] { s.press(Key::page_down); }, marker(48), less.page_ms, less.page_bytes, "less page");
+        step(
+            s, [&] { s.press(Key::page_down); }, marker(48), less.page_ms, less.page_bytes,
+            "less page");
         // less turns on the keypad's application mode, in which a terminal sends Down as ESC O B.
-        step(s, [&] { s.type("\x1bOB"); }, marker(49), less.line_ms, less.line_bytes, "less down");
+        step(
+            s, [&] { s.type("\x1bOB"); }, marker(49), less.line_ms, less.line_bytes, "less down");
         less.peak_kb.values.push_back(double(status_field_kb(s.pid(), "VmHWM:")));
     }
 }
@@ -185,9 +197,11 @@ std::string ratio_verdict(double ours, double theirs, double goal) {
     return text;
 }
 
-void compare(const std::string& what, const Series& ours, const Series& theirs, const std::string& unit) {
+void compare(const std::string& what, const Series& ours, const Series& theirs,
+             const std::string& unit) {
     add(what + " (displayer)", ours, unit);
-    add(what + " (less)", theirs, unit, "ratio <= 1.00", ratio_verdict(ours.median(), theirs.median(), 1.0));
+    add(what + " (less)", theirs, unit, "ratio <= 1.00",
+        ratio_verdict(ours.median(), theirs.median(), 1.0));
 }
 
 void bench_tune() {
@@ -200,7 +214,8 @@ void bench_tune() {
     }
     double off = (length.median() - 8900.0) / 8900.0 * 100.0;
     char verdict[64];
-    std::snprintf(verdict, sizeof verdict, "%+.2f %% %s", off, off >= -0.5 && off <= 0.5 ? "met" : "MISSED");
+    std::snprintf(verdict, sizeof verdict, "%+.2f %% %s", off,
+                  off >= -0.5 && off <= 0.5 ? "met" : "MISSED");
     add("tune: whole run", length, "ms", "8900 ms +- 0.5 %", verdict);
 }
 
@@ -215,7 +230,8 @@ void bench_beep() {
     }
     double off = beep.median() - 300.0;
     char verdict[64];
-    std::snprintf(verdict, sizeof verdict, "%+.1f ms %s", off, off >= -3 && off <= 3 ? "met" : "MISSED");
+    std::snprintf(verdict, sizeof verdict, "%+.1f ms %s", off,
+                  off >= -3 && off <= 3 ? "met" : "MISSED");
     add("warning beep: three tones", beep, "ms", "300 ms", verdict);
 }
 
@@ -255,7 +271,8 @@ void bench_redraw() {
     Series least;
     least.values = {minimum};
     add("full redraw: minimum", least, "bytes");
-    add("full redraw: sent", bytes, "bytes", "<= 1.25 x minimum", ratio_verdict(bytes.median(), minimum, 1.25));
+    add("full redraw: sent", bytes, "bytes", "<= 1.25 x minimum",
+        ratio_verdict(bytes.median(), minimum, 1.25));
 }
 
 }  // namespace
@@ -282,11 +299,12 @@ int main(int argc, char** argv) {
     bench_beep();
     bench_tune();
 
-    std::printf("%-42s %10s %10s %10s  %-6s  %-18s %s\n", "measure", "median", "low", "high", "unit", "goal",
-                "result");
+    std::printf("%-42s %10s %10s %10s  %-6s  %-18s %s\n", "measure", "median", "low", "high",
+                "unit", "goal", "result");
     for (const Row& r : table)
-        std::printf("%-42s %10.1f %10.1f %10.1f  %-6s  %-18s %s\n", r.what.c_str(), r.series.median(),
-                    r.series.low(), r.series.high(), r.unit.c_str(), r.goal.c_str(), r.verdict.c_str());
+        std::printf("%-42s %10.1f %10.1f %10.1f  %-6s  %-18s %s\n", r.what.c_str(),
+                    r.series.median(), r.series.low(), r.series.high(), r.unit.c_str(),
+                    r.goal.c_str(), r.verdict.c_str());
     std::printf("(%d runs each; tune 3 runs)\n", runs);
     return 0;
 }

@@ -29,7 +29,9 @@ int pending_scan = -1;
 std::string previous_line;
 bool speaker_used = false;
 
-ConsoleMemory& mem() { return console_memory(); }
+ConsoleMemory& mem() {
+    return console_memory();
+}
 
 void scroll_window_up() {
     ConsoleMemory& m = mem();
@@ -42,7 +44,8 @@ void scroll_window_up() {
         m.scroll_top = int8_t(top);
         m.scroll_bottom = int8_t(bottom);
     }
-    if (m.scroll_count >= 0 && m.scroll_top == top && m.scroll_bottom == bottom && m.scroll_count < 25)
+    if (m.scroll_count >= 0 && m.scroll_top == top && m.scroll_bottom == bottom &&
+        m.scroll_count < 25)
         ++m.scroll_count;
     else
         m.scroll_count = -1;
@@ -99,17 +102,23 @@ void put(uint8_t c) {
 KeyDecode wait_key() {
     KeyDecode key;
     switch (terminal_read_key(key)) {
-        case KeyWait::key: return key;
+        case KeyWait::key:
+            return key;
         case KeyWait::broken:
-        case KeyWait::ended: break_exit();
+        case KeyWait::ended:
+            break_exit();
     }
     break_exit();
 }
 
 }  // namespace
 
-ConsoleMode console_mode() { return mode; }
-void set_console_mode(ConsoleMode m) { mode = m; }
+ConsoleMode console_mode() {
+    return mode;
+}
+void set_console_mode(ConsoleMode m) {
+    mode = m;
+}
 
 void screen_ready() {
     if (started) return;
@@ -172,10 +181,18 @@ void set_window(int x1, int y1, int x2, int y2) {
     mem().cursor_y = uint8_t(top);
 }
 
-int window_left() { return screen_ready(), left + 1; }
-int window_top() { return screen_ready(), top + 1; }
-int window_right() { return screen_ready(), right + 1; }
-int window_bottom() { return screen_ready(), bottom + 1; }
+int window_left() {
+    return screen_ready(), left + 1;
+}
+int window_top() {
+    return screen_ready(), top + 1;
+}
+int window_right() {
+    return screen_ready(), right + 1;
+}
+int window_bottom() {
+    return screen_ready(), bottom + 1;
+}
 
 void clear_screen() {
     screen_ready();
@@ -226,11 +243,14 @@ char read_key() {
     check_break();
     KeyDecode key;
     switch (terminal_read_key(key)) {
-        case KeyWait::key: break;
+        case KeyWait::key:
+            break;
         // The break key gives 3; the break is still pending, so the next check ends the
         // program.
-        case KeyWait::broken: return char(3);
-        case KeyWait::ended: break_exit();
+        case KeyWait::broken:
+            return char(3);
+        case KeyWait::ended:
+            break_exit();
     }
     if (key.count == 2) pending_scan = key.codes[1];
     return char(key.codes[0]);
@@ -288,7 +308,8 @@ int screen_read_line(char* line, int capacity, bool keep_end_mark) {
                 while (length > 0) rub_out();
                 break;
             case 4:  // Ctrl-D: the next character of the previous line
-                if (size_t(length) < previous_line.size()) add(uint8_t(previous_line[size_t(length)]));
+                if (size_t(length) < previous_line.size())
+                    add(uint8_t(previous_line[size_t(length)]));
                 break;
             case 6:  // Ctrl-F: the rest of the previous line
                 while (size_t(length) < previous_line.size() && length < limit)
@@ -314,7 +335,9 @@ void sound_on(int frequency) {
     speaker_on(1193181.0 / divisor);
 }
 
-void sound_off() { speaker_off(); }
+void sound_off() {
+    speaker_off();
+}
 
 void delay_ms(int milliseconds) {
     if (terminal_taken()) terminal_flush();

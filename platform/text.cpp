@@ -46,7 +46,9 @@ void fail(int code) {
 }
 
 // Every operation starts with begin(): false means an error is pending and nothing is done.
-bool begin() { return pending_error == 0; }
+bool begin() {
+    return pending_error == 0;
+}
 
 void end() {
     if (checking && pending_error != 0) error_exit(pending_error);
@@ -132,7 +134,9 @@ int peek_buffered(TextFile& f) {
     return f.buffer[f.buffer_start];
 }
 
-void advance(TextFile& f) { ++f.buffer_start; }
+void advance(TextFile& f) {
+    ++f.buffer_start;
+}
 
 bool readable(TextFile& f) {
     if (!begin()) return false;
@@ -207,7 +211,8 @@ void reset_buffer(TextFile& f) {
 
 bool same_letters(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+        if (std::tolower(static_cast<unsigned char>(*a)) !=
+            std::tolower(static_cast<unsigned char>(*b)))
             return false;
     return *a == *b;
 }
@@ -234,12 +239,16 @@ std::string case_insensitive_match(const std::string& path) {
 
 int open_error_code(int error) {
     switch (error) {
-        case ENOENT: return 2;
+        case ENOENT:
+            return 2;
         case ENOTDIR:
-        case ENAMETOOLONG: return 3;
+        case ENAMETOOLONG:
+            return 3;
         case EMFILE:
-        case ENFILE: return 4;
-        default: return 5;
+        case ENFILE:
+            return 4;
+        default:
+            return 5;
     }
 }
 
@@ -290,10 +299,12 @@ void close_quietly(TextFile& f) {
 
 // The report's address: where in this program the failing call was made, as segment:offset.
 [[noreturn]] void report_and_exit(int code, const void* where) {
-    uintptr_t offset = reinterpret_cast<uintptr_t>(where) - reinterpret_cast<uintptr_t>(&__executable_start);
+    uintptr_t offset =
+        reinterpret_cast<uintptr_t>(where) - reinterpret_cast<uintptr_t>(&__executable_start);
     char report[64];
-    int n = std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.\r\n", code % 1000,
-                          unsigned((offset >> 16) & 0xFFFF), unsigned(offset & 0xFFFF));
+    int n =
+        std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.\r\n", code % 1000,
+                      unsigned((offset >> 16) & 0xFFFF), unsigned(offset & 0xFFFF));
     if (console_mode() == ConsoleMode::screen) {
         screen_write(report, n);
     } else {
@@ -303,7 +314,9 @@ void close_quietly(TextFile& f) {
     std::exit(code);
 }
 
-int16_t low_16_bits(long long value) { return int16_t(uint16_t(uint64_t(value) & 0xFFFF)); }
+int16_t low_16_bits(long long value) {
+    return int16_t(uint16_t(uint64_t(value) & 0xFFFF));
+}
 
 // A number token: leading characters of code 32 or below (line ends too) are passed over; the
 // token runs to the next such character, at most `longest` characters.
@@ -329,10 +342,14 @@ bool parse_integer(const std::string& token, long long& value) {
     for (; i < token.size(); ++i) {
         char c = token[i];
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return false;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
         v = v * (hex ? 16 : 10) + digit;
         if (v > 2147483647LL) return false;
     }
@@ -414,13 +431,19 @@ void open_for_writing(TextFile& f, std::string_view name) {
 
 void close_file(TextFile& f) {
     if (!begin()) return end();
-    if (f.mode == FileMode::closed) fail(103);
-    else close_quietly(f);
+    if (f.mode == FileMode::closed)
+        fail(103);
+    else
+        close_quietly(f);
     end();
 }
 
-void set_io_checking(bool on) { checking = on; }
-bool io_checking() { return checking; }
+void set_io_checking(bool on) {
+    checking = on;
+}
+bool io_checking() {
+    return checking;
+}
 
 int last_io_result() {
     int code = pending_error;
@@ -436,12 +459,22 @@ void write_text(TextFile& f, std::string_view text, int width) {
     send_padded(f, text, width);
     end();
 }
-void write_text(std::string_view text, int width) { write_text(console_out(), text, width); }
-void write_text(TextFile& f, char c, int width) { write_text(f, std::string_view(&c, 1), width); }
-void write_text(char c, int width) { write_text(console_out(), c, width); }
+void write_text(std::string_view text, int width) {
+    write_text(console_out(), text, width);
+}
+void write_text(TextFile& f, char c, int width) {
+    write_text(f, std::string_view(&c, 1), width);
+}
+void write_text(char c, int width) {
+    write_text(console_out(), c, width);
+}
 
-void write_integer(TextFile& f, long value, int width) { write_text(f, std::to_string(value), width); }
-void write_integer(long value, int width) { write_integer(console_out(), value, width); }
+void write_integer(TextFile& f, long value, int width) {
+    write_text(f, std::to_string(value), width);
+}
+void write_integer(long value, int width) {
+    write_integer(console_out(), value, width);
+}
 
 void write_real(TextFile& f, Real value, int width, int decimals) {
     if (writable(f)) {
@@ -450,7 +483,9 @@ void write_real(TextFile& f, Real value, int width, int decimals) {
     }
     end();
 }
-void write_real(Real value, int width, int decimals) { write_real(console_out(), value, width, decimals); }
+void write_real(Real value, int width, int decimals) {
+    write_real(console_out(), value, width, decimals);
+}
 
 void write_real(TextFile& f, Real value, int width) {
     if (writable(f)) {
@@ -459,10 +494,16 @@ void write_real(TextFile& f, Real value, int width) {
     }
     end();
 }
-void write_real(Real value, int width) { write_real(console_out(), value, width); }
+void write_real(Real value, int width) {
+    write_real(console_out(), value, width);
+}
 
-void write_line_end(TextFile& f) { write_text(f, "\r\n"); }
-void write_line_end() { write_line_end(console_out()); }
+void write_line_end(TextFile& f) {
+    write_text(f, "\r\n");
+}
+void write_line_end() {
+    write_line_end(console_out());
+}
 
 void read_line(TextFile& f, std::string& line, int max_length) {
     line.clear();
@@ -476,7 +517,9 @@ void read_line(TextFile& f, std::string& line, int max_length) {
     }
     end();
 }
-void read_line(std::string& line, int max_length) { read_line(console_in(), line, max_length); }
+void read_line(std::string& line, int max_length) {
+    read_line(console_in(), line, max_length);
+}
 
 char read_char(TextFile& f) {
     char result = char(end_mark);
@@ -490,7 +533,9 @@ char read_char(TextFile& f) {
     end();
     return result;
 }
-char read_char() { return read_char(console_in()); }
+char read_char() {
+    return read_char(console_in());
+}
 
 void skip_line(TextFile& f) {
     if (readable(f)) {
@@ -505,7 +550,9 @@ void skip_line(TextFile& f) {
     }
     end();
 }
-void skip_line() { skip_line(console_in()); }
+void skip_line() {
+    skip_line(console_in());
+}
 
 int16_t read_integer(TextFile& f) {
     int16_t result = 0;
@@ -513,14 +560,18 @@ int16_t read_integer(TextFile& f) {
         std::string token = read_token(f, 32);
         long long value = 0;
         if (!token.empty()) {
-            if (parse_integer(token, value)) result = low_16_bits(value);
-            else fail(106);
+            if (parse_integer(token, value))
+                result = low_16_bits(value);
+            else
+                fail(106);
         }
     }
     end();
     return result;
 }
-int16_t read_integer() { return read_integer(console_in()); }
+int16_t read_integer() {
+    return read_integer(console_in());
+}
 
 Real read_real(TextFile& f) {
     Real result;
@@ -534,7 +585,9 @@ Real read_real(TextFile& f) {
     end();
     return result;
 }
-Real read_real() { return read_real(console_in()); }
+Real read_real() {
+    return read_real(console_in());
+}
 
 bool at_end_of_file(TextFile& f) {
     bool result = true;
@@ -542,7 +595,9 @@ bool at_end_of_file(TextFile& f) {
     end();
     return result;
 }
-bool at_end_of_file() { return at_end_of_file(console_in()); }
+bool at_end_of_file() {
+    return at_end_of_file(console_in());
+}
 
 bool at_end_of_line(TextFile& f) {
     bool result = true;
@@ -553,9 +608,13 @@ bool at_end_of_line(TextFile& f) {
     end();
     return result;
 }
-bool at_end_of_line() { return at_end_of_line(console_in()); }
+bool at_end_of_line() {
+    return at_end_of_line(console_in());
+}
 
-char upper_case(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char upper_case(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
 
 uint16_t random_below(uint16_t n) {
     seed = seed * 134775813u + 1u;
@@ -574,8 +633,12 @@ void seed_random_from_clock() {
            65536u * (uint32_t(local.tm_sec) * 256u + hundredths);
 }
 
-uint32_t random_seed() { return seed; }
-void set_random_seed(uint32_t s) { seed = s; }
+uint32_t random_seed() {
+    return seed;
+}
+void set_random_seed(uint32_t s) {
+    seed = s;
+}
 
 void current_date(uint16_t& year, uint16_t& month, uint16_t& day, uint16_t& weekday) {
     time_t now = std::time(nullptr);

@@ -27,7 +27,7 @@ struct TextFile {
     unsigned char buffer[4096];
     int buffer_start = 0;
     int buffer_end = 0;
-    bool data_ended = false;  // the source has no more bytes beyond the buffer
+    bool data_ended = false;       // the source has no more bytes beyond the buffer
     bool previous_was_cr = false;  // standard input: a line feed after a carriage return
     bool end_mark_lines = false;   // keyboard lines as a file: a Ctrl-Z line ends the text
 };
@@ -84,8 +84,12 @@ bool at_end_of_line();
 
 // Characters, integers, random numbers.
 char upper_case(char c);
-inline int16_t add16(int16_t a, int16_t b) { return int16_t(uint16_t(uint16_t(a) + uint16_t(b))); }
-inline int16_t sub16(int16_t a, int16_t b) { return int16_t(uint16_t(uint16_t(a) - uint16_t(b))); }
+inline int16_t add16(int16_t a, int16_t b) {
+    return int16_t(uint16_t(uint16_t(a) + uint16_t(b)));
+}
+inline int16_t sub16(int16_t a, int16_t b) {
+    return int16_t(uint16_t(uint16_t(a) - uint16_t(b)));
+}
 inline int16_t mul16(int16_t a, int16_t b) {
     return int16_t(uint16_t(uint32_t(uint16_t(a)) * uint32_t(uint16_t(b))));
 }

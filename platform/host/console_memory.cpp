@@ -75,7 +75,15 @@ ConsoleMemory& console_memory() {
     return *memory;
 }
 
-bool console_memory_ready() { return memory != nullptr; }
-bool console_memory_inherited() { return inherited; }
-bool console_memory_offered() { return memory ? inherited : offered_descriptor() >= 0; }
-int console_memory_descriptor() { return descriptor; }
+bool console_memory_ready() {
+    return memory != nullptr;
+}
+bool console_memory_inherited() {
+    return inherited;
+}
+bool console_memory_offered() {
+    return memory ? inherited : offered_descriptor() >= 0;
+}
+int console_memory_descriptor() {
+    return descriptor;
+}

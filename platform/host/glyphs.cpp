@@ -8,6 +8,7 @@
 namespace {
 
 // Code 0 shows as a blank, like the blank itself.
+// clang-format off
 constexpr char32_t glyph_table[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -42,12 +43,14 @@ constexpr char32_t glyph_table[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 // (character, code) sorted by character, for the way back.
 struct InverseTable {
     std::array<std::pair<char32_t, uint8_t>, 255> entries{};
     InverseTable() {
-        for (int code = 1; code < 256; ++code) entries[code - 1] = {glyph_table[code], uint8_t(code)};
+        for (int code = 1; code < 256; ++code)
+            entries[code - 1] = {glyph_table[code], uint8_t(code)};
         std::sort(entries.begin(), entries.end());
     }
 };
@@ -59,7 +62,9 @@ const InverseTable& inverse_table() {
 
 }  // namespace
 
-char32_t glyphs_unicode(uint8_t code) { return glyph_table[code]; }
+char32_t glyphs_unicode(uint8_t code) {
+    return glyph_table[code];
+}
 
 int glyphs_utf8(uint8_t code, char* out) {
     char32_t u = glyph_table[code];
@@ -80,7 +85,8 @@ int glyphs_utf8(uint8_t code, char* out) {
 
 int glyphs_code_for(char32_t character) {
     const auto& entries = inverse_table().entries;
-    auto it = std::lower_bound(entries.begin(), entries.end(), std::pair<char32_t, uint8_t>{character, 0});
+    auto it = std::lower_bound(entries.begin(), entries.end(),
+                               std::pair<char32_t, uint8_t>{character, 0});
     if (it == entries.end() || it->first != character) return -1;
     return it->second;
 }

@@ -17,8 +17,8 @@ struct KeyForms {
     uint8_t forms[4];
 };
 constexpr KeyForms function_keys[12] = {
-    {{59, 84, 94, 104}},  {{60, 85, 95, 105}},  {{61, 86, 96, 106}},  {{62, 87, 97, 107}},
-    {{63, 88, 98, 108}},  {{64, 89, 99, 109}},  {{65, 90, 100, 110}}, {{66, 91, 101, 111}},
+    {{59, 84, 94, 104}},  {{60, 85, 95, 105}},  {{61, 86, 96, 106}},    {{62, 87, 97, 107}},
+    {{63, 88, 98, 108}},  {{64, 89, 99, 109}},  {{65, 90, 100, 110}},   {{66, 91, 101, 111}},
     {{67, 92, 102, 112}}, {{68, 93, 103, 113}}, {{133, 135, 137, 139}}, {{134, 136, 138, 140}},
 };
 // Shift on the grey keys gives their plain codes, as on the PC.
@@ -69,33 +69,66 @@ KeyDecode wait_for_more() {
 
 const KeyForms* key_for_letter(uint8_t final) {
     switch (final) {
-        case 'A': return &up_key;
-        case 'B': return &down_key;
-        case 'C': return &right_key;
-        case 'D': return &left_key;
-        case 'E': return &centre_key;
-        case 'H': return &home_key;
-        case 'F': return &end_key;
-        case 'P': return &function_keys[0];
-        case 'Q': return &function_keys[1];
-        case 'R': return &function_keys[2];
-        case 'S': return &function_keys[3];
-        default: return nullptr;
+        case 'A':
+            return &up_key;
+        case 'B':
+            return &down_key;
+        case 'C':
+            return &right_key;
+        case 'D':
+            return &left_key;
+        case 'E':
+            return &centre_key;
+        case 'H':
+            return &home_key;
+        case 'F':
+            return &end_key;
+        case 'P':
+            return &function_keys[0];
+        case 'Q':
+            return &function_keys[1];
+        case 'R':
+            return &function_keys[2];
+        case 'S':
+            return &function_keys[3];
+        default:
+            return nullptr;
     }
 }
 
 const KeyForms* key_for_tilde(int number) {
     switch (number) {
-        case 1: case 7: return &home_key;
-        case 2: return &insert_key;
-        case 3: return &delete_key;
-        case 4: case 8: return &end_key;
-        case 5: return &page_up_key;
-        case 6: return &page_down_key;
-        case 11: case 12: case 13: case 14: case 15: return &function_keys[number - 11];
-        case 17: case 18: case 19: case 20: case 21: return &function_keys[number - 12];
-        case 23: case 24: return &function_keys[number - 13];
-        default: return nullptr;
+        case 1:
+        case 7:
+            return &home_key;
+        case 2:
+            return &insert_key;
+        case 3:
+            return &delete_key;
+        case 4:
+        case 8:
+            return &end_key;
+        case 5:
+            return &page_up_key;
+        case 6:
+            return &page_down_key;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            return &function_keys[number - 11];
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+            return &function_keys[number - 12];
+        case 23:
+        case 24:
+            return &function_keys[number - 13];
+        default:
+            return nullptr;
     }
 }
 
@@ -131,7 +164,8 @@ KeyDecode decode_sequence(const uint8_t* bytes, int length, bool more_may_come) 
     while (i < length) {
         uint8_t c = bytes[i];
         if (c >= '0' && c <= '9') {
-            if (count < 4 && parameters[count] < 1000) parameters[count] = parameters[count] * 10 + (c - '0');
+            if (count < 4 && parameters[count] < 1000)
+                parameters[count] = parameters[count] * 10 + (c - '0');
             any_digit = true;
             ++i;
         } else if (c == ';') {
@@ -162,7 +196,8 @@ KeyDecode decode_sequence(const uint8_t* bytes, int length, bool more_may_come) 
 }
 
 // A terminal-described sequence matching the start of the buffer, or a prefix of one.
-bool match_terminal_sequence(const uint8_t* bytes, int length, KeyDecode& result, bool more_may_come) {
+bool match_terminal_sequence(const uint8_t* bytes, int length, KeyDecode& result,
+                             bool more_may_come) {
     bool prefix = false;
     for (const KeySequence& s : terminal_sequences) {
         int n = int(s.bytes.size());

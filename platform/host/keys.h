@@ -9,7 +9,7 @@
 
 struct KeyDecode {
     int consumed = 0;  // bytes used; 0 with incomplete set means wait for more
-    int count = 0;  // codes produced: 0 (ignored input), 1 or 2
+    int count = 0;     // codes produced: 0 (ignored input), 1 or 2
     uint8_t codes[2] = {0, 0};
     bool incomplete = false;
 };

@@ -53,7 +53,8 @@ int launch_and_wait(const std::string& name, const std::string& tail) {
     envp.push_back(nullptr);
 
     terminal_before_launch();
-    struct sigaction ignore {}, old_int {}, old_quit {};
+    struct sigaction ignore {
+    }, old_int{}, old_quit{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &old_int);

@@ -24,9 +24,12 @@ int open_port() {
 
 int error_code(int error) {
     switch (error) {
-        case ENOSPC: return 159;
-        case EIO: return 160;
-        default: return 162;
+        case ENOSPC:
+            return 159;
+        case EIO:
+            return 160;
+        default:
+            return 162;
     }
 }
 

@@ -26,8 +26,8 @@ struct Capabilities {
     std::string leave_alternate;
     std::string cursor_visible;
     std::string bell;
-    std::string scroll_region;  // csr, for tiparm
-    std::string scroll_forward;  // ind
+    std::string scroll_region;     // csr, for tiparm
+    std::string scroll_forward;    // ind
     std::string erase_characters;  // ech, for tiparm
     std::string cursor_right;      // cuf, for tiparm
     std::string cursor_left;       // cub, for tiparm
@@ -37,7 +37,9 @@ Capabilities caps;
 // Console colour number to the terminal's colour index (the PC counts blue as 1, ANSI red).
 constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-std::string string_capability(const char* name) { return terminfo_string(name); }
+std::string string_capability(const char* name) {
+    return terminfo_string(name);
+}
 
 std::string colour_sequence(const std::string& format, int index, int base) {
     if (!format.empty()) {
@@ -64,7 +66,8 @@ void load_builtin() {
     caps.cursor_left.clear();
     caps.colours = 256;
     caps.back_colour_erase = false;
-    for (int c = 0; c < 16; ++c) caps.foreground[c] = colour_sequence("", ansi_colour[c & 7] + (c & 8), 30);
+    for (int c = 0; c < 16; ++c)
+        caps.foreground[c] = colour_sequence("", ansi_colour[c & 7] + (c & 8), 30);
     for (int c = 0; c < 8; ++c) caps.background[c] = colour_sequence("", ansi_colour[c], 40);
 }
 
@@ -97,7 +100,6 @@ void append_cursor_move_from(std::string& out, int from_x, int from_y, int x, in
     out += best;
 }
 
-
 // Sets the terminal's colours to a console attribute, from what is known to be in force.
 void append_attribute(std::string& out, ConsoleMemory& m, uint8_t attribute) {
     if (m.shown_attribute_known && m.shown_attribute == attribute) return;
@@ -127,10 +129,13 @@ void append_glyph(std::string& out, uint8_t code) {
     out.append(bytes, size_t(glyphs_utf8(code, bytes)));
 }
 
-bool same(ScreenCell a, ScreenCell b) { return a.character == b.character && a.attribute == b.attribute; }
+bool same(ScreenCell a, ScreenCell b) {
+    return a.character == b.character && a.attribute == b.attribute;
+}
 
 bool blank(ScreenCell c) {
-    return (c.character == ' ' || c.character == 0 || c.character == 255) && (c.attribute & 0x70) == 0;
+    return (c.character == ' ' || c.character == 0 || c.character == 255) &&
+           (c.attribute & 0x70) == 0;
 }
 
 int differing_cells(const ConsoleMemory& m, int top, int bottom, int count) {
@@ -183,11 +188,13 @@ void scroll_like_the_window(ConsoleMemory& m, int terminal_rows, std::string& ou
 void move_to(ConsoleMemory& m, std::string& out, int x, int y) {
     if (m.shown_cursor_x == x && m.shown_cursor_y == y) return;
     int from = m.shown_cursor_x;
-    if (m.shown_cursor_y == y && from >= 0 && from < x && x - from <= 6 && m.shown_attribute_known) {
+    if (m.shown_cursor_y == y && from >= 0 && from < x && x - from <= 6 &&
+        m.shown_attribute_known) {
         std::string again;
         for (int k = from; k < x; ++k) {
             ScreenCell shown = m.shown[y * screen_width + k];
-            if (shown.attribute != m.shown_attribute || !same(shown, m.cells[y * screen_width + k])) {
+            if (shown.attribute != m.shown_attribute ||
+                !same(shown, m.cells[y * screen_width + k])) {
                 again.clear();
                 break;
             }
@@ -211,7 +218,8 @@ void move_to(ConsoleMemory& m, std::string& out, int x, int y) {
 int erasable_run(const ConsoleMemory& m, int x, int y) {
     if (!caps.back_colour_erase || caps.erase_characters.empty()) return 0;
     ScreenCell first = m.cells[y * screen_width + x];
-    if (first.character != ' ' || (first.attribute & 0x80) || first.attribute != m.shown_attribute) return 0;
+    if (first.character != ' ' || (first.attribute & 0x80) || first.attribute != m.shown_attribute)
+        return 0;
     int run = 0;
     while (x + run < screen_width && same(m.cells[y * screen_width + x + run], first)) ++run;
     return run >= 6 ? run : 0;
@@ -305,7 +313,8 @@ void renderer_frame(ConsoleMemory& m, int columns, int rows, std::string& out) {
         for (int x = 0; x < screen_width;) {
             int i = y * screen_width + x;
             ScreenCell cell = m.cells[i];
-            if ((!all_dirty && same(m.shown[i], cell)) || (corner_scrolls && i == console_cells - 1)) {
+            if ((!all_dirty && same(m.shown[i], cell)) ||
+                (corner_scrolls && i == console_cells - 1)) {
                 ++x;
                 continue;
             }
@@ -338,7 +347,9 @@ void renderer_frame(ConsoleMemory& m, int columns, int rows, std::string& out) {
     }
 }
 
-void renderer_bell(std::string& out) { out += caps.bell.empty() ? "\a" : caps.bell; }
+void renderer_bell(std::string& out) {
+    out += caps.bell.empty() ? "\a" : caps.bell;
+}
 
 void renderer_enter(std::string& out) {
     if (!caps.loaded) load_builtin(), caps.loaded = true;
@@ -370,7 +381,7 @@ void renderer_final_screen(const ConsoleMemory& memory, std::string& out) {
                 int fg = c.attribute & 15, bg = (c.attribute >> 4) & 7;
                 out += caps.reset;
                 if (c.attribute & 0x80) out += caps.blink;
-                        out += caps.foreground[fg];
+                out += caps.foreground[fg];
                 out += caps.background[bg];
                 current = c.attribute;
                 known = true;
@@ -396,7 +407,8 @@ void renderer_plain_text(const ConsoleMemory& memory, std::string& out) {
             uint8_t ch = memory.cells[y * screen_width + x].character;
             if (ch != ' ' && ch != 0) last = x;
         }
-        for (int x = 0; x <= last; ++x) append_glyph(out, memory.cells[y * screen_width + x].character);
+        for (int x = 0; x <= last; ++x)
+            append_glyph(out, memory.cells[y * screen_width + x].character);
         out += '\n';
     }
 }

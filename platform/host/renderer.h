@@ -16,7 +16,8 @@ bool renderer_load(int fd);
 // Appends to out what the terminal needs to show memory, and updates the shadow.
 // A terminal too small for the screen gets a one-line notice instead, and the shadow is
 // marked unknown so that everything is repainted once it fits.
-void renderer_frame(ConsoleMemory& memory, int terminal_columns, int terminal_rows, std::string& out);
+void renderer_frame(ConsoleMemory& memory, int terminal_columns, int terminal_rows,
+                    std::string& out);
 void renderer_bell(std::string& out);
 
 // Sequences for taking and giving back the terminal.

@@ -7,9 +7,8 @@
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
@@ -129,7 +128,9 @@ void speaker_on(double f) {
     }
 }
 
-void speaker_off() { frequency.store(0.0, std::memory_order_relaxed); }
+void speaker_off() {
+    frequency.store(0.0, std::memory_order_relaxed);
+}
 
 void speaker_close() {
     frequency.store(0.0);

@@ -28,7 +28,7 @@ State state = State::untaken;
 
 int input_fd = 0;
 int output_fd = 1;
-int modes_fd = -1;        // the descriptor whose modes we changed, -1 when none
+int modes_fd = -1;            // the descriptor whose modes we changed, -1 when none
 bool keys_are_bytes = false;  // headless input: each byte is a key code
 bool own_console = false;     // not inherited: this program owns the alternate screen
 bool input_ended = false;
@@ -39,8 +39,8 @@ termios raw_modes;
 int columns = 80;
 int rows = 25;
 int pending_bells = 0;
-std::string frame;             // reused for every flush
-std::string emergency;         // reserved at take, for the signal path
+std::string frame;      // reused for every flush
+std::string emergency;  // reserved at take, for the signal path
 
 volatile sig_atomic_t break_flag = 0;
 volatile sig_atomic_t resize_flag = 0;
@@ -242,11 +242,11 @@ void load_key_sequences() {
         const char* capability;
         uint8_t scan_code;
     } keys[] = {
-        {"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},   {"kf5", 63},   {"kf6", 64},
-        {"kf7", 65},   {"kf8", 66},   {"kf9", 67},   {"kf10", 68},  {"kf11", 133}, {"kf12", 134},
-        {"kf13", 84},  {"kf14", 85},  {"kf15", 86},  {"kf16", 87},  {"kf17", 88},  {"kf18", 89},
-        {"kf19", 90},  {"kf20", 91},  {"kf21", 92},  {"kf22", 93},  {"kcuu1", 72}, {"kcud1", 80},
-        {"kcub1", 75}, {"kcuf1", 77}, {"khome", 71}, {"kend", 79},  {"kpp", 73},   {"knp", 81},
+        {"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},  {"kf5", 63},   {"kf6", 64},
+        {"kf7", 65},   {"kf8", 66},   {"kf9", 67},   {"kf10", 68}, {"kf11", 133}, {"kf12", 134},
+        {"kf13", 84},  {"kf14", 85},  {"kf15", 86},  {"kf16", 87}, {"kf17", 88},  {"kf18", 89},
+        {"kf19", 90},  {"kf20", 91},  {"kf21", 92},  {"kf22", 93}, {"kcuu1", 72}, {"kcud1", 80},
+        {"kcub1", 75}, {"kcuf1", 77}, {"khome", 71}, {"kend", 79}, {"kpp", 73},   {"knp", 81},
         {"kich1", 82}, {"kdch1", 83},
     };
     std::vector<KeySequence> sequences;
@@ -281,8 +281,12 @@ void signals_install() {
     std::atexit(terminal_release);
 }
 
-bool break_pending() { return break_flag != 0; }
-void break_clear() { break_flag = 0; }
+bool break_pending() {
+    return break_flag != 0;
+}
+void break_clear() {
+    break_flag = 0;
+}
 
 void terminal_take() {
     if (state != State::untaken) return;
@@ -301,8 +305,8 @@ void terminal_take() {
         modes_fd = -1;
     } else {
         raw_modes = saved_modes;
-        raw_modes.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                       IXON | IXOFF);
+        raw_modes.c_iflag &=
+            ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
         raw_modes.c_oflag &= ~tcflag_t(OPOST);
         raw_modes.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | IEXTEN);
         raw_modes.c_lflag |= ISIG;  // Ctrl-C stays the break key
@@ -328,8 +332,12 @@ void terminal_take() {
     (void)m;
 }
 
-bool terminal_taken() { return state != State::untaken; }
-bool terminal_headless() { return state == State::headless; }
+bool terminal_taken() {
+    return state != State::untaken;
+}
+bool terminal_headless() {
+    return state == State::headless;
+}
 
 void terminal_ring_bell() {
     if (state == State::terminal) ++pending_bells;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-bool terminfo_load(int fd);  // false when TERM names no known terminal
+bool terminfo_load(int fd);                     // false when TERM names no known terminal
 std::string terminfo_string(const char* name);  // "" when absent
 bool terminfo_flag(const char* name);
 int terminfo_number(const char* name);  // -1 when absent

@@ -53,7 +53,9 @@ inline e2e::SessionOptions frozen_clock(int minutes, int seconds) {
 }
 
 // The seed that seed_random_from_clock takes at 10:mm:ss.00.
-inline uint32_t clock_seed(int minutes, int seconds) { return e2e::clock_seed(10, minutes, seconds); }
+inline uint32_t clock_seed(int minutes, int seconds) {
+    return e2e::clock_seed(10, minutes, seconds);
+}
 
 // A program run by the launcher, which first clears the screen in the given colours and writes
 // "launcher" at the upper left, as the displayer leaves the screen for an example.

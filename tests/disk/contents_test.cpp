@@ -32,7 +32,9 @@ std::string slurp(const fs::path& path) {
     return s.str();
 }
 
-std::string number_text(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string number_text(int n) {
+    return (n < 10 ? "0" : "") + std::to_string(n);
+}
 
 // The lines of a CR LF text file; a line end of another kind is reported.
 std::vector<std::string> crlf_lines(const std::string& text, std::string& problem) {
@@ -42,7 +44,8 @@ std::vector<std::string> crlf_lines(const std::string& text, std::string& proble
         size_t cr = text.find("\r\n", start);
         size_t lf = text.find('\n', start);
         if (cr == std::string::npos || lf < cr + 1) {
-            if (problem.empty()) problem = "line " + std::to_string(lines.size() + 1) + " does not end in CR LF";
+            if (problem.empty())
+                problem = "line " + std::to_string(lines.size() + 1) + " does not end in CR LF";
             if (lf == std::string::npos) break;
             lines.push_back(text.substr(start, lf - start));
             start = lf + 1;
@@ -62,7 +65,8 @@ void expect_viewable(const fs::path& path) {
     EXPECT_LT(lines.size(), 500u) << path;
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_LE(lines[i].size(), 77u) << path << " line " << i + 1 << " is cut off by the viewer";
-        EXPECT_EQ(lines[i].find('\t'), std::string::npos) << path << " line " << i + 1 << " has a tab";
+        EXPECT_EQ(lines[i].find('\t'), std::string::npos)
+            << path << " line " << i + 1 << " has a tab";
         EXPECT_EQ(lines[i].find('\x1a'), std::string::npos) << path << " line " << i + 1;
     }
 }
@@ -128,9 +132,12 @@ std::vector<std::string> cpp_strings(const std::string& text) {
                     continue;
                 }
                 char e = text[++i];
-                if (e == 'n') s += '\n';
-                else if (e == 'r') s += '\r';
-                else if (e == 't') s += '\t';
+                if (e == 'n')
+                    s += '\n';
+                else if (e == 'r')
+                    s += '\r';
+                else if (e == 't')
+                    s += '\t';
                 else if (e == 'x') {
                     size_t n = 0;
                     s += char(std::stoi(text.substr(i + 1, 2), &n, 16));
@@ -140,7 +147,8 @@ std::vector<std::string> cpp_strings(const std::string& text) {
                     while (n < 3 && text[i + n] >= '0' && text[i + n] <= '7') ++n;
                     s += char(std::stoi(text.substr(i, n), nullptr, 8));
                     i += n - 1;
-                } else s += e;
+                } else
+                    s += e;
             }
             found.push_back(s);
             joined = last_was_literal ? joined + s : s;
@@ -161,7 +169,8 @@ std::string program_sources(const std::string& name) {
         for (const fs::path& d : {dir / name, dir / "common"}) {
             if (!fs::exists(d)) continue;
             for (const auto& e : fs::directory_iterator(d))
-                if (e.path().extension() == ".cpp" || e.path().extension() == ".h") all += slurp(e.path()) + "\n";
+                if (e.path().extension() == ".cpp" || e.path().extension() == ".h")
+                    all += slurp(e.path()) + "\n";
         }
     }
     return all;
@@ -180,7 +189,8 @@ TEST(Listings, EveryQuotedTextIsATextOfItsProgram) {
         std::string sources = program_sources(names[n - 1]);
         ASSERT_FALSE(sources.empty()) << names[n - 1];
         std::vector<std::string> literals = cpp_strings(sources);
-        for (const std::string& quoted : pascal_strings(slurp(source_disk / ("EXAM" + number_text(n) + ".PAS")))) {
+        for (const std::string& quoted :
+             pascal_strings(slurp(source_disk / ("EXAM" + number_text(n) + ".PAS")))) {
             bool present = false;
             for (const std::string& literal : literals)
                 if (literal.find(quoted) != std::string::npos) present = true;
@@ -194,7 +204,8 @@ TEST(FileList, ListsEveryNumber) {
     expect_viewable(source_disk / "FileList.doc");
     std::string text = slurp(source_disk / "FileList.doc");
     for (int n = 1; n <= 26; ++n)
-        EXPECT_NE(text.find(number_text(n)), std::string::npos) << "number " << n << " is not listed";
+        EXPECT_NE(text.find(number_text(n)), std::string::npos)
+            << "number " << n << " is not listed";
 }
 
 TEST(DataFiles, AddressRecordsAndNumbers) {

@@ -32,7 +32,8 @@ TEST(Tour, ListThenTwoExamplesThenExit) {
     s.type("Y");
     ASSERT_TRUE(s.wait_for_text("program countwhile;")) << s.screen_text();
     s.press(Key::escape);
-    ASSERT_TRUE(s.wait_for_text("Do you require a PRINT-OUT of the program? (Y/N) [ ]")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text("Do you require a PRINT-OUT of the program? (Y/N) [ ]"))
+        << s.screen_text();
     s.type("N");
     ASSERT_TRUE(s.wait_for_text("Press any key to return to MENU....")) << s.screen_text();
     EXPECT_EQ(s.row_text(1).substr(0, 17), "   The count is 1");

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (step % 3) {
             case 0:
                 read_line(f, line, max_length);
-                if (int(line.size()) > max_length || line.find('\r') != std::string::npos) std::abort();
+                if (int(line.size()) > max_length || line.find('\r') != std::string::npos)
+                    std::abort();
                 break;
             case 1:
                 while (!at_end_of_line(f)) read_char(f);

@@ -12,7 +12,9 @@ using namespace e2e;
 
 namespace {
 
-std::vector<std::string> probe(std::string mode) { return {std::move(mode)}; }
+std::vector<std::string> probe(std::string mode) {
+    return {std::move(mode)};
+}
 
 SessionOptions with_mode(std::string mode) {
     SessionOptions o;
@@ -45,20 +47,31 @@ struct LineCase {
 TEST(LineInput, EditingKeys) {
     const LineCase cases[] = {
         {"plain", {"hello\r"}, "[hello]"},
-        {"backspace removes the last", {"abc\x7f" "d\r"}, "[abd]"},
+        {"backspace removes the last",
+         {"abc\x7f"
+          "d\r"},
+         "[abd]"},
         {"ctrl-s removes the last", {"abc\x13\x13x\r"}, "[ax]"},
         {"ctrl-a removes all", {"abc\x01xy\r"}, "[xy]"},
         {"esc removes all", {"abc", "\x1b", "xy\r"}, "[xy]"},
-        {"ctrl-z and controls are ignored", {"a\x1a\x02\x05" "b\r"}, "[ab]"},
+        {"ctrl-z and controls are ignored",
+         {"a\x1a\x02\x05"
+          "b\r"},
+         "[ab]"},
         {"extended keys are ignored", {"a", "\x1b[11~", "b\r"}, "[ab]"},
-        {"backspace on empty line", {"\x7f\x7f" "z\r"}, "[z]"},
+        {"backspace on empty line",
+         {"\x7f\x7f"
+          "z\r"},
+         "[z]"},
     };
     for (const LineCase& c : cases) {
         TerminalSession s(PROBE, with_mode("lines"));
         ASSERT_TRUE(s.wait_for_text("> "));
         for (const std::string& part : c.typed) {
-            if (part == "\x1b") s.press(Key::escape);
-            else s.type(part);
+            if (part == "\x1b")
+                s.press(Key::escape);
+            else
+                s.type(part);
         }
         EXPECT_TRUE(s.wait_for_text(c.shown)) << c.name << "\n" << s.screen_text();
         s.type("end\r");
@@ -74,7 +87,9 @@ TEST(LineInput, EchoAndRecallOfThePreviousLine) {
     EXPECT_EQ(s.row_text(1).substr(0, 6), "> ab  ");  // backspace, blank, backspace on the screen
     s.type("cd\r");
     ASSERT_TRUE(s.wait_for_text("[abcd]"));
-    s.type("\x04\x04" "X\r");  // Ctrl-D: the next character of the previous line
+    s.type(
+        "\x04\x04"
+        "X\r");  // Ctrl-D: the next character of the previous line
     ASSERT_TRUE(s.wait_for_text("[abX]"));
     s.type("Z\x06\r");  // Ctrl-F: the rest of it
     ASSERT_TRUE(s.wait_for_text("[ZbX]"));
@@ -113,7 +128,8 @@ TEST(Terminal, ModesRestoredOnEveryWayOut) {
             ASSERT_TRUE(s.wait_for_text("before")) << name;
             s.type("abc\r");
         } else if (c.exit_code == 255) {
-            ASSERT_TRUE(s.wait_for_text(std::string(c.mode) == "wait" ? "waiting" : c.shown)) << name;
+            ASSERT_TRUE(s.wait_for_text(std::string(c.mode) == "wait" ? "waiting" : c.shown))
+                << name;
             s.press(Key::ctrl_c);
         } else if (c.exit_code > 128 && c.exit_code != 128 + SIGSEGV) {
             ASSERT_TRUE(s.wait_for_text("waiting")) << name;
@@ -123,7 +139,8 @@ TEST(Terminal, ModesRestoredOnEveryWayOut) {
         EXPECT_EQ(s.terminal_modes(), s.initial_terminal_modes()) << name;
         EXPECT_FALSE(s.alternate_screen()) << name;
         // The final screen stands on the normal screen.
-        EXPECT_NE(s.screen_text().find(c.shown), std::string::npos) << name << "\n" << s.screen_text();
+        EXPECT_NE(s.screen_text().find(c.shown), std::string::npos) << name << "\n"
+                                                                    << s.screen_text();
     }
 }
 

@@ -54,7 +54,11 @@ TEST(Keys, SequencesToPcCodes) {
         {"shift-up is up", "\x1b[1;2A", {0, 72}, 6},
         {"alt-x", "\x1bx", {0, 45}, 2},
         {"alt-q", "\x1bQ", {0, 16}, 2},
-        {"alt-1", "\x1b" "1", {0, 120}, 2},
+        {"alt-1",
+         "\x1b"
+         "1",
+         {0, 120},
+         2},
         {"shift-tab", "\x1b[Z", {0, 15}, 3},
         {"two keys: first only", "ab", {'a'}, 1},
         {"utf-8 e acute", "\xc3\xa9", {130}, 2},
@@ -67,7 +71,8 @@ TEST(Keys, SequencesToPcCodes) {
         {"mouse report is not a key", "\x1b[M", {}, 3},
     };
     for (const KeyCase& c : cases) {
-        KeyDecode d = keys_decode(reinterpret_cast<const uint8_t*>(c.bytes.data()), int(c.bytes.size()), true);
+        KeyDecode d = keys_decode(reinterpret_cast<const uint8_t*>(c.bytes.data()),
+                                  int(c.bytes.size()), true);
         ASSERT_FALSE(d.incomplete) << c.name;
         EXPECT_EQ(d.consumed, c.consumed) << c.name;
         std::vector<int> got(d.codes, d.codes + d.count);
@@ -98,7 +103,8 @@ TEST(Keys, TerminalDescribedSequencesComeFirst) {
 }
 
 TEST(Glyphs, EveryCodeHasItsOwnGlyph) {
-    for (int code = 1; code < 256; ++code) EXPECT_EQ(glyphs_code_for(glyphs_unicode(uint8_t(code))), code) << code;
+    for (int code = 1; code < 256; ++code)
+        EXPECT_EQ(glyphs_code_for(glyphs_unicode(uint8_t(code))), code) << code;
     EXPECT_EQ(glyphs_unicode(0), U' ');
     EXPECT_EQ(glyphs_unicode(201), U'\u2554');  // double-line corner
     EXPECT_EQ(glyphs_unicode(25), U'\u2193');   // arrow down
@@ -110,7 +116,7 @@ TEST(Glyphs, EveryCodeHasItsOwnGlyph) {
 }
 
 class Renderer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("TERM", "xterm-256color", 1);
         ASSERT_TRUE(renderer_load(2));

@@ -1,10 +1,11 @@
 // Screen output on the console memory: windows, cursor limits, colours, the wrap at the last
 // column, the scroll at the bottom and the four control codes.
+#include "screen.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "screen.h"
 #include "text.h"
 
 namespace {
@@ -15,10 +16,12 @@ std::string row_text(int row, int from = 1, int to = 80) {
     return s;
 }
 
-uint8_t attribute_at(int column, int row) { return screen_buffer()[(row - 1) * 80 + column - 1].attribute; }
+uint8_t attribute_at(int column, int row) {
+    return screen_buffer()[(row - 1) * 80 + column - 1].attribute;
+}
 
 class Screen : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         set_window(1, 1, 80, 25);
         text_attribute = 0x07;
@@ -31,13 +34,11 @@ TEST_F(Screen, WindowLimits) {
         int x1, y1, x2, y2;
         bool taken;
     } cases[] = {
-        {10, 5, 20, 8, true},
-        {1, 1, 80, 25, true},
-        {5, 5, 5, 5, true},     // one cell
-        {0, 1, 80, 25, false},  // column 0
-        {1, 1, 81, 25, false},  // beyond the right edge
-        {1, 1, 80, 26, false},  // beyond the bottom
-        {20, 5, 10, 8, false},  // corners swapped
+        {10, 5, 20, 8, true},  {1, 1, 80, 25, true}, {5, 5, 5, 5, true},  // one cell
+        {0, 1, 80, 25, false},                                            // column 0
+        {1, 1, 81, 25, false},                                            // beyond the right edge
+        {1, 1, 80, 26, false},                                            // beyond the bottom
+        {20, 5, 10, 8, false},                                            // corners swapped
         {1, 9, 80, 8, false},
     };
     for (const Case& c : cases) {
@@ -89,11 +90,9 @@ TEST_F(Screen, Colours) {
         int fg, bg;
         uint8_t attribute;
     } cases[] = {
-        {14, 0, 0x0E},
-        {26, 0, 0x8A},  // 16 and above: low four bits, blinking
-        {20, 3, 0xB4},
-        {15, 15, 0x7F},  // background 15 is taken as 7
-        {10, 8, 0x0A},   // background 8 is black
+        {14, 0, 0x0E}, {26, 0, 0x8A},   // 16 and above: low four bits, blinking
+        {20, 3, 0xB4}, {15, 15, 0x7F},  // background 15 is taken as 7
+        {10, 8, 0x0A},                  // background 8 is black
         {0, 7, 0x70},
     };
     for (const Case& c : cases) {

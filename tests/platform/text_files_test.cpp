@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class TextFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("text-files-" + std::to_string(getpid()));
         fs::create_directories(dir);
@@ -51,27 +51,27 @@ struct IntegerCase {
 
 TEST_F(TextFiles, IntegerTokens) {
     const IntegerCase cases[] = {
-        {"", 0, 0},                   // nothing at all: 0, no error
-        {"   \r\n\r\n  42", 42, 0},   // blanks and line ends are passed over
+        {"", 0, 0},                  // nothing at all: 0, no error
+        {"   \r\n\r\n  42", 42, 0},  // blanks and line ends are passed over
         {"+7", 7, 0},
         {"-7", -7, 0},
         {"$FF", 255, 0},
-        {"$ffff", -1, 0},             // hex digits in either case
-        {"65626", 90, 0},             // the low 16 bits, signed
+        {"$ffff", -1, 0},  // hex digits in either case
+        {"65626", 90, 0},  // the low 16 bits, signed
         {"40000", -25536, 0},
-        {"2147483647", -1, 0},        // the largest magnitude still read
+        {"2147483647", -1, 0},  // the largest magnitude still read
         {"-2147483647", 1, 0},
-        {"12 34", 12, 0},             // the token ends at the blank
+        {"12 34", 12, 0},  // the token ends at the blank
         // Bad tokens give 0 and error 106.
-        {"2147483648", 0, 106},       // beyond 32 bits
-        {"-2147483648", 0, 106},      // the magnitude counts, not the range of the type
-        {"abc", 0, 106},              // no digits
-        {"7x", 0, 106},               // digits followed at once by a letter
-        {"1.5", 0, 106},              // a real is not an integer
-        {"$", 0, 106},                // hex mark without digits
-        {"$G1", 0, 106},              // not a hex digit
-        {"+", 0, 106},                // a sign alone
-        {"--5", 0, 106},              // two signs
+        {"2147483648", 0, 106},   // beyond 32 bits
+        {"-2147483648", 0, 106},  // the magnitude counts, not the range of the type
+        {"abc", 0, 106},          // no digits
+        {"7x", 0, 106},           // digits followed at once by a letter
+        {"1.5", 0, 106},          // a real is not an integer
+        {"$", 0, 106},            // hex mark without digits
+        {"$G1", 0, 106},          // not a hex digit
+        {"+", 0, 106},            // a sign alone
+        {"--5", 0, 106},          // two signs
     };
     for (const IntegerCase& c : cases) {
         TextFile f;
@@ -92,18 +92,11 @@ struct RealCase {
 
 TEST_F(TextFiles, RealTokens) {
     const RealCase cases[] = {
-        {"30", 30, 0},
-        {"+30", 30, 0},
-        {"30.0", 30, 0},
-        {"3E1", 30, 0},
-        {"1E-3", 0.001, 0},
-        {"-2.5e+2", -250, 0},
-        {"", 0, 0},
-        {".5", 0, 106},   // a point needs a digit before it
-        {"5.", 0, 106},   // and one after it
-        {"1,5", 0, 106},  // a comma is no decimal point
-        {"30deg", 0, 106},
-        {"1E", 0, 106},   // an exponent needs digits
+        {"30", 30, 0},        {"+30", 30, 0}, {"30.0", 30, 0}, {"3E1", 30, 0}, {"1E-3", 0.001, 0},
+        {"-2.5e+2", -250, 0}, {"", 0, 0},     {".5", 0, 106},  // a point needs a digit before it
+        {"5.", 0, 106},                                        // and one after it
+        {"1,5", 0, 106},                                       // a comma is no decimal point
+        {"30deg", 0, 106},    {"1E", 0, 106},                  // an exponent needs digits
     };
     for (const RealCase& c : cases) {
         TextFile f;
@@ -217,7 +210,7 @@ TEST_F(TextFiles, OpeningErrors) {
         {(dir / "Twin.Txt").string(), 2},     // two candidates: no guess
         {(dir / "missing.txt").string(), 2},
         {(dir / "nowhere" / "missing.txt").string(), 3},  // the path does not exist
-        {(dir / "folder").string(), 5},                    // a directory is no text file
+        {(dir / "folder").string(), 5},                   // a directory is no text file
     };
     for (const Case& c : cases) {
         TextFile f;
@@ -300,13 +293,15 @@ TEST(Printer, DeviceErrors) {
         const char* lpt1;  // nullptr: unset
         int error;
     } cases[] = {
-        {nullptr, 152},            // no printer bound: not ready
-        {"/nonexistent/lpt", 152}, // cannot be opened: not ready
-        {"/dev/full", 159},        // no space: out of paper
+        {nullptr, 152},             // no printer bound: not ready
+        {"/nonexistent/lpt", 152},  // cannot be opened: not ready
+        {"/dev/full", 159},         // no space: out of paper
     };
     for (const Case& c : cases) {
-        if (c.lpt1) setenv("LPT1", c.lpt1, 1);
-        else unsetenv("LPT1");
+        if (c.lpt1)
+            setenv("LPT1", c.lpt1, 1);
+        else
+            unsetenv("LPT1");
         open_printer();
         write_text(printer, "x");
         EXPECT_EQ(last_io_result(), c.error) << (c.lpt1 ? c.lpt1 : "unset");

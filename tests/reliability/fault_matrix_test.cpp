@@ -35,24 +35,24 @@ struct EndingCase {
 
 TEST(HeadlessInput, EndsAtEveryKindOfQuestion) {
     const EndingCase cases[] = {
-        {"displayer", "", {255}},              // the choice field
-        {"displayer", "7\n", {255}},           // the Display & Run question
-        {"displayer", "7\nN", {255}},          // the key help bar of the viewer
-        {"displayer", "92\n ", {255}},         // the viewer's key loop
-        {"displayer", "7\nN  ", {255}},        // the absent-listing message, then print question
+        {"displayer", "", {255}},        // the choice field
+        {"displayer", "7\n", {255}},     // the Display & Run question
+        {"displayer", "7\nN", {255}},    // the key help bar of the viewer
+        {"displayer", "92\n ", {255}},   // the viewer's key loop
+        {"displayer", "7\nN  ", {255}},  // the absent-listing message, then print question
         {"noughts", "", {255}},
         {"noughts", "y\nAnn\nBob\n1988\n\n\n", {255}},
         {"battleships", "", {255}},
         {"keno", "", {255}},
         {"guess", "", {255}},
         {"sine", "", {255}},
-        {"lnplus", "5\n", {255}},             // out of range: the question again
+        {"lnplus", "5\n", {255}},  // out of range: the question again
         {"timestables", "", {255}},
-        {"multiply", "", {0}},                // standard input: the numbers count as 0
+        {"multiply", "", {0}},  // standard input: the numbers count as 0
         {"sumto100", "", {0}},
         {"printfile", "", {255}},
         {"insults", "", {255}},
-        {"insults", "1\n", {255}},            // at "Hit any key"
+        {"insults", "1\n", {255}},  // at "Hit any key"
         {"namesproc", "", {255}},
         {"namesinline", "Ann\n", {255}},
         {"namegrid", "", {255}},
@@ -65,14 +65,15 @@ TEST(HeadlessInput, EndsAtEveryKindOfQuestion) {
         {"countwhile", "", {0}},
         {"countrepeat", "", {0}},
         {"empty", "", {0}},
-        {"addresses", "", {2}},               // no Address.Dat here
+        {"addresses", "", {2}},  // no Address.Dat here
         {"addnumbers", "", {2}},
     };
     for (const EndingCase& c : cases) {
         PipeResult r = run_with_pipes(c.program, c.input, in(make_temp_dir("ending")), 10000ms);
         bool expected = false;
         for (int code : c.codes) expected |= r.exit_code == code;
-        EXPECT_TRUE(expected) << c.program << " with input '" << c.input << "' ended with " << r.exit_code
+        EXPECT_TRUE(expected) << c.program << " with input '" << c.input << "' ended with "
+                              << r.exit_code
                               << (r.exit_code == -1 ? " (still running: killed)" : "") << "\n"
                               << r.output;
     }
@@ -81,9 +82,9 @@ TEST(HeadlessInput, EndsAtEveryKindOfQuestion) {
 // Files that cannot be read: the program ends with the system's code, before it shows anything.
 struct FileCase {
     const char* program;
-    const char* file;     // the name the program opens
-    const char* typed;    // input, for a program that asks for the name
-    bool directory;       // the name is a directory rather than missing
+    const char* file;   // the name the program opens
+    const char* typed;  // input, for a program that asks for the name
+    bool directory;     // the name is a directory rather than missing
     int code;
 };
 
@@ -136,7 +137,8 @@ TEST(BigFiles, ViewerTakesTenMegabytesAndAMegabyteLine) {
     fs::path dir = make_temp_dir("big");
     std::string big;
     big.reserve(10u << 20);
-    for (int n = 0; big.size() < (10u << 20); ++n) big += "line " + std::to_string(n) + " of a very long file\r\n";
+    for (int n = 0; big.size() < (10u << 20); ++n)
+        big += "line " + std::to_string(n) + " of a very long file\r\n";
     write_file(dir / "EXAM01.PAS", big);
     write_file(dir / "EXAM02.PAS", std::string(1u << 20, 'x') + "\r\nsecond line\r\n");
     write_file(dir / "EXAM03.PAS", std::string("nul\0here\xff\x01\x1b[31m\r\n", 18));
@@ -147,7 +149,7 @@ TEST(BigFiles, ViewerTakesTenMegabytesAndAMegabyteLine) {
     ASSERT_TRUE(s.wait_for_text("F1 - HELP"));
     s.type(" ");
     ASSERT_TRUE(s.wait_for_text("line 22 of a very long file"));
-    for (int i = 0; i < 22; ++i) s.press(Key::page_down);  // lines 485 to 507
+    for (int i = 0; i < 22; ++i) s.press(Key::page_down);          // lines 485 to 507
     EXPECT_TRUE(s.wait_for_text("line 499 of a very long file"));  // line 500 of the file
     EXPECT_FALSE(s.wait_for_text("line 500 of", 300ms));
     s.press(Key::escape);
@@ -215,8 +217,10 @@ TEST(Signals, TerminalModesComeBackEveryTime) {
         for (const std::string& keys : c.setup) s.type(keys);
         ASSERT_TRUE(s.wait_for_text(c.waiting_for)) << c.name;
         s.settle(50ms);
-        if (c.signal_number == 0) s.press(Key::ctrl_c);
-        else s.send_signal(c.signal_number);
+        if (c.signal_number == 0)
+            s.press(Key::ctrl_c);
+        else
+            s.send_signal(c.signal_number);
         EXPECT_EQ(s.wait_for_exit(), c.exit_code) << c.name;
         EXPECT_EQ(s.terminal_modes(), s.initial_terminal_modes()) << c.name;
         EXPECT_FALSE(s.alternate_screen()) << c.name;
@@ -268,7 +272,8 @@ TEST(Launch, CrashingExampleDoesNotTakeTheDisplayerDown) {
     write_file(dir / "EXAM01.PAS", "crashes\r\n");
     write_file(dir / "EXAM01.EXE", "#!/bin/sh\nkill -SEGV $$\n");
     write_file(dir / "EXAM02.PAS", "messes up the terminal\r\n");
-    write_file(dir / "EXAM02.EXE", "#!/bin/sh\nstty raw -echo; printf '\\033[?1049l\\033[31mjunk'; kill -KILL $$\n");
+    write_file(dir / "EXAM02.EXE",
+               "#!/bin/sh\nstty raw -echo; printf '\\033[?1049l\\033[31mjunk'; kill -KILL $$\n");
     chmod((dir / "EXAM01.EXE").c_str(), 0755);
     chmod((dir / "EXAM02.EXE").c_str(), 0755);
     TerminalSession s("displayer", in(dir));
@@ -285,7 +290,8 @@ TEST(Launch, CrashingExampleDoesNotTakeTheDisplayerDown) {
         s.press(Key::escape);
         ASSERT_TRUE(s.wait_for_text("PRINT-OUT"));
         s.type("N");
-        ASSERT_TRUE(s.wait_for_text("Press any key to return to MENU....")) << number << "\n" << s.screen_text();
+        ASSERT_TRUE(s.wait_for_text("Press any key to return to MENU....")) << number << "\n"
+                                                                            << s.screen_text();
         EXPECT_TRUE(s.alternate_screen()) << number;
         s.type("x");
     }

@@ -253,7 +253,8 @@ Launch prepare_launch(std::string_view program, const SessionOptions& options,
     if (!options.fake_time.empty()) {
         set_variable(environment, "LD_PRELOAD", faketime_library());
         // "@" starts the clock at the time; without it the clock stands still there.
-        set_variable(environment, "FAKETIME", (options.freeze_clock ? "" : "@") + options.fake_time);
+        set_variable(environment, "FAKETIME",
+                     (options.freeze_clock ? "" : "@") + options.fake_time);
         set_variable(environment, "FAKETIME_DONT_FAKE_MONOTONIC", "1");
         set_variable(environment, "FAKETIME_NO_CACHE", "1");
         // A sanitized program refuses to start when another library is preloaded before it.
@@ -1223,7 +1224,8 @@ uint32_t clock_seed(int hours, int minutes, int seconds) {
 
 SessionOptions frozen_clock(int hours, int minutes, int seconds) {
     char time_text[32];
-    std::snprintf(time_text, sizeof time_text, "2026-01-01 %02d:%02d:%02d", hours, minutes, seconds);
+    std::snprintf(time_text, sizeof time_text, "2026-01-01 %02d:%02d:%02d", hours, minutes,
+                  seconds);
     SessionOptions options;
     options.fake_time = time_text;
     options.freeze_clock = true;

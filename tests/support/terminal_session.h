@@ -40,12 +40,14 @@ struct Cell {
     bool blink = false;
 };
 
+// clang-format off
 enum class Key {
     enter, escape, backspace, tab,
     up, down, left, right, home, end, page_up, page_down, insert, del,
     f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
     shift_f6, ctrl_c,
 };
+// clang-format on
 // The bytes an xterm sends for a key.
 std::string key_bytes(Key key);
 
@@ -57,7 +59,7 @@ struct SessionOptions {
     // With fake_time: the wall clock stands still there instead (its hundredths are 0), so
     // that a clock-seeded generator's numbers are known. The monotonic clock stays real.
     bool freeze_clock = false;
-    std::filesystem::path printer;  // LPT1 is bound to this path when set
+    std::filesystem::path printer;     // LPT1 is bound to this path when set
     std::filesystem::path audio_file;  // the speaker's samples are recorded here when set
     int columns = 80;
     int rows = 25;
@@ -66,7 +68,7 @@ struct SessionOptions {
 };
 
 class TerminalSession {
-public:
+  public:
     // program: a name in build/bin or a path (a relative one is taken from the working
     // directory, where the program starts). Throws when it cannot be started.
     explicit TerminalSession(std::string_view program, SessionOptions options = {});
@@ -118,7 +120,7 @@ public:
 
     const std::filesystem::path& working_directory() const;
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

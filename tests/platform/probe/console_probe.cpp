@@ -74,7 +74,9 @@ int main(int argc, char** argv) {
         sound_on(440);
         delay_ms(20000);
     } else if (mode == "bell") {
-        write_text("a\x07" "b\x07");
+        write_text(
+            "a\x07"
+            "b\x07");
         read_key();
     } else if (mode == "colours") {
         draw_colours();
