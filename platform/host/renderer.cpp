@@ -100,6 +100,14 @@ void append_cursor_move_from(std::string& out, int from_x, int from_y, int x, in
     out += best;
 }
 
+// All of an attribute from a reset, whatever was in force.
+void append_whole_attribute(std::string& out, uint8_t attribute) {
+    out += caps.reset;
+    if (attribute & 0x80) out += caps.blink;
+    out += caps.foreground[attribute & 15];
+    out += caps.background[(attribute >> 4) & 7];
+}
+
 // Sets the terminal's colours to a console attribute, from what is known to be in force.
 void append_attribute(std::string& out, ConsoleMemory& m, uint8_t attribute) {
     if (m.shown_attribute_known && m.shown_attribute == attribute) return;
@@ -111,10 +119,7 @@ void append_attribute(std::string& out, ConsoleMemory& m, uint8_t attribute) {
     // Blink can only be switched off by a reset of everything.
     bool reset = !known || (old_blink && !blink);
     if (reset) {
-        out += caps.reset;
-        if (blink) out += caps.blink;
-        out += caps.foreground[fg];
-        out += caps.background[bg];
+        append_whole_attribute(out, attribute);
     } else {
         if (blink && !old_blink) out += caps.blink;
         if (fg != old_fg) out += caps.foreground[fg];
@@ -378,11 +383,7 @@ void renderer_final_screen(const ConsoleMemory& memory, std::string& out) {
         for (int x = 0; x <= last_column[y]; ++x) {
             ScreenCell c = memory.cells[y * screen_width + x];
             if (!known || c.attribute != current) {
-                int fg = c.attribute & 15, bg = (c.attribute >> 4) & 7;
-                out += caps.reset;
-                if (c.attribute & 0x80) out += caps.blink;
-                out += caps.foreground[fg];
-                out += caps.background[bg];
+                append_whole_attribute(out, c.attribute);
                 current = c.attribute;
                 known = true;
             }

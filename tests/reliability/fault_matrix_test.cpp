@@ -20,6 +20,24 @@ namespace {
 
 const char* const menu_prompt = "Choice :  [";
 
+// At the menu: a listing shown (without running it), past the key help bar on its first view.
+void show_listing(TerminalSession& s, const char* number, bool first_view) {
+    s.type_line(number);
+    s.type("N");
+    if (first_view) {
+        ASSERT_TRUE(s.wait_for_text("F1 - HELP"));
+        s.type(" ");
+    }
+}
+
+// From the viewer back to the menu: Esc, then no print-out.
+void back_to_menu(TerminalSession& s) {
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_for_text("PRINT-OUT"));
+    s.type("N");
+    ASSERT_TRUE(s.wait_for_text(menu_prompt));
+}
+
 SessionOptions in(const fs::path& directory) {
     SessionOptions o;
     o.working_directory = directory;
@@ -124,10 +142,7 @@ TEST(BadFiles, UnreadableListingIsNotPresent) {
     chmod((dir / "EXAM01.PAS").c_str(), 0);
     TerminalSession s("displayer", in(dir));
     ASSERT_TRUE(s.wait_for_text(menu_prompt));
-    s.type_line("1");
-    s.type("N");
-    ASSERT_TRUE(s.wait_for_text("F1 - HELP"));
-    s.type(" ");
+    show_listing(s, "1", true);
     EXPECT_TRUE(s.wait_for_text("This program is NOT present on this disk"));
 }
 
@@ -144,36 +159,22 @@ TEST(BigFiles, ViewerTakesTenMegabytesAndAMegabyteLine) {
     write_file(dir / "EXAM03.PAS", std::string("nul\0here\xff\x01\x1b[31m\r\n", 18));
     TerminalSession s("displayer", in(dir));
     ASSERT_TRUE(s.wait_for_text(menu_prompt));
-    s.type_line("1");
-    s.type("N");
-    ASSERT_TRUE(s.wait_for_text("F1 - HELP"));
-    s.type(" ");
+    show_listing(s, "1", true);
     ASSERT_TRUE(s.wait_for_text("line 22 of a very long file"));
     for (int i = 0; i < 22; ++i) s.press(Key::page_down);          // lines 485 to 507
     EXPECT_TRUE(s.wait_for_text("line 499 of a very long file"));  // line 500 of the file
     EXPECT_FALSE(s.wait_for_text("line 500 of", 300ms));
-    s.press(Key::escape);
-    ASSERT_TRUE(s.wait_for_text("PRINT-OUT"));
-    s.type("N");
-    ASSERT_TRUE(s.wait_for_text(menu_prompt));
+    back_to_menu(s);
 
-    s.type_line("2");
-    s.type("N");
+    show_listing(s, "2", false);
     ASSERT_TRUE(s.wait_for_text("second line"));  // the long line cut to 80, its rest skipped
     EXPECT_EQ(s.row_text(2).substr(1, 77), std::string(77, 'x'));
-    s.press(Key::escape);
-    ASSERT_TRUE(s.wait_for_text("PRINT-OUT"));
-    s.type("N");
-    ASSERT_TRUE(s.wait_for_text(menu_prompt));
+    back_to_menu(s);
 
-    s.type_line("3");
-    s.type("N");
+    show_listing(s, "3", false);
     ASSERT_TRUE(s.wait_for_text("nul"));
     EXPECT_EQ(s.row_text(2).substr(1, 14), std::string("nul here\xff\x01\x1b[31m", 14));
-    s.press(Key::escape);
-    ASSERT_TRUE(s.wait_for_text("PRINT-OUT"));
-    s.type("N");
-    ASSERT_TRUE(s.wait_for_text(menu_prompt));
+    back_to_menu(s);
     s.type_line("99");
     EXPECT_EQ(s.wait_for_exit(), 0);
     EXPECT_EQ(s.terminal_modes(), s.initial_terminal_modes());
