@@ -16,6 +16,8 @@
 //   sleep MS     sleep MS milliseconds, as a delay does
 //   timed MS     wait for keys with a 20 ms time limit again and again for MS milliseconds,
 //                leaving them unread, as a wait for the rest of a key sequence does
+//   sequence N   print "ready", then read N keys as a terminal program does: after an Esc,
+//                whatever comes within 50 ms is the rest of its sequence; each key as [hex]
 //   fork         run the rest of the script in a child; wait for it and end with its code
 //   signal N     raise signal N
 //   exit N       end with exit code N (the script's end is exit code 0)
@@ -171,6 +173,24 @@ int main(int argc, char** argv) {
                 clock_gettime(CLOCK_MONOTONIC, &now);
             } while ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 <
                      milliseconds);
+        } else if (step == "sequence") {
+            int keys = std::atoi(value);
+            ++index;
+            say("ready");
+            for (int count = 0; count < keys; ++count) {
+                unsigned char byte;
+                if (read(0, &byte, 1) != 1) break;
+                std::string shown = "[";
+                for (bool more = true; more;) {
+                    char hex[4];
+                    std::snprintf(hex, sizeof hex, "%02x", unsigned(byte));
+                    shown += hex;
+                    pollfd keyboard{0, POLLIN, 0};
+                    more = shown.starts_with("[1b") && poll(&keyboard, 1, 50) > 0 &&
+                           read(0, &byte, 1) == 1;
+                }
+                say(shown + "]");
+            }
         } else if (step == "fork") {
             pid_t child = fork();
             if (child > 0) {

@@ -236,6 +236,14 @@ TEST(Keys, ALoneEscapeIsNotJoinedToWhatFollows) {
     EXPECT_TRUE(session.wait_for_text("ready[1b][5b41]"));
 }
 
+TEST(Keys, AnEscapeIsTakenAloneByAProgramThatWaitsForTheRestOfASequence) {
+    TerminalSession session(FIXTURE, script({"raw", "sequence", "3"}));
+    ASSERT_TRUE(session.wait_for_input());
+    session.press(Key::escape);
+    session.type("[A");
+    EXPECT_TRUE(session.wait_for_text("ready[1b][5b][41]")) << session.row_text(1);
+}
+
 TEST(Keys, TheTerminalAnswersACursorPositionQuery) {
     TerminalSession session(FIXTURE, script({"raw", "print", "\\e[3;7H\\e[6n", "keys", "1"}));
     EXPECT_TRUE(session.wait_for_text("ready[1b5b333b3752]"));  // ESC [ 3 ; 7 R

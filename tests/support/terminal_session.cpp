@@ -363,7 +363,9 @@ std::string modes_text(const termios& modes) {
 enum class Activity {
     reading,   // waits for input with no time limit: poll/select without a timeout, or a read
     children,  // waits for a child to end (the displayer while an example runs)
-    busy,      // runs, sleeps in a delay, waits with a time limit, is stopped, or has gone
+    timed,     // waits for input with a time limit (for the rest of a key sequence, say)
+    sleeping,  // sleeps in anything else: a delay, a pause
+    running,   // runs, is stopped, or has gone
 };
 
 // Whether the system call a process sleeps in, as /proc/<pid>/syscall shows it ("nr arg1 ...
@@ -373,40 +375,40 @@ Activity activity_of(pid_t pid) {
     std::string base = "/proc/" + std::to_string(pid);
     std::string stat = read_file(base + "/stat");
     size_t name_end = stat.rfind(')');
-    if (name_end == std::string::npos || name_end + 2 >= stat.size()) return Activity::busy;
+    if (name_end == std::string::npos || name_end + 2 >= stat.size()) return Activity::running;
     char state = stat[name_end + 2];
-    if (state != 'S' && state != 'D') return Activity::busy;  // running, stopped, a zombie
+    if (state != 'S' && state != 'D') return Activity::running;  // or stopped, or a zombie
     std::istringstream call(read_file(base + "/syscall"));
     long long number = -1;
-    if (!(call >> number)) return Activity::busy;  // "running", or gone meanwhile
+    if (!(call >> number)) return Activity::running;  // "running", or gone meanwhile
     unsigned long long arguments[6] = {};
     for (auto& argument : arguments) call >> std::hex >> argument;
-    [[maybe_unused]] auto no_time_limit = [](unsigned long long timeout_argument) {
+    auto no_time_limit = [](unsigned long long timeout_argument) {
         return int32_t(uint32_t(timeout_argument)) < 0;  // poll's int timeout, -1 for none
     };
+    auto limit = [](bool none) { return none ? Activity::reading : Activity::timed; };
     switch (number) {
 #ifdef SYS_poll
         case SYS_poll:
-            return no_time_limit(arguments[2]) ? Activity::reading : Activity::busy;
+            return limit(no_time_limit(arguments[2]));
 #endif
 #ifdef SYS_select
         case SYS_select:
-            return arguments[4] == 0 ? Activity::reading : Activity::busy;
+            return limit(arguments[4] == 0);
 #endif
         case SYS_ppoll:
-            return arguments[2] == 0 ? Activity::reading : Activity::busy;
+            return limit(arguments[2] == 0);
         case SYS_pselect6:
-            return arguments[4] == 0 ? Activity::reading : Activity::busy;
+            return limit(arguments[4] == 0);
         case SYS_read:
-            return arguments[0] == 0 ? Activity::reading : Activity::busy;
+            return arguments[0] == 0 ? Activity::reading : Activity::sleeping;
 #ifdef SYS_wait4
         case SYS_wait4:
-            return Activity::children;
 #endif
         case SYS_waitid:
             return Activity::children;
         default:
-            return Activity::busy;
+            return Activity::sleeping;
     }
 }
 
@@ -708,7 +710,7 @@ struct TerminalSession::State {
         bool reading = false;
         for (pid_t process : process_tree(child)) {
             Activity activity = activity_of(process);
-            if (activity == Activity::busy) return false;
+            if (activity != Activity::reading && activity != Activity::children) return false;
             reading = reading || activity == Activity::reading;
         }
         if (!reading) return false;
@@ -716,6 +718,17 @@ struct TerminalSession::State {
         // moves it to where a read finds it.
         pollfd descriptor{master, POLLIN, 0};
         if (poll(&descriptor, 1, 0) > 0) return !drain() && !end_of_output;
+        return true;
+    }
+
+    // Whether the program has taken the keys typed and is past deciding what they were: none
+    // unread, and none of its processes runs or waits a short while for more of a sequence.
+    bool keys_taken() const {
+        if (keys_unread()) return false;
+        for (pid_t process : process_tree(child)) {
+            Activity activity = activity_of(process);
+            if (activity == Activity::running || activity == Activity::timed) return false;
+        }
         return true;
     }
 
@@ -813,12 +826,15 @@ void TerminalSession::type(std::string_view bytes) {
 void TerminalSession::press(Key key) {
     state_->send(key_bytes(key));
     if (key == Key::escape) {
-        // Long enough for the program to take it as a lone Esc, not the start of a sequence.
-        auto until = Clock::now() + 60ms;
+        // Until the program has taken it as a lone Esc, so that what is typed next cannot join
+        // it as a sequence. A program that does not read meanwhile gets a second.
+        State& s = *state_;
+        auto until = Clock::now() + 1s;
         while (remaining_ms(until) > 0) {
-            if (!state_->pump(remaining_ms(until))) {
-                if (state_->end_of_output) std::this_thread::sleep_until(until);
-            }
+            s.drain();
+            s.reap(false);
+            if (s.reaped || s.end_of_output || s.keys_taken()) return;
+            s.pump(1);
         }
     }
 }
@@ -866,7 +882,10 @@ bool TerminalSession::wait_for_input(Millis timeout) {
     while (true) {
         s.drain();
         s.reap(false);
-        if (s.reaped || s.end_of_output) return false;
+        if (s.reaped || s.end_of_output) {
+            wait_for_exit(Millis(remaining_ms(deadline)));  // its last output onto the screen
+            return false;
+        }
         if (s.waits_for_input()) return true;
         int left = remaining_ms(deadline);
         if (left == 0) return false;
