@@ -72,7 +72,7 @@ TEST(CalcAddresses, PrinterModeWarnsThenPrintsAndWritesNothingOnTheScreen) {
     // ENTER alone is read as the answer; the rest of its line is then skipped, which takes one
     // more line: the printing starts at the second ENTER.
     session.press(Key::enter);
-    session.settle();
+    ASSERT_TRUE(session.wait_for_input());
     ASSERT_TRUE(session.running());
     EXPECT_EQ(e2e::read_file(directory / "LPT1"), "");
     session.press(Key::enter);
@@ -151,7 +151,7 @@ TEST(CalcAddresses, RefusedAnswersAskAgain) {
     // ENTER alone: the line end is the answer, refused once one more line has been skipped.
     session.press(Key::enter);
     ASSERT_TRUE(session.wait_for_cursor(1, 15));
-    session.settle();
+    ASSERT_TRUE(session.wait_for_input());
     EXPECT_EQ(session.cursor_row(), 15) << "the question must wait for the skipped line";
     session.type_line("x");
     ASSERT_TRUE(session.wait_for_cursor(42, 14));

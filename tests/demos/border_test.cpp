@@ -61,7 +61,7 @@ void expect_border_screen(const TerminalSession& session, int start_background,
 void wait_for_border(TerminalSession& session) {
     ASSERT_TRUE(session.wait_for_text_at(30, 14, border_text)) << session.screen_text();
     ASSERT_TRUE(session.wait_for_cursor(57, 14));
-    session.settle();
+    ASSERT_TRUE(session.wait_for_input());
 }
 
 TEST(Border, FrameOnABlackScreen) {
@@ -93,7 +93,7 @@ TEST(Border, EnterAloneNeedsASecondLine) {
     wait_for_border(session);
     session.press(Key::enter);
     ASSERT_TRUE(session.wait_for_cursor(1, 15));
-    session.settle();
+    ASSERT_TRUE(session.wait_for_input());
     EXPECT_TRUE(session.running());
     answer_at(session, 1, 15, "x");
     EXPECT_EQ(session.wait_for_exit(), 0);

@@ -83,7 +83,7 @@ TEST(Colourask, RefusedAnswersRewriteOnlyTheQuestion) {
         answer_at(session, 50, 12, refusal.line);
         ASSERT_TRUE(session.wait_for_text_at(50, 12, "    "));
         ASSERT_TRUE(session.wait_for_cursor(50, 12));
-        session.settle();
+        ASSERT_TRUE(session.wait_for_input());
         EXPECT_EQ(text_at(session, 20, 12, 34), question);
         EXPECT_EQ(text_at(session, 54, 12, int(refusal.left_over.size())), refusal.left_over);
         // The line end echoed on row 13 wrote nothing there.
@@ -105,11 +105,11 @@ TEST(Colourask, EnterAloneNeedsASecondLine) {
     wait_for_question(session);
     session.press(Key::enter);
     ASSERT_TRUE(session.wait_for_cursor(1, 13));
-    session.settle();
+    ASSERT_TRUE(session.wait_for_input());
     EXPECT_EQ(session.cursor_row(), 13) << "the question must not come back after one ENTER";
     answer_at(session, 1, 13, "y");
     wait_for_question(session);
-    session.settle();
+    ASSERT_TRUE(session.wait_for_input());
     EXPECT_EQ(session.row_text(13), row_with(1, "y"));
     EXPECT_EQ(session.bell_count(), 0) << "the discarded line was taken as the answer";
     answer_at(session, 50, 12, "n");

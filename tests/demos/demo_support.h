@@ -70,13 +70,8 @@ class Launched {
 
     // Waits until the program has ended: the launcher rings the bell then.
     bool wait_for_program_end(e2e::Millis timeout = 10000ms) {
-        auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (session_.bell_count() == 0) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            session_.settle(50ms, 500ms);
-        }
-        session_.settle();
-        return true;
+        return session_.wait_until([&] { return session_.bell_count() > 0; }, timeout) &&
+               session_.wait_for_input();
     }
 
     // Lets the launcher go; gives the program's exit code.

@@ -123,7 +123,7 @@ TEST(Insults, RefusedLinesRewriteOnlyThePrompt) {
         answer_at(session, 55, 20, refusal.line);
         ASSERT_TRUE(session.wait_for_text_at(55, 20, "    "));
         ASSERT_TRUE(session.wait_for_cursor(55, 20));
-        session.settle();
+        ASSERT_TRUE(session.wait_for_input());
         EXPECT_EQ(text_at(session, 15, 20, 44), prompt);
         EXPECT_EQ(text_at(session, 59, 20, int(refusal.left_over.size())), refusal.left_over);
         expect_menu_lines(session);
@@ -140,11 +140,11 @@ TEST(Insults, EnterAloneNeedsASecondLine) {
     wait_for_menu(session);
     session.press(Key::enter);
     ASSERT_TRUE(session.wait_for_cursor(1, 21));
-    session.settle();
+    ASSERT_TRUE(session.wait_for_input());
     EXPECT_EQ(session.cursor_row(), 21) << "the prompt must not come back after one ENTER";
     answer_at(session, 1, 21, "3");
     wait_for_menu(session);
-    session.settle();
+    ASSERT_TRUE(session.wait_for_input());
     expect_menu_lines(session);
     EXPECT_EQ(session.row_text(21), row_with(1, "3"));
     answer_at(session, 55, 20, "4");

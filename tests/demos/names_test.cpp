@@ -72,7 +72,7 @@ TEST_P(BothPatternPrograms, AllThreePatternsWithTheirPauses) {
     const std::string name = "Christophe";
 
     ASSERT_TRUE(session.wait_for_text_at(2, 25, pause_text)) << session.screen_text();
-    session.settle();
+    ASSERT_TRUE(session.wait_for_input());
     // The cut-off "r" must not have reached the pause: the program still waits here.
     expect_diagonal(session, name, right_column);
     expect_pause(session);
@@ -80,14 +80,14 @@ TEST_P(BothPatternPrograms, AllThreePatternsWithTheirPauses) {
     answer_at(session, 24, 25, "x");
     ASSERT_TRUE(session.wait_for_text_at(69, 1, name)) << session.screen_text();
     ASSERT_TRUE(session.wait_for_text_at(2, 25, pause_text));
-    session.settle();
+    ASSERT_TRUE(session.wait_for_input());
     expect_diagonal(session, name, left_column);
     expect_pause(session);
 
     // ENTER alone: its line end scrolls the screen up, and the program waits for another line.
     session.press(Key::enter);
     ASSERT_TRUE(session.wait_for_text_at(2, 24, pause_text)) << session.screen_text();
-    session.settle();
+    ASSERT_TRUE(session.wait_for_input());
     for (int row = 1; row <= 22; ++row) {
         EXPECT_EQ(session.row_text(row), row_with(left_column(row + 1), name)) << "row " << row;
     }
@@ -126,14 +126,14 @@ TEST(Names, EmptyNameLeavesOnlyThePauseTexts) {
     wait_for_name_prompt(session);
     session.press(Key::enter);
     ASSERT_TRUE(session.wait_for_text_at(2, 25, pause_text)) << session.screen_text();
-    session.settle();
+    ASSERT_TRUE(session.wait_for_input());
     expect_diagonal(session, "", right_column);
     expect_pause(session);
 
     // The echoed "x" goes with the screen that the next pattern clears.
     answer_at(session, 24, 25, "x");
     ASSERT_TRUE(session.wait_for_text_at(2, 25, std::string(pause_text) + " "));
-    session.settle();
+    ASSERT_TRUE(session.wait_for_input());
     expect_diagonal(session, "", left_column);
     expect_pause(session);
 

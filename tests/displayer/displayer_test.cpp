@@ -313,7 +313,7 @@ TEST_P(ChoiceThatDispatchesNothing, AsksTheRunQuestionAndDrawsTheMenuAgain) {
     displayer.expect_run_question();
     EXPECT_EQ(displayer.session.cell(22, 20).foreground, 4);
     displayer.session.type("x7");  // refused without a sign
-    displayer.session.settle();
+    ASSERT_TRUE(displayer.session.wait_for_input());
     displayer.expect_run_question();
     displayer.session.type("n");
     displayer.expect_menu();
@@ -731,7 +731,7 @@ TEST_P(PrintAnswer, NoLeavesThePrinterAlone) {
     displayer.session.press(Key::escape);
     displayer.expect_print_question();
     displayer.session.type("x");  // neither: asked again
-    displayer.session.settle();
+    ASSERT_TRUE(displayer.session.wait_for_input());
     displayer.expect_print_question();
     displayer.session.type(GetParam());
     displayer.expect_menu();

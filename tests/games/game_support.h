@@ -35,10 +35,11 @@ inline int final_screen_shift(const e2e::TerminalSession& session, int column, i
     return -1;
 }
 
-// Types a line and waits until the program has drawn what follows it.
+// Types a line and waits until the program has drawn what follows it and waits again (or has
+// ended).
 inline void enter(e2e::TerminalSession& session, std::string_view line) {
     session.type_line(line);
-    session.settle();
+    session.wait_for_input();
 }
 
 // A wall clock that stands still at hh:mm:ss on a fixed day, so the hundredths are 0 and the

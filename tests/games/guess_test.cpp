@@ -36,7 +36,7 @@ class GuessGame : public ::testing::Test {
     void guess(int value) {
         int bells = session.bell_count();
         session.type_line(std::to_string(value));
-        session.settle();
+        session.wait_for_input();             // the next question, or the end
         int beeps = value == secret ? 0 : 1;  // a right guess is quiet
         EXPECT_EQ(session.bell_count(), bells + beeps) << "guess " << value;
     }

@@ -105,7 +105,7 @@ TEST_P(NoughtsTitle, ShowsBannerCreditLineAndYear) {
     // ENTER alone gives the line end as the answer, and the rest of the line is then skipped:
     // the board waits for one more line.
     session.type_line("");
-    session.settle();
+    ASSERT_TRUE(session.wait_for_input());
     EXPECT_EQ(text_at(session, 30, 18, 25), "** NOUGHTS AND CROSSES **");
     session.type_line("");
     EXPECT_TRUE(session.wait_for_text_at(60, 5, "Player 1's move..."));

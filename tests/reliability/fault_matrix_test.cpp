@@ -217,7 +217,7 @@ TEST(Signals, TerminalModesComeBackEveryTime) {
         ASSERT_TRUE(s.wait_for_text(c.setup.empty() ? c.waiting_for : menu_prompt)) << c.name;
         for (const std::string& keys : c.setup) s.type(keys);
         ASSERT_TRUE(s.wait_for_text(c.waiting_for)) << c.name;
-        s.settle(50ms);
+        ASSERT_TRUE(s.wait_for_input()) << c.name;
         if (c.signal_number == 0)
             s.press(Key::ctrl_c);
         else
