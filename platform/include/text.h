@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "real.h"
+#include "run_time_error.h"
 
 enum class FileMode : uint8_t { closed, input, output };
 enum class FileKind : uint8_t { disk, standard_stream, printer, console };
@@ -50,7 +51,6 @@ void close_file(TextFile& file);
 void set_io_checking(bool on);
 bool io_checking();
 int last_io_result();
-[[noreturn]] void error_exit(int code);
 
 // Writing.
 void write_text(TextFile& file, std::string_view text, int width = 0);

@@ -28,9 +28,6 @@
 
 TextFile printer;
 
-// Set by the linker: the start of this program's code.
-extern char __executable_start;
-
 namespace {
 
 constexpr int end_mark = 26;  // Ctrl-Z ends the text
@@ -297,23 +294,6 @@ void close_quietly(TextFile& f) {
     reset_buffer(f);
 }
 
-// The report's address: where in this program the failing call was made, as segment:offset.
-[[noreturn]] void report_and_exit(int code, const void* where) {
-    uintptr_t offset =
-        reinterpret_cast<uintptr_t>(where) - reinterpret_cast<uintptr_t>(&__executable_start);
-    char report[64];
-    int n =
-        std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.\r\n", code % 1000,
-                      unsigned((offset >> 16) & 0xFFFF), unsigned(offset & 0xFFFF));
-    if (console_mode() == ConsoleMode::screen) {
-        screen_write(report, n);
-    } else {
-        ssize_t r = write(1, report, size_t(n));
-        (void)r;
-    }
-    std::exit(code);
-}
-
 int16_t low_16_bits(long long value) {
     return int16_t(uint16_t(uint64_t(value) & 0xFFFF));
 }
@@ -449,10 +429,6 @@ int last_io_result() {
     int code = pending_error;
     pending_error = 0;
     return code;
-}
-
-[[noreturn]] __attribute__((noinline)) void error_exit(int code) {
-    report_and_exit(code, __builtin_return_address(0));
 }
 
 void write_text(TextFile& f, std::string_view text, int width) {
