@@ -18,7 +18,8 @@ inline constexpr int invalid_numeric_format = 106;
 // Device errors (the printer).
 inline constexpr int printer_not_ready = 152;
 inline constexpr int printer_out_of_paper = 159;
-inline constexpr int printer_write_fault = 160;
+inline constexpr int device_write_fault = 160;  // a disk write that wrote nothing, too
+inline constexpr int printer_write_fault = device_write_fault;
 inline constexpr int device_general_failure = 162;
 // Errors that always end the program.
 inline constexpr int division_by_zero = 200;

@@ -314,7 +314,8 @@ Real::Real(int value) {
 Real::Real(double value) {
     const auto bits = std::bit_cast<uint64_t>(value);
     const int biased = int((bits >> 52) & 0x7FF);
-    if (biased == 0x7FF) error_exit(error_code::floating_point_overflow);  // infinite or not a number
+    if (biased == 0x7FF)
+        error_exit(error_code::floating_point_overflow);  // infinite or not a number
     uint64_t magnitude = bits & ((uint64_t(1) << 52) - 1);
     if (biased != 0) magnitude |= uint64_t(1) << 52;
     *this = checked_result((bits >> 63) != 0, magnitude, (biased == 0 ? 1 : biased) - 1075);
