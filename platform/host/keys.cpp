@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/glyphs.h"
+#include "key_codes.h"
 
 namespace {
 
@@ -234,6 +235,54 @@ KeyDecode decode_utf8(const uint8_t* bytes, int length, bool more_may_come) {
 
 void keys_set_terminal_sequences(std::vector<KeySequence> sequences) {
     terminal_sequences = std::move(sequences);
+}
+
+void keys_load_terminal_sequences(std::string (*lookup)(const char* capability)) {
+    using namespace scan_code;
+    // kf11 and kf12 are F11 and F12; kf13-kf22 the shifted F1-F10, as xterm describes them.
+    static const struct {
+        const char* capability;
+        uint8_t scan_code;
+    } keys[] = {
+        {"kf1", f1},
+        {"kf2", f1 + 1},
+        {"kf3", f1 + 2},
+        {"kf4", f1 + 3},
+        {"kf5", f1 + 4},
+        {"kf6", f1 + 5},
+        {"kf7", f1 + 6},
+        {"kf8", f1 + 7},
+        {"kf9", f1 + 8},
+        {"kf10", f10},
+        {"kf11", f11},
+        {"kf12", f12},
+        {"kf13", shift_f1},
+        {"kf14", shift_f1 + 1},
+        {"kf15", shift_f1 + 2},
+        {"kf16", shift_f1 + 3},
+        {"kf17", shift_f1 + 4},
+        {"kf18", shift_f1 + 5},
+        {"kf19", shift_f1 + 6},
+        {"kf20", shift_f1 + 7},
+        {"kf21", shift_f1 + 8},
+        {"kf22", shift_f1 + 9},
+        {"kcuu1", up},
+        {"kcud1", down},
+        {"kcub1", left},
+        {"kcuf1", right},
+        {"khome", home},
+        {"kend", end},
+        {"kpp", page_up},
+        {"knp", page_down},
+        {"kich1", insert},
+        {"kdch1", del},
+    };
+    std::vector<KeySequence> sequences;
+    for (const auto& k : keys) {
+        std::string bytes = lookup(k.capability);
+        if (bytes.size() > 1 && bytes[0] == '\x1b') sequences.push_back({bytes, k.scan_code});
+    }
+    keys_set_terminal_sequences(std::move(sequences));
 }
 
 KeyDecode keys_decode(const uint8_t* bytes, int length, bool more_may_come) {

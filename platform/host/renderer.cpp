@@ -34,6 +34,14 @@ struct Capabilities {
 };
 Capabilities caps;
 
+// A window scroll becomes a terminal scroll only when it saves at least this many cells: the
+// scroll itself costs about as many bytes.
+constexpr int scroll_saving_least = 16;
+// A move along the row of at most this many cells may be written over with the glyphs there.
+constexpr int rewrite_longest = 6;
+// Blank runs of at least this many cells are erased (ech) rather than written.
+constexpr int erase_run_least = 6;
+
 // Console colour number to the terminal's colour index (the PC counts blue as 1, ANSI red).
 constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -166,7 +174,9 @@ void scroll_like_the_window(ConsoleMemory& m, int terminal_rows, std::string& ou
     m.scroll_count = 0;
     if (count <= 0 || caps.scroll_region.empty() || caps.scroll_forward.empty()) return;
     if (top < 0 || bottom >= screen_height || top >= bottom || count > bottom - top) return;
-    if (differing_cells(m, top, bottom, count) + 16 >= differing_cells(m, top, bottom, 0)) return;
+    if (differing_cells(m, top, bottom, count) + scroll_saving_least >=
+        differing_cells(m, top, bottom, 0))
+        return;
     out += terminfo_format(caps.scroll_region, top, bottom);
     append_cursor_move(out, 0, bottom);
     for (int i = 0; i < count; ++i) out += caps.scroll_forward;
@@ -193,7 +203,7 @@ void scroll_like_the_window(ConsoleMemory& m, int terminal_rows, std::string& ou
 void move_to(ConsoleMemory& m, std::string& out, int x, int y) {
     if (m.shown_cursor_x == x && m.shown_cursor_y == y) return;
     int from = m.shown_cursor_x;
-    if (m.shown_cursor_y == y && from >= 0 && from < x && x - from <= 6 &&
+    if (m.shown_cursor_y == y && from >= 0 && from < x && x - from <= rewrite_longest &&
         m.shown_attribute_known) {
         std::string again;
         for (int k = from; k < x; ++k) {
@@ -227,7 +237,7 @@ int erasable_run(const ConsoleMemory& m, int x, int y) {
         return 0;
     int run = 0;
     while (x + run < screen_width && same(m.cells[y * screen_width + x + run], first)) ++run;
-    return run >= 6 ? run : 0;
+    return run >= erase_run_least ? run : 0;
 }
 
 void repaint_start(ConsoleMemory& m, std::string& out, bool& all_dirty) {
@@ -293,21 +303,21 @@ bool renderer_load(int fd) {
 void renderer_frame(ConsoleMemory& m, int columns, int rows, std::string& out) {
     if (!caps.loaded) load_builtin(), caps.loaded = true;
     if (columns < screen_width || rows < screen_height) {
-        if (m.shown_valid != 2) {
+        if (m.shown_state != shown_notice) {
             out += caps.reset;
             out += caps.clear;
             out += "Please make this window at least 80 columns by 25 rows.";
-            m.shown_valid = 2;
+            m.shown_state = shown_notice;
             m.shown_attribute_known = 0;
             m.shown_cursor_x = m.shown_cursor_y = -1;
         }
         return;
     }
     bool all_dirty = false;
-    if (m.shown_valid != 1) {
-        if (m.shown_valid == 2) out += caps.reset, out += caps.clear;
+    if (m.shown_state != shown_valid) {
+        if (m.shown_state == shown_notice) out += caps.reset, out += caps.clear;
         repaint_start(m, out, all_dirty);
-        m.shown_valid = 1;
+        m.shown_state = shown_valid;
         m.scroll_count = 0;
     } else {
         scroll_like_the_window(m, rows, out);

@@ -125,7 +125,7 @@ void read_terminal_size() {
 void invalidate_shadow() {
     if (!console_memory_ready()) return;
     ConsoleMemory& m = console_memory();
-    m.shown_valid = 0;
+    m.shown_state = shown_unknown;
     m.shown_attribute_known = 0;
     m.shown_cursor_x = m.shown_cursor_y = -1;
 }
@@ -235,29 +235,6 @@ KeyDecode decode_bytes_as_keys(const uint8_t* bytes, int length) {
     return d;
 }
 
-// The key sequences the terminal's description names, with their PC scan codes; they are
-// tried before the xterm forms, for terminals that send something else.
-void load_key_sequences() {
-    static const struct {
-        const char* capability;
-        uint8_t scan_code;
-    } keys[] = {
-        {"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},  {"kf5", 63},   {"kf6", 64},
-        {"kf7", 65},   {"kf8", 66},   {"kf9", 67},   {"kf10", 68}, {"kf11", 133}, {"kf12", 134},
-        {"kf13", 84},  {"kf14", 85},  {"kf15", 86},  {"kf16", 87}, {"kf17", 88},  {"kf18", 89},
-        {"kf19", 90},  {"kf20", 91},  {"kf21", 92},  {"kf22", 93}, {"kcuu1", 72}, {"kcud1", 80},
-        {"kcub1", 75}, {"kcuf1", 77}, {"khome", 71}, {"kend", 79}, {"kpp", 73},   {"knp", 81},
-        {"kich1", 82}, {"kdch1", 83},
-    };
-    std::vector<KeySequence> sequences;
-    for (const auto& k : keys) {
-        std::string bytes = terminfo_string(k.capability);
-        // Single bytes (a Backspace described as a key, say) stay plain characters.
-        if (bytes.size() > 1 && bytes[0] == '\x1b') sequences.push_back({bytes, k.scan_code});
-    }
-    keys_set_terminal_sequences(std::move(sequences));
-}
-
 void install_handler(int signal_number, void (*handler)(int), int flags) {
     struct sigaction sa {};
     sa.sa_handler = handler;
@@ -319,7 +296,7 @@ void terminal_take() {
         raw_modes.c_cc[VSUSP] = _POSIX_VDISABLE;
         tcsetattr(modes_fd, TCSANOW, &raw_modes);
     }
-    if (renderer_load(output_fd)) load_key_sequences();
+    if (renderer_load(output_fd)) keys_load_terminal_sequences(terminfo_string);
     read_terminal_size();
     emergency.reserve(1 << 17);
     frame.reserve(1 << 15);
