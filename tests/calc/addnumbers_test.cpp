@@ -93,16 +93,6 @@ TEST(CalcAddNumbers, TheDisksOwnFile) {
     EXPECT_EQ(calc::row(session, 8), "    The Total is 1446");
 }
 
-TEST(CalcAddNumbers, ABadLineIsError106AfterTheNumbersBeforeIt) {
-    TerminalSession session(
-        "addnumbers",
-        calc::in_directory(calc::directory_with({{"Numbers.dat", "1\r\n2\r\n7x\r\n4\r\n"}})));
-    EXPECT_EQ(session.wait_for_exit(), 106);
-    EXPECT_TRUE(calc::has_runtime_error(session.screen_text(), 106));
-    EXPECT_EQ(calc::row(session, 5).substr(0, 6), "  1  2");
-    EXPECT_EQ(session.screen_text().find("The Total"), std::string::npos);
-}
-
 TEST(CalcAddNumbers, AMissingFileIsError2BeforeAnythingIsShown) {
     TerminalSession session("addnumbers");
     EXPECT_EQ(session.wait_for_exit(), 2);

@@ -62,15 +62,6 @@ TEST_P(TimesTables, WriteTwelveLinesFromRow8) {
 
 INSTANTIATE_TEST_SUITE_P(CalcTimesTables, TimesTables, ::testing::ValuesIn(table_cases));
 
-TEST(CalcTimesTables, ANonNumberIsError106) {
-    TerminalSession session("timestables");
-    ASSERT_TRUE(session.wait_for_cursor(35, 5));
-    session.type_line("2.5");
-    EXPECT_EQ(session.wait_for_exit(), 106);
-    EXPECT_TRUE(calc::has_runtime_error(session.screen_text(), 106));
-    EXPECT_EQ(session.screen_text().find(" x "), std::string::npos);
-}
-
 // Standard output as text lines, whatever line end the platform writes there.
 std::string without_carriage_returns(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
@@ -115,13 +106,6 @@ TEST_P(Multiply, WritesTheProductOnStandardOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CalcMultiply, Multiply, ::testing::ValuesIn(multiply_cases));
-
-TEST(CalcMultiply, ANonNumberIsError106) {
-    const e2e::PipeResult result = e2e::run_with_pipes("multiply", "6\n7x\n");
-    EXPECT_EQ(result.exit_code, 106);
-    EXPECT_TRUE(calc::has_runtime_error(result.output + result.errors, 106));
-    EXPECT_EQ(result.output.find("The Answer"), std::string::npos);
-}
 
 TEST(CalcMultiply, AtATerminalTheTypedAnswersStayInTheDialogue) {
     TerminalSession session("multiply");

@@ -86,13 +86,4 @@ TEST(CalcLnPlus, AsksAgainUntilTheNumberIsInRange) {
     EXPECT_EQ(calc::row(session, 18), result_line("  0.2500", "  0.2231"));
 }
 
-TEST(CalcLnPlus, APointWithoutALeadingDigitIsError106) {
-    TerminalSession session("lnplus");
-    start(session);
-    session.type_line(".5");
-    EXPECT_EQ(session.wait_for_exit(), 106);
-    EXPECT_TRUE(calc::has_runtime_error(session.screen_text(), 106));
-    EXPECT_EQ(session.screen_text().find("While X is"), std::string::npos);
-}
-
 }  // namespace

@@ -69,28 +69,6 @@ TEST(CalcSine, BlankLinesBeforeTheNumberMoveTheResultDown) {
     EXPECT_EQ(calc::row(session, 7), "The Sine of this angle is :  9.9999999893E-01");
 }
 
-// Tokens the real reader refuses, each a run-time error 106 and no result line.
-const char* const bad_angles[] = {
-    "abc",
-    ".5",     // a point needs a digit before it
-    "5.",     // ... and after it
-    "1,5",    // a comma is no decimal point
-    "30deg",  // the token runs to the next blank
-};
-
-class SineBadAngles : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(SineBadAngles, EndWithError106) {
-    TerminalSession session("sine");
-    ASSERT_TRUE(session.wait_for_cursor(31, 3));
-    session.type_line(GetParam());
-    EXPECT_EQ(session.wait_for_exit(), 106);
-    EXPECT_TRUE(calc::has_runtime_error(session.screen_text(), 106));
-    EXPECT_EQ(session.screen_text().find("The Sine"), std::string::npos);
-}
-
-INSTANTIATE_TEST_SUITE_P(CalcSine, SineBadAngles, ::testing::ValuesIn(bad_angles));
-
 TEST(CalcSine, AProductBeyondTheRealRangeIsError205) {
     // 3E37 x 6.283 is about 1.9E38, above the largest real (about 1.7E38).
     TerminalSession session("sine");

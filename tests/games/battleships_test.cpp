@@ -263,13 +263,4 @@ TEST_F(BattleshipsGame, FindingEveryShipCellWinsAndCountsEveryGuess) {
     EXPECT_EQ(s.cell(shared_column, shared_row - shift).character, medium_shade);
 }
 
-TEST(BattleshipsInput, NotANumberEndsWithRunTimeError106) {
-    TerminalSession session("battleships");
-    ASSERT_TRUE(session.wait_for_text_at(60, 12, "X-coord :     "));
-    enter(session, "4");
-    session.type_line("four");
-    EXPECT_EQ(session.wait_for_exit(), 106);
-    EXPECT_TRUE(session.wait_for_text("Runtime error 106"));
-}
-
 }  // namespace

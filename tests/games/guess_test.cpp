@@ -136,12 +136,4 @@ TEST_F(GuessGame, GuessesBelowTheScreenFollowTheVerdict) {
     EXPECT_TRUE(session.running());
 }
 
-TEST(GuessInput, NotANumberEndsWithRunTimeError106) {
-    TerminalSession session("guess");
-    ASSERT_TRUE(session.wait_for_cursor(46, 10));
-    session.type_line("fifty");
-    EXPECT_EQ(session.wait_for_exit(), 106);
-    EXPECT_TRUE(session.wait_for_text("Runtime error 106"));
-}
-
 }  // namespace

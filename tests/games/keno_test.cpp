@@ -225,13 +225,4 @@ TEST_F(KenoGame, PicksOutsideTheBoardOrTypedTwiceNeverAddAMatch) {
     EXPECT_TRUE(session.running());
 }
 
-TEST(KenoInput, PickThatIsNotANumberEndsWithRunTimeError106) {
-    TerminalSession session("keno");
-    ASSERT_TRUE(session.wait_for_cursor(49, 24));
-    enter(session, "7");
-    session.type_line("seven");
-    EXPECT_EQ(session.wait_for_exit(), 106);
-    EXPECT_TRUE(session.wait_for_text("Runtime error 106"));
-}
-
 }  // namespace

@@ -123,17 +123,6 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"n", "", "", "-5", " and  Productions Incorporated.", "CopyRight  (c)  -5",
                   light_grey, light_grey, light_grey, black, false}));
 
-TEST(NoughtsYear, NotANumberEndsWithRunTimeError106) {
-    TerminalSession session("noughts");
-    ASSERT_TRUE(session.wait_for_text("Do you have a colour monitor ? (y/n) "));
-    enter(session, "y");
-    enter(session, "Anne");
-    enter(session, "Bob");
-    session.type_line("1988AD");
-    EXPECT_EQ(session.wait_for_exit(), 106);
-    EXPECT_TRUE(session.wait_for_text("Runtime error 106"));
-}
-
 TEST_F(NoughtsGame, BoardIsDrawnInItsColours) {
     start("y");
     for (int column = 5; column <= 45; column++) {

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,78 @@ TEST(HeadlessInput, EndsAtEveryKindOfQuestion) {
                               << r.exit_code
                               << (r.exit_code == -1 ? " (still running: killed)" : "") << "\n"
                               << r.output;
+    }
+}
+
+// A number question answered with something that is not a number: run-time error 106, its
+// report on the screen (or standard error), and nothing of what the number would have led to.
+struct NotANumberCase {
+    const char* program;
+    std::vector<std::string> answers;  // lines before the bad one, each at a wait for input
+    const char* line;                  // the bad answer
+    const char* never_shown;           // what would follow a number; nullptr: nothing to check
+    const char* file = nullptr;        // a Numbers.dat holding the bad line, read from a file
+    bool pipes = false;                // on standard input and output, not a terminal
+    const char* shown = nullptr;       // what must be on the screen all the same
+};
+
+TEST(NotANumber, EndsWithRunTimeError106) {
+    const NotANumberCase cases[] = {
+        {"guess", {}, "fifty", nullptr},
+        {"keno", {"7"}, "seven", nullptr},
+        {"noughts", {"y", "Anne", "Bob"}, "1988AD", nullptr},
+        {"battleships", {"4"}, "four", nullptr},
+        {"timestables", {}, "2.5", " x "},
+        {.program = "multiply",
+         .answers = {"6"},
+         .line = "7x",
+         .never_shown = "The Answer",
+         .pipes = true},
+        {"lnplus", {}, ".5", "While X is"},  // a point needs a digit before it
+        {"sine", {}, "abc", "The Sine"},
+        {"sine", {}, ".5", "The Sine"},
+        {"sine", {}, "5.", "The Sine"},     // ... and after it
+        {"sine", {}, "1,5", "The Sine"},    // a comma is no decimal point
+        {"sine", {}, "30deg", "The Sine"},  // the token runs to the next blank
+        {.program = "addnumbers",           // the numbers before the bad line are shown
+         .answers = {},
+         .line = "",
+         .never_shown = "The Total",
+         .file = "1\r\n2\r\n7x\r\n4\r\n",
+         .shown = "\n  1  2"},
+    };
+    const std::regex report("Runtime error 106 at [0-9A-Fa-f]{4}:[0-9A-Fa-f]{4}\\.");
+    for (const NotANumberCase& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.line);
+        fs::path directory = make_temp_dir("number");
+        if (c.file != nullptr) write_file(directory / "Numbers.dat", c.file);
+        std::string shown;
+        if (c.pipes) {
+            std::string input;
+            for (const std::string& answer : c.answers) input += answer + "\n";
+            PipeResult r = run_with_pipes(c.program, input + c.line + "\n", in(directory));
+            EXPECT_EQ(r.exit_code, 106);
+            shown = r.output + r.errors;
+        } else {
+            TerminalSession s(c.program, in(directory));
+            if (c.file == nullptr) {
+                for (const std::string& answer : c.answers) {
+                    ASSERT_TRUE(s.wait_for_input()) << s.screen_text();
+                    s.type_line(answer);
+                }
+                ASSERT_TRUE(s.wait_for_input()) << s.screen_text();
+                s.type_line(c.line);
+            }
+            EXPECT_EQ(s.wait_for_exit(), 106);
+            shown = s.screen_text();
+        }
+        EXPECT_TRUE(std::regex_search(shown, report)) << shown;
+        if (c.never_shown != nullptr) {
+            EXPECT_EQ(shown.find(c.never_shown), std::string::npos);
+        }
+        if (c.shown != nullptr) {
+            EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+        }
     }
 }
 
