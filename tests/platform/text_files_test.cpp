@@ -1,8 +1,11 @@
 // Text files, number tokens, the reading rule, the write forms and the error codes, read and
 // written through real files in a scratch directory.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -218,13 +221,30 @@ TEST_F(TextFiles, OpeningErrors) {
         EXPECT_EQ(last_io_result(), c.error) << c.name;
         if (c.error == 0) close_file(f);
     }
-    if (geteuid() != 0) {  // root reads every file
-        std::string locked = make("locked.txt", "x");
-        chmod(locked.c_str(), 0);
+    // A file without read permission, opened by an ordinary user: as root, in a child that
+    // has become the user nobody, since root reads every file.
+    std::string locked = make("locked.txt", "x");
+    chmod(locked.c_str(), 0);
+    std::string readable = make("readable.txt", "x");
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_TRUE(geteuid() != 0 || nobody != nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+                               setuid(nobody->pw_uid) != 0)) {
+            _exit(100);
+        }
         TextFile f;
+        open_for_reading(f, readable);  // the folder itself is open to the user
+        if (last_io_result() != 0) _exit(101);
+        close_file(f);
         open_for_reading(f, locked);
-        EXPECT_EQ(last_io_result(), 5);
+        _exit(last_io_result());
     }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 5);
 }
 
 TEST_F(TextFiles, ReopeningReadsFromTheStartAgain) {

@@ -200,20 +200,27 @@ TEST(BadFiles, MissingAndDirectoryNames) {
     }
 }
 
+// Run as an ordinary user even when the tests run as root, who reads every file.
+SessionOptions unprivileged_in(const fs::path& directory) {
+    SessionOptions o = in(directory);
+    o.unprivileged = true;
+    return o;
+}
+
 TEST(BadFiles, UnreadableFileEndsWithAccessDenied) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     fs::path dir = make_temp_dir("unreadable");
     write_file(dir / "Numbers.dat", "1\r\n");
     chmod((dir / "Numbers.dat").c_str(), 0);
-    EXPECT_EQ(run_with_pipes("addnumbers", "", in(dir)).exit_code, 5);
+    PipeResult r = run_with_pipes("addnumbers", "", unprivileged_in(dir));
+    EXPECT_EQ(r.exit_code, 5) << r.output << r.errors;
+    EXPECT_NE(r.output.find("Runtime error 005 at "), std::string::npos) << r.output;
 }
 
 TEST(BadFiles, UnreadableListingIsNotPresent) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     fs::path dir = make_temp_dir("unreadable");
     write_file(dir / "EXAM01.PAS", "x\r\n");
     chmod((dir / "EXAM01.PAS").c_str(), 0);
-    TerminalSession s("displayer", in(dir));
+    TerminalSession s("displayer", unprivileged_in(dir));
     ASSERT_TRUE(s.wait_for_text(menu_prompt));
     show_listing(s, "1", true);
     EXPECT_TRUE(s.wait_for_text("This program is NOT present on this disk"));

@@ -7,10 +7,13 @@
 #include "terminal_session.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -201,6 +204,9 @@ struct Launch {
     std::vector<char*> argv;
     std::vector<char*> envp;
     std::string directory;
+    uid_t user = 0;  // with drop_privileges: whom the program runs as
+    gid_t group = 0;
+    bool drop_privileges = false;
 };
 
 void set_variable(std::vector<std::string>& environment, const std::string& name,
@@ -266,6 +272,24 @@ Launch prepare_launch(std::string_view program, const SessionOptions& options,
     for (const auto& [name, value] : options.environment) set_variable(environment, name, value);
     for (const auto& name : options.unset_environment) unset_variable(environment, name);
 
+    if (options.unprivileged && geteuid() == 0) {
+        const passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr) throw std::runtime_error("no user nobody to run as");
+        launch.user = nobody->pw_uid;
+        launch.group = nobody->pw_gid;
+        launch.drop_privileges = true;
+        // The folders above it stay root's: they need only be passable.
+        for (auto folder = directory; !folder.empty() && folder != folder.root_path();
+             folder = folder.parent_path()) {
+            struct stat status {};
+            if (stat(folder.c_str(), &status) == 0) chmod(folder.c_str(), status.st_mode | 0111);
+        }
+        if (chown(directory.c_str(), launch.user, launch.group) != 0) {
+            throw std::runtime_error("cannot hand " + directory.string() + " to nobody");
+        }
+        set_variable(environment, "HOME", directory.string());
+    }
+
     for (auto& argument : launch.argument_strings) launch.argv.push_back(argument.data());
     launch.argv.push_back(nullptr);
     for (auto& entry : launch.environment_strings) launch.envp.push_back(entry.data());
@@ -281,6 +305,13 @@ Launch prepare_launch(std::string_view program, const SessionOptions& options,
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
         if (signal_number != SIGKILL && signal_number != SIGSTOP) signal(signal_number, SIG_DFL);
+    }
+    if (launch.drop_privileges &&
+        (setgroups(0, nullptr) != 0 || setgid(launch.group) != 0 || setuid(launch.user) != 0)) {
+        int error = errno;
+        ssize_t ignored = write(report_fd, &error, sizeof error);
+        (void)ignored;
+        _exit(127);
     }
     if (chdir(launch.directory.c_str()) == 0) {
         execve(launch.path.c_str(), launch.argv.data(), launch.envp.data());

@@ -65,6 +65,10 @@ struct SessionOptions {
     int rows = 25;
     std::string term = "xterm-256color";
     std::vector<std::string> arguments;
+    // The program runs as the unprivileged user "nobody" (when the tests run as root), so that
+    // a file without read permission is unreadable to it; its working directory is handed to
+    // that user.
+    bool unprivileged = false;
 };
 
 class TerminalSession {
