@@ -1,5 +1,4 @@
-// Tests of tune: its 24 steps against the form a tune must have, the listing showing the same
-// steps, and the sound it plays, recorded through the speaker's audio file. It must never touch
+// Tests of tune: the listing showing the tune's 24 steps, and the sound it plays, recorded through the speaker's audio file. It must never touch
 // the terminal.
 #include <gtest/gtest.h>
 
@@ -37,39 +36,25 @@ std::vector<Step> steps_in(const std::string& text) {
     return steps;
 }
 
-std::vector<Step> program_steps() {
-    return steps_in(e2e::read_file(SOURCE_DIR "/examples/demos/tune/tune.cpp"));
-}
-
-TEST(Tune, StepsHaveTheFormOfTheTune) {
-    std::vector<Step> steps = program_steps();
-    ASSERT_EQ(steps.size(), 24u);
-    int rests = 0, total = 0;
-    for (const Step& step : steps) {
-        if (step.frequency == 0) {
-            ++rests;
-        } else {
-            EXPECT_GE(step.frequency, 147);
-            EXPECT_LE(step.frequency, 311);
-        }
-        EXPECT_TRUE(step.duration == 100 || step.duration == 300 || step.duration == 600)
-            << step.duration;
-        total += step.duration;
-    }
-    EXPECT_EQ(rests, 6);
-    EXPECT_EQ(total, 8900);
-}
+// The tune, written out here rather than read from the program: the hour chime in B major, a
+// short rest after each of its four changes, then the hour struck twice.
+const std::vector<Step> tune = {
+    {247, 300}, {311, 300}, {277, 300}, {185, 600}, {0, 100},  //
+    {247, 300}, {277, 300}, {311, 300}, {247, 600}, {0, 300},  //
+    {311, 300}, {247, 300}, {277, 300}, {185, 600}, {0, 100},  //
+    {185, 300}, {277, 300}, {311, 300}, {247, 600}, {0, 600},  //
+    {247, 600}, {0, 300},   {247, 600}, {0, 300},
+};
 
 TEST(Tune, ListingShowsTheSameSteps) {
-    std::vector<Step> listed = steps_in(e2e::read_file(SOURCE_DIR "/disk/EXAM15.PAS"));
-    EXPECT_EQ(listed, program_steps());
+    EXPECT_EQ(steps_in(e2e::read_file(SOURCE_DIR "/disk/EXAM15.PAS")), tune);
 }
 
 // What the speaker is expected to play: the steps with neighbours of one frequency run together,
 // as a recording cannot tell them apart.
 std::vector<Step> expected_runs() {
     std::vector<Step> runs;
-    for (const Step& step : program_steps()) {
+    for (const Step& step : tune) {
         if (!runs.empty() && runs.back().frequency == step.frequency) {
             runs.back().duration += step.duration;
         } else {

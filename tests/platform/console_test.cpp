@@ -308,8 +308,9 @@ TEST(Clock, SeedFromAFrozenClock) {
     o.arguments = probe("seed");
     PipeResult r = run_with_pipes(PROBE, "", o);
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.output, std::to_string((10 * 256 + 20) + 65536u * (30 * 256)) + "\n");
-    EXPECT_EQ(clock_seed(10, 20, 30), (10 * 256 + 20) + 65536u * (30 * 256));
+    // 10:20:30.00: hours and minutes in the low word, seconds and hundredths in the high one.
+    EXPECT_EQ(r.output, "503319060\n");
+    EXPECT_EQ(clock_seed(10, 20, 30), 503319060u);
 }
 
 }  // namespace

@@ -286,48 +286,19 @@ TEST(RealFromText, BadTokens) {
     }
 }
 
-// The sine program: the typed angle times the factor, then divided by 360, then the sine.
-TEST(RealSine, AnglesInDegreesAsTheProgramWorksThem) {
+// The sine of radians against known values (the programs' own results are checked end to end).
+TEST(RealSine, KnownValues) {
     const struct {
-        const char* angle;
+        const char* radians;
         const char* expected;
     } cases[] = {
-        {"0", " 0.0000000000E+00"},  {"30", " 4.9998662655E-01"},  {"-30", "-4.9998662655E-01"},
-        {"90", " 9.9999999893E-01"}, {"180", " 9.2653591756E-05"}, {"360", "-1.8530718272E-04"},
+        {"0", " 0.0000000000E+00"},
+        {"0.5", " 4.7942553860E-01"},
+        {"1", " 8.4147098481E-01"},
+        {"-2", "-9.0929742683E-01"},
     };
     for (const auto& c : cases) {
-        Real angle = parsed(c.angle);
-        angle = angle * factor;
-        angle = angle / Real(360);
-        EXPECT_EQ(real_scientific_text(real_sine(angle), 17), c.expected) << c.angle;
-    }
-}
-
-// The Ln(1+X) program's twenty-term sum, in its order of operations.
-TEST(RealSeries, LnOnePlusXTwentyTerms) {
-    const struct {
-        const char* x;
-        const char* x_text;
-        const char* sum_text;
-    } cases[] = {
-        {"0.5", "  0.5000", "  0.4055"},  {"1", "  1.0000", "  0.6688"},
-        {"-1", " -1.0000", " -3.5977"},   {"0.9", "  0.9000", "  0.6390"},
-        {"-0.9", " -0.9000", " -2.2633"}, {"-0.5", " -0.5000", " -0.6931"},
-        {"0", "  0.0000", "  0.0000"},    {"-0.00001", " -0.0000", " -0.0000"},
-        {"0.25", "  0.2500", "  0.2231"}, {"1E-3", "  0.0010", "  0.0010"},
-    };
-    for (const auto& c : cases) {
-        const Real x = parsed(c.x);
-        Real sum = 0;
-        for (int n = 1; n <= 20; ++n) {
-            Real power = 1;
-            for (int count = 1; count <= n; ++count) power = power * x;
-            Real term = power / Real(n);
-            term = term * Real(n % 2 == 1 ? 1 : -1);
-            sum = sum + term;
-        }
-        EXPECT_EQ(real_fixed_text(x, 8, 4), c.x_text) << c.x;
-        EXPECT_EQ(real_fixed_text(sum, 8, 4), c.sum_text) << c.x;
+        EXPECT_EQ(real_scientific_text(real_sine(parsed(c.radians)), 17), c.expected) << c.radians;
     }
 }
 
