@@ -482,6 +482,9 @@ TEST(ListingViewer, PagesThroughThirtyLines) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.why);
         displayer.session.type(step.keys);
+        // Until the keys are dealt with: a key that should change nothing must have had its
+        // chance to change the page before the page is looked at.
+        ASSERT_TRUE(displayer.session.wait_for_input());
         ASSERT_NO_FATAL_FAILURE(displayer.expect_page(numbered_page(step.first_line, 30)));
     }
     displayer.session.press(Key::escape);

@@ -271,8 +271,9 @@ TEST(Keys, WaitsGiveUpWhenTheProgramHasEnded) {
     EXPECT_FALSE(session.wait_for_text("never", 60s));
     EXPECT_FALSE(session.running());
     EXPECT_EQ(session.wait_for_exit(), 0);
-    session.type("ignored");  // typing to a program that has gone is harmless
-    session.settle();
+    // Typing to a program that has gone is harmless: the keys fall on the floor.
+    EXPECT_NO_THROW(session.type("ignored"));
+    EXPECT_FALSE(session.wait_for_input(60s));
 }
 
 // ---------------------------------------------------------------------------------------------

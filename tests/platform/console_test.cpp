@@ -3,6 +3,7 @@
 // program started on the same console.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
 
@@ -254,12 +255,28 @@ TEST(Speaker, TonesAtTheirFrequencyAndLength) {
     EXPECT_NEAR(sounding[1].milliseconds, 200, 40);
 }
 
-TEST(Clock, DelaysRunOnTheRealClockUnderAFakeOne) {
+TEST(Clock, DelaysRunOnTheRealClockUnderAFrozenOne) {
+    // A delay on the wall clock would never end here; one that returned at once would be
+    // too short. Only the lower bound is checked: a loaded machine may take longer.
     SessionOptions o = with_mode("pause");
     o.fake_time = "1988-03-07 10:00:00";
+    o.freeze_clock = true;
+    auto start = std::chrono::steady_clock::now();
     PipeResult r = run_with_pipes(PROBE, "", o);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.output, "paused\n");
+}
+
+TEST(Screen, ACellWrittenStraightIntoTheMemoryIsShown) {
+    TerminalSession s(PROBE, with_mode("rawcell"));
+    ASSERT_TRUE(s.wait_for_input());
+    Cell cell = s.cell(5, 3);
+    EXPECT_EQ(cell.character, 201);
+    EXPECT_EQ(cell.foreground, 15);
+    EXPECT_EQ(cell.background, 1);
+    s.type("x");
+    EXPECT_EQ(s.wait_for_exit(), 0);
 }
 
 TEST(Headless, KeysFromStandardInputAndTheFinalScreenAsText) {

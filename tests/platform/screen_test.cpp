@@ -176,10 +176,4 @@ TEST_F(Screen, NumbersAndTextOnTheScreen) {
     EXPECT_EQ(row_text(1, 1, 14), " -5  x  0.5000");
 }
 
-TEST_F(Screen, RawCellsAreTheScreen) {
-    screen_buffer()[80 * 2 + 4] = {201, 0x1F};
-    EXPECT_EQ(row_text(3, 5, 5), "\xC9");
-    EXPECT_EQ(attribute_at(5, 3), 0x1F);
-}
-
 }  // namespace

@@ -49,52 +49,50 @@ SessionOptions in(const fs::path& directory) {
 struct EndingCase {
     const char* program;
     const char* input;
-    std::vector<int> codes;  // acceptable exit codes
+    int code;  // its exit code
 };
 
 TEST(HeadlessInput, EndsAtEveryKindOfQuestion) {
     const EndingCase cases[] = {
-        {"displayer", "", {255}},        // the choice field
-        {"displayer", "7\n", {255}},     // the Display & Run question
-        {"displayer", "7\nN", {255}},    // the key help bar of the viewer
-        {"displayer", "92\n ", {255}},   // the viewer's key loop
-        {"displayer", "7\nN  ", {255}},  // the absent-listing message, then print question
-        {"noughts", "", {255}},
-        {"noughts", "y\nAnn\nBob\n1988\n\n\n", {255}},
-        {"battleships", "", {255}},
-        {"keno", "", {255}},
-        {"guess", "", {255}},
-        {"sine", "", {255}},
-        {"lnplus", "5\n", {255}},  // out of range: the question again
-        {"timestables", "", {255}},
-        {"multiply", "", {0}},  // standard input: the numbers count as 0
-        {"sumto100", "", {0}},
-        {"printfile", "", {255}},
-        {"insults", "", {255}},
-        {"insults", "1\n", {255}},  // at "Hit any key"
-        {"namesproc", "", {255}},
-        {"namesinline", "Ann\n", {255}},
-        {"namegrid", "", {255}},
-        {"namediagleft", "", {255}},
-        {"namediagright", "", {255}},
-        {"colourask", "", {255}},
-        {"colourask", "x\n", {255}},
-        {"border", "", {255}},
-        {"randomspots", "", {255, 0}},
-        {"countwhile", "", {0}},
-        {"countrepeat", "", {0}},
-        {"empty", "", {0}},
-        {"addresses", "", {2}},  // no Address.Dat here
-        {"addnumbers", "", {2}},
+        {"displayer", "", 255},        // the choice field
+        {"displayer", "7\n", 255},     // the Display & Run question
+        {"displayer", "7\nN", 255},    // the key help bar of the viewer
+        {"displayer", "92\n ", 255},   // the viewer's key loop
+        {"displayer", "7\nN  ", 255},  // the absent-listing message, then print question
+        {"noughts", "", 255},
+        {"noughts", "y\nAnn\nBob\n1988\n\n\n", 255},
+        {"battleships", "", 255},
+        {"keno", "", 255},
+        {"guess", "", 255},
+        {"sine", "", 255},
+        {"lnplus", "5\n", 255},  // out of range: the question again
+        {"timestables", "", 255},
+        {"multiply", "", 0},  // standard input: the numbers count as 0
+        {"sumto100", "", 0},
+        {"printfile", "", 255},
+        {"insults", "", 255},
+        {"insults", "1\n", 255},  // at "Hit any key"
+        {"namesproc", "", 255},
+        {"namesinline", "Ann\n", 255},
+        {"namegrid", "", 255},
+        {"namediagleft", "", 255},
+        {"namediagright", "", 255},
+        {"colourask", "", 255},
+        {"colourask", "x\n", 255},
+        {"border", "", 255},
+        {"randomspots", "", 0},  // it reads nothing
+        {"countwhile", "", 0},
+        {"countrepeat", "", 0},
+        {"empty", "", 0},
+        {"addresses", "", 2},  // no Address.Dat here
+        {"addnumbers", "", 2},
     };
     for (const EndingCase& c : cases) {
         PipeResult r = run_with_pipes(c.program, c.input, in(make_temp_dir("ending")), 10000ms);
-        bool expected = false;
-        for (int code : c.codes) expected |= r.exit_code == code;
-        EXPECT_TRUE(expected) << c.program << " with input '" << c.input << "' ended with "
-                              << r.exit_code
-                              << (r.exit_code == -1 ? " (still running: killed)" : "") << "\n"
-                              << r.output;
+        EXPECT_EQ(r.exit_code, c.code)
+            << c.program << " with input '" << c.input << "' ended with " << r.exit_code
+            << (r.exit_code == -1 ? " (still running: killed)" : "") << "\n"
+            << r.output;
     }
 }
 

@@ -51,6 +51,10 @@ int main(int argc, char** argv) {
         show_keys();
     } else if (mode == "lines") {
         echo_lines();
+    } else if (mode == "rawcell") {
+        // A cell put straight into the screen memory, as a program may: the terminal shows it.
+        screen_buffer()[80 * 2 + 4] = {201, 0x1F};
+        read_key();
     } else if (mode == "wait") {
         write_text("waiting");
         read_key();
