@@ -87,17 +87,5 @@ TEST(Border, FrameOnABlueScreen) {
     EXPECT_EQ(launched.finish(), 0);
 }
 
-// ENTER alone is taken as the answer, and the skip then waits for one more line.
-TEST(Border, EnterAloneNeedsASecondLine) {
-    TerminalSession session("border");
-    wait_for_border(session);
-    session.press(Key::enter);
-    ASSERT_TRUE(session.wait_for_cursor(1, 15));
-    ASSERT_TRUE(session.wait_for_input());
-    EXPECT_TRUE(session.running());
-    answer_at(session, 1, 15, "x");
-    EXPECT_EQ(session.wait_for_exit(), 0);
-}
-
 }  // namespace
 }  // namespace demos

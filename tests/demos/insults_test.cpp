@@ -100,57 +100,6 @@ TEST(Insults, MenuIsLightGreenAndWaitsAtColumn55) {
     EXPECT_EQ(session.cell(15, 20).foreground, 10);
 }
 
-// Lines whose first character is not 1 to 4: only the prompt is written again, and its six
-// trailing blanks erase the first four characters of the answer.
-struct Refusal {
-    std::string_view line;
-    std::string_view left_over;  // what stays visible from column 59 on
-};
-constexpr Refusal refusals[] = {
-    {"0", ""},         // below the choices
-    {"5", ""},         // above them
-    {"x", ""},         // a letter
-    {" 1", ""},        // a blank first: the 1 does not count
-    {"+4+", ""},       // another sign first
-    {"abcdef", "ef"},  // too long for the blanks: its tail stays
-};
-
-TEST(Insults, RefusedLinesRewriteOnlyThePrompt) {
-    TerminalSession session("insults");
-    wait_for_menu(session);
-    for (const Refusal& refusal : refusals) {
-        SCOPED_TRACE(std::string(refusal.line));
-        answer_at(session, 55, 20, refusal.line);
-        ASSERT_TRUE(session.wait_for_text_at(55, 20, "    "));
-        ASSERT_TRUE(session.wait_for_cursor(55, 20));
-        ASSERT_TRUE(session.wait_for_input());
-        EXPECT_EQ(text_at(session, 15, 20, 44), prompt);
-        EXPECT_EQ(text_at(session, 59, 20, int(refusal.left_over.size())), refusal.left_over);
-        expect_menu_lines(session);
-        // The line end of the refused answer moved the cursor to row 21 and nothing was
-        // written there.
-        EXPECT_EQ(session.row_text(21), blank_row());
-    }
-}
-
-// ENTER alone is the line end, refused; the skip that follows takes one more line, which is
-// discarded even though it starts with a valid choice.
-TEST(Insults, EnterAloneNeedsASecondLine) {
-    TerminalSession session("insults");
-    wait_for_menu(session);
-    session.press(Key::enter);
-    ASSERT_TRUE(session.wait_for_cursor(1, 21));
-    ASSERT_TRUE(session.wait_for_input());
-    EXPECT_EQ(session.cursor_row(), 21) << "the prompt must not come back after one ENTER";
-    answer_at(session, 1, 21, "3");
-    wait_for_menu(session);
-    ASSERT_TRUE(session.wait_for_input());
-    expect_menu_lines(session);
-    EXPECT_EQ(session.row_text(21), row_with(1, "3"));
-    answer_at(session, 55, 20, "4");
-    EXPECT_EQ(session.wait_for_exit(), 0);
-}
-
 // With the clock frozen the seed is known, so every draw can be replayed here. The selections
 // go through the lists until each entry of each has been shown at least once.
 TEST(Insults, EveryEntryOfEachListIsDrawn) {

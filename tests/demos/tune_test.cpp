@@ -1,5 +1,5 @@
-// Tests of tune: the listing showing the tune's 24 steps, and the sound it plays, recorded through the speaker's audio file. It must never touch
-// the terminal.
+// Tests of tune: the listing showing the tune's 24 steps, and the sound it plays, recorded through
+// the speaker's audio file. It must never touch the terminal.
 #include <gtest/gtest.h>
 
 #include <cstdio>

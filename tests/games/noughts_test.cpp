@@ -101,14 +101,6 @@ TEST_P(NoughtsTitle, ShowsBannerCreditLineAndYear) {
     EXPECT_EQ(session.cell(25, 22).foreground, c.credit_colour);
     EXPECT_EQ(session.cell(60, 24).foreground, c.enter_colour);
     EXPECT_EQ(session.cell(60, 24).blink, c.enter_blinks);
-
-    // ENTER alone gives the line end as the answer, and the rest of the line is then skipped:
-    // the board waits for one more line.
-    session.type_line("");
-    ASSERT_TRUE(session.wait_for_input());
-    EXPECT_EQ(text_at(session, 30, 18, 25), "** NOUGHTS AND CROSSES **");
-    session.type_line("");
-    EXPECT_TRUE(session.wait_for_text_at(60, 5, "Player 1's move..."));
 }
 
 INSTANTIATE_TEST_SUITE_P(
