@@ -145,34 +145,32 @@ TEST(Names, EmptyNameLeavesOnlyThePauseTexts) {
 }
 
 // The single-pattern programs end at once after their pattern, with no closing text, on the
-// background the console had.
-TEST(Names, RightDiagonalEndsAfterTheNameOnRow23) {
-    Launched launched("namediagright", 7, 0);
+// background the console had, the cursor after the name on row 23.
+struct Diagonal {
+    const char* program;
+    int (*column_of)(int row);  // where the name is on each row (row 16 is black on black)
+    int cursor_column;          // where the program leaves the cursor
+};
+
+class Diagonals : public testing::TestWithParam<Diagonal> {};
+
+TEST_P(Diagonals, EndAfterTheNameOnRow23) {
+    Launched launched(GetParam().program, 7, 0);
     TerminalSession& session = launched.session();
     wait_for_name_prompt(session);
     answer_at(session, 30, 10, "Bob");
     ASSERT_TRUE(launched.wait_for_program_end()) << session.screen_text();
-    expect_diagonal(session, "Bob", right_column);
-    // Rows 16 to 23 blink; row 16 is black on black: there, but not to be seen.
-    EXPECT_EQ(session.cell(16, 16).character, 'B');
+    expect_diagonal(session, "Bob", GetParam().column_of);
     EXPECT_EQ(session.row_text(25), blank_row());
-    EXPECT_EQ(session.cursor_column(), 26);
+    EXPECT_EQ(session.cursor_column(), GetParam().cursor_column);
     EXPECT_EQ(session.cursor_row(), 23);
     EXPECT_EQ(launched.finish(), 0);
 }
 
-TEST(Names, LeftDiagonalEndsAfterTheNameOnRow23) {
-    Launched launched("namediagleft", 7, 0);
-    TerminalSession& session = launched.session();
-    wait_for_name_prompt(session);
-    answer_at(session, 30, 10, "Bob");
-    ASSERT_TRUE(launched.wait_for_program_end()) << session.screen_text();
-    expect_diagonal(session, "Bob", left_column);
-    EXPECT_EQ(session.row_text(25), blank_row());
-    EXPECT_EQ(session.cursor_column(), 50);
-    EXPECT_EQ(session.cursor_row(), 23);
-    EXPECT_EQ(launched.finish(), 0);
-}
+INSTANTIATE_TEST_SUITE_P(Names, Diagonals,
+                         testing::Values(Diagonal{"namediagright", right_column, 26},
+                                         Diagonal{"namediagleft", left_column, 50}),
+                         [](const auto& info) { return std::string(info.param.program); });
 
 // Started on a blue screen: the grid's copies keep that background, and so the black copies
 // (colour value 16) can be seen there.
