@@ -844,68 +844,58 @@ TEST(PrintOut, PrinterFailingPartWayStopsWithTheWarningBeep) {
 // ---------------------------------------------------------------------------------------------
 // Example launch
 
-TEST(ExampleLaunch, ExampleRunsOnTheDisplayersScreen) {
-    // Y, y and Shift-F6 (whose second code is 89, Y) all answer yes.
-    for (const std::string& yes : {std::string("Y"), std::string("y"), key_bytes(Key::shift_f6)}) {
+struct LaunchCase {
+    const char* name;
+    std::string answer;  // to the Display & Run question
+    bool present;        // the example's program is on the disk
+    bool runs;           // the run is tried: the return prompt follows
+    std::string back;    // the key typed at the return prompt
+};
+
+TEST(ExampleLaunch, RunsAfterTheListingOnlyWhenTheAnswerIsYes) {
+    const LaunchCase cases[] = {
+        {"Y", "Y", true, true, key_bytes(Key::f2)},
+        {"y", "y", true, true, key_bytes(Key::f2)},
+        // Shift-F6's second code is 89, Y.
+        {"Shift-F6", key_bytes(Key::shift_f6), true, true, key_bytes(Key::f2)},
+        {"a missing program still gives the prompt", "Y", false, true, "q"},
+        {"N: shown only", "N", true, false, ""},
+    };
+    for (const LaunchCase& c : cases) {
+        SCOPED_TRACE(c.name);
         DiskFolder folder;
         folder.add_listing(5, crlf_text(numbered_lines(3)));
-        folder.add_example(5);
+        if (c.present) folder.add_example(5);
         Displayer displayer(options_in(folder));
         TerminalSession& session = displayer.session;
-        displayer.choose_example(5, yes);
+        displayer.choose_example(5, c.answer);
         displayer.expect_key_help();
         session.type(" ");
         displayer.expect_page(numbered_page(1, 3));
         session.press(Key::escape);
         displayer.expect_print_question();
         session.type("n");
-
+        if (!c.runs) {
+            displayer.expect_menu();
+            displayer.exit_from_menu();
+            EXPECT_EQ(session.output().find("The example ran"), std::string::npos);
+            EXPECT_EQ(session.output().find(return_prompt), std::string::npos);
+            continue;
+        }
         ASSERT_TRUE(session.wait_for_text_at(1, 2, return_prompt)) << displayer.screen();
-        EXPECT_EQ(session.row_text(1).substr(0, 21), "The example ran here.");
-        EXPECT_EQ(session.cell(1, 1).foreground, 10);
+        if (c.present) {
+            EXPECT_EQ(session.row_text(1).substr(0, 21), "The example ran here.");
+            EXPECT_EQ(session.cell(1, 1).foreground, 10);
+        } else {
+            EXPECT_EQ(session.row_text(1), blanks(80));
+        }
         EXPECT_EQ(session.cell(1, 2).foreground, 7) << "the displayer's own colours";
         EXPECT_EQ(session.cell(1, 2).background, 0);
         EXPECT_TRUE(session.wait_for_cursor(36, 2));
-        session.press(Key::f2);
+        session.type(c.back);
         displayer.expect_menu();
         displayer.exit_from_menu();
     }
-}
-
-TEST(ExampleLaunch, MissingProgramStillGivesThePrompt) {
-    DiskFolder folder;
-    folder.add_listing(6, crlf_text(numbered_lines(3)));
-    Displayer displayer(options_in(folder));
-    TerminalSession& session = displayer.session;
-    displayer.choose_example(6, "Y");
-    displayer.expect_key_help();
-    session.type(" ");
-    session.press(Key::escape);
-    displayer.expect_print_question();
-    session.type("n");
-    ASSERT_TRUE(session.wait_for_text_at(1, 2, return_prompt)) << displayer.screen();
-    EXPECT_EQ(session.row_text(1), blanks(80));
-    session.type("q");
-    displayer.expect_menu();
-    displayer.exit_from_menu();
-}
-
-TEST(ExampleLaunch, ShownOnlyWhenTheAnswerIsNo) {
-    DiskFolder folder;
-    folder.add_listing(5, crlf_text(numbered_lines(3)));
-    folder.add_example(5);
-    Displayer displayer(options_in(folder));
-    TerminalSession& session = displayer.session;
-    displayer.choose_example(5, "N");
-    displayer.expect_key_help();
-    session.type(" ");
-    session.press(Key::escape);
-    displayer.expect_print_question();
-    session.type("n");
-    displayer.expect_menu();
-    displayer.exit_from_menu();
-    EXPECT_EQ(session.output().find("The example ran"), std::string::npos);
-    EXPECT_EQ(session.output().find(return_prompt), std::string::npos);
 }
 
 }  // namespace
