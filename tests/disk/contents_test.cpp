@@ -200,12 +200,18 @@ TEST(Listings, EveryQuotedTextIsATextOfItsProgram) {
     }
 }
 
-TEST(FileList, ListsEveryNumber) {
+// The list of programs fits the viewer, and every number has exactly one entry: a line that
+// starts with it.
+TEST(FileList, ListsEveryNumberOnce) {
     expect_viewable(source_disk / "FileList.doc");
-    std::string text = slurp(source_disk / "FileList.doc");
-    for (int n = 1; n <= 26; ++n)
-        EXPECT_NE(text.find(number_text(n)), std::string::npos)
-            << "number " << n << " is not listed";
+    std::string problem;
+    std::vector<std::string> lines = crlf_lines(slurp(source_disk / "FileList.doc"), problem);
+    for (int n = 1; n <= 26; ++n) {
+        const std::string entry = " " + number_text(n) + " ";
+        int found = 0;
+        for (const std::string& line : lines) found += line.starts_with(entry);
+        EXPECT_EQ(found, 1) << "entry" << entry;
+    }
 }
 
 TEST(DataFiles, AddressRecordsAndNumbers) {

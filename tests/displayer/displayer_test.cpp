@@ -412,31 +412,6 @@ TEST(MainMenu, ListOfProgramsIsShownButNeitherPrintedNorRun) {
     EXPECT_FALSE(fs::exists(options.printer));
 }
 
-// The list of programs fits the viewer: no line wraps, and every number has its entry.
-TEST(DiskFiles, FileListHasShortCrLfLinesForEveryNumber) {
-    const std::string text = read_file(fs::path(SOURCE_DIR) / "disk" / "FileList.doc");
-    ASSERT_FALSE(text.empty());
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find("\r\n", start);
-        ASSERT_NE(end, std::string::npos) << "every line ends in CR LF";
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    for (const std::string& line : lines) {
-        EXPECT_LE(line.size(), 77u) << line;
-        EXPECT_EQ(line.find_first_of("\r\n\t"), std::string::npos) << line;
-    }
-    for (int number = 1; number <= 26; ++number) {
-        char prefix[8];
-        std::snprintf(prefix, sizeof prefix, " %02d ", number);
-        int found = 0;
-        for (const std::string& line : lines) found += line.rfind(prefix, 0) == 0;
-        EXPECT_EQ(found, 1) << "entry " << prefix;
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Listing viewer
 
