@@ -93,13 +93,14 @@ struct RealCase {
     int error;
 };
 
+// What reading a real from a file adds to the token grammar (tested with the real itself):
+// blanks and line ends before the token, nothing at all, and the error code of a bad token.
 TEST_F(TextFiles, RealTokens) {
     const RealCase cases[] = {
-        {"30", 30, 0},        {"+30", 30, 0}, {"30.0", 30, 0}, {"3E1", 30, 0}, {"1E-3", 0.001, 0},
-        {"-2.5e+2", -250, 0}, {"", 0, 0},     {".5", 0, 106},  // a point needs a digit before it
-        {"5.", 0, 106},                                        // and one after it
-        {"1,5", 0, 106},                                       // a comma is no decimal point
-        {"30deg", 0, 106},    {"1E", 0, 106},                  // an exponent needs digits
+        {"30", 30, 0},
+        {"  \r\n\t-2.5e+2", -250, 0},
+        {"", 0, 0},  // the end of the file reads as 0
+        {"30deg", 0, 106},
     };
     for (const RealCase& c : cases) {
         TextFile f;

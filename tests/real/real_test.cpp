@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -215,10 +216,12 @@ TEST(RealText, ScientificForm) {
     }
 }
 
-TEST(RealFromText, GoodTokens) {
+// The token grammar in one table: a value read, or refused (the value then is 0).
+TEST(RealFromText, Tokens) {
+    const std::optional<Real> invalid;
     const struct {
         const char* token;
-        Real expected;
+        std::optional<Real> expected;
     } cases[] = {
         {"30", Real(30)},
         {"+30", Real(30)},
@@ -240,50 +243,52 @@ TEST(RealFromText, GoodTokens) {
         {"1.0000000000009094947017729282379150390625", Real(1)},
         {"1.00000000000090949470177292823791503906250000001", Real(1) + two_to(-39)},
         {"1.00000000000090949470177292823791503906249999999", Real(1)},
+        {"-2.5e+2", Real(-250)},
+        {"", invalid},                  // nothing to read
+        {"+", invalid},                 // a sign without digits
+        {".5", invalid},                // a point needs a digit before it
+        {"5.", invalid},                // ... and one after it
+        {"-.5", invalid},               // ... with a sign as well
+        {"1.e5", invalid},              // no digit after the point
+        {"1e", invalid},                // an exponent letter without digits
+        {"1e+", invalid},               // an exponent sign without digits
+        {"e5", invalid},                // no mantissa
+        {"1,5", invalid},               // a comma is no decimal point
+        {"30deg", invalid},             // letters after the number
+        {"abc", invalid},               // no number at all
+        {"$10", invalid},               // hexadecimal is for integers only
+        {"1.5.2", invalid},             // a second point
+        {"--1", invalid},               // one sign at most
+        {"+-1", invalid},               // ... of either kind
+        {"1e1.5", invalid},             // a whole exponent only
+        {"1e64", invalid},              // exponent written beyond 63
+        {"1e-64", invalid},             // ... either way, though the value would only be too small
+        {"1E0064", invalid},            // leading zeros do not bring it into range
+        {"2e38", invalid},              // too large for the type
+        {"1.70141183461E38", invalid},  // past the largest value once rounded
+        {"99999999999999999999999999999999999999999", invalid},  // 41 digits
+        {" 1", invalid},  // blanks end a token and never stand in one
+        {"1 ", invalid},
+        {"0x10", invalid},  // no C-style hexadecimal
+        {"1E", invalid},    // either letter
     };
-    for (const auto& c : cases) EXPECT_EQ(parsed(c.token), c.expected) << c.token;
+    for (const auto& c : cases) {
+        Real value = Real(7);
+        RealParse result = real_from_text(c.token, value);
+        if (c.expected) {
+            EXPECT_EQ(result, RealParse::ok) << '"' << c.token << '"';
+            EXPECT_EQ(value, *c.expected) << '"' << c.token << '"';
+        } else {
+            EXPECT_EQ(result, RealParse::invalid) << '"' << c.token << '"';
+            EXPECT_TRUE(value.is_zero()) << '"' << c.token << '"';
+        }
+    }
 
     // A last nonzero digit far beyond any that can be kept exactly still lifts a tie.
     const std::string long_tie =
         "1.0000000000009094947017729282379150390625" + std::string(300, '0');
     EXPECT_EQ(parsed(long_tie), Real(1));
     EXPECT_EQ(parsed(long_tie + "1"), Real(1) + two_to(-39));
-}
-
-TEST(RealFromText, BadTokens) {
-    const char* bad[] = {
-        "",                  // nothing to read
-        "+",                 // a sign without digits
-        ".5",                // a point needs a digit before it
-        "5.",                // ... and one after it
-        "-.5",               // ... with a sign as well
-        "1.e5",              // no digit after the point
-        "1e",                // an exponent letter without digits
-        "1e+",               // an exponent sign without digits
-        "e5",                // no mantissa
-        "1,5",               // a comma is no decimal point
-        "30deg",             // letters after the number
-        "abc",               // no number at all
-        "$10",               // hexadecimal is for integers only
-        "1.5.2",             // a second point
-        "--1",               // one sign at most
-        "+-1",               // ... of either kind
-        "1e1.5",             // a whole exponent only
-        "1e64",              // exponent written beyond 63
-        "1e-64",             // ... either way, though the value would only be too small
-        "1E0064",            // leading zeros do not bring it into range
-        "2e38",              // too large for the type
-        "1.70141183461E38",  // past the largest value once rounded
-        "99999999999999999999999999999999999999999",  // 41 digits
-        " 1",                                         // blanks end a token and never stand in one
-        "1 ",
-        "0x10",  // no C-style hexadecimal
-    };
-    for (const char* token : bad) {
-        Real value = Real(7);
-        EXPECT_EQ(real_from_text(token, value), RealParse::invalid) << '"' << token << '"';
-        EXPECT_TRUE(value.is_zero()) << '"' << token << '"';
-    }
 }
 
 // The sine of radians against known values (the programs' own results are checked end to end).
