@@ -1,15 +1,20 @@
 // The console platform as a user meets it: keys, line editing, the break key, the terminal
 // given back on every way out, the final screen, headless runs, resizing, the bell and a
 // program started on the same console.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <string>
 
 #include "terminal_session.h"
 
 using namespace e2e;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -328,6 +333,103 @@ TEST(Clock, SeedFromAFrozenClock) {
     // 10:20:30.00: hours and minutes in the low word, seconds and hundredths in the high one.
     EXPECT_EQ(r.output, "503319060\n");
     EXPECT_EQ(clock_seed(10, 20, 30), 503319060u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edges of the terminal and of a started program
+
+TEST(Terminal, StoppedAndContinuedItTakesTheTerminalBackAndRedraws) {
+    TerminalSession s(PROBE, with_mode("wait"));
+    ASSERT_TRUE(s.wait_for_text("waiting"));
+    ASSERT_TRUE(s.wait_for_input());
+    const std::string raw_modes = s.terminal_modes();
+    s.send_signal(SIGSTOP);
+    ASSERT_TRUE(s.wait_until([&] {
+        std::string stat = read_file("/proc/" + std::to_string(s.pid()) + "/stat");
+        size_t end = stat.rfind(')');
+        return end != std::string::npos && stat[end + 2] == 'T';
+    }));
+    // Meanwhile a shell puts the terminal back in line mode with echo.
+    {
+        fs::path terminal = fs::read_symlink("/proc/" + std::to_string(s.pid()) + "/fd/0");
+        int fd = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(fd, 0) << terminal;
+        termios modes{};
+        tcgetattr(fd, &modes);
+        modes.c_lflag |= ICANON | ECHO;
+        tcsetattr(fd, TCSANOW, &modes);
+        close(fd);
+        ASSERT_NE(s.terminal_modes(), raw_modes);
+    }
+    size_t before = s.bytes_received();
+    s.send_signal(SIGCONT);
+    ASSERT_TRUE(s.wait_until([&] { return s.bytes_received() > before; }))
+        << "the screen is drawn again on continuing";
+    ASSERT_TRUE(s.wait_for_input());
+    EXPECT_EQ(s.terminal_modes(), raw_modes);
+    EXPECT_EQ(s.row_text(1).substr(0, 7), "waiting");
+    s.type("x");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+    EXPECT_NE(s.screen_text().find("waitingdone"), std::string::npos) << s.screen_text();
+}
+
+TEST(Terminal, AnExactScreenWithAutomaticMarginsAndNoNewlineGlitchDoesNotScroll) {
+    // The ansi description wraps at once at the last column (no deferred wrap): writing the
+    // bottom-right cell would scroll the whole screen up a row. That one cell is left out;
+    // every other one is shown where it belongs.
+    SessionOptions o = with_mode("fill");
+    o.term = "ansi";
+    TerminalSession s(PROBE, o);
+    ASSERT_TRUE(s.wait_for_text_at(1, 25, std::string(79, 'Y'))) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    for (int row = 1; row <= 25; ++row) {
+        std::string expected(80, char('A' + row - 1));
+        if (row == 25) expected[79] = ' ';
+        EXPECT_EQ(s.row_text(row), expected) << row;
+    }
+    s.type("x");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+}
+
+TEST(Launch, KeysTypedAheadReachTheStartedProgram) {
+    SessionOptions o;
+    o.arguments = {"launchlater", PROBE, "keys"};
+    TerminalSession s(PROBE, o);
+    ASSERT_TRUE(s.wait_for_text("parent"));
+    s.type("ab");
+    s.press(Key::f1);
+    s.type("q");
+    ASSERT_TRUE(s.wait_for_text("keys: 97 98 0 59 113  back")) << s.screen_text();
+    s.type("x");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+}
+
+TEST(Launch, TheNameIsCutTo63CharactersAndTheTailTo126) {
+    fs::path directory = make_temp_dir("tail");
+    const std::string name(63, 'p');
+    fs::create_symlink(PROBE, directory / name);
+    SessionOptions o;
+    o.working_directory = directory;
+    // The tail: "args" and a word that the cut leaves at 121 characters.
+    o.arguments = {"launch", name + "-beyond-the-cut", "args " + std::string(200, 'w')};
+    TerminalSession s(PROBE, o);
+    ASSERT_TRUE(s.wait_for_text("parent [121] back")) << s.screen_text();
+    s.type("x");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+}
+
+TEST(Launch, ABadConsoleMemoryHandleGivesAPrivateConsole) {
+    for (const char* handle : {"abc", "12x", "-1", "999", "0", "2"}) {
+        SCOPED_TRACE(handle);
+        SessionOptions o = with_mode("wait");
+        o.environment = {{"CONSOLE_MEMORY_FD", handle}};
+        TerminalSession s(PROBE, o);
+        ASSERT_TRUE(s.wait_for_text("waiting"));
+        ASSERT_TRUE(s.wait_for_input());
+        EXPECT_TRUE(s.alternate_screen()) << "a console of its own";
+        s.type("x");
+        EXPECT_EQ(s.wait_for_exit(), 0);
+    }
 }
 
 }  // namespace

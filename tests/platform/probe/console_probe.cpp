@@ -97,6 +97,31 @@ int main(int argc, char** argv) {
         run_program(argv[2], argc > 3 ? argv[3] : "child");
         write_text(" back");
         read_key();
+    } else if (mode == "fill") {
+        // Every cell of the screen, a row's letter on each row; the last cell straight into
+        // the memory, since writing it through the console would scroll the screen.
+        for (int row = 1; row <= 25; ++row) {
+            move_cursor(1, row);
+            write_text(std::string(row == 25 ? 79 : 80, char('A' + row - 1)));
+        }
+        screen_buffer()[80 * 25 - 1] = {'#', 0x07};
+        read_key();
+    } else if (mode == "args") {
+        // The words of the command tail, each as its length in brackets.
+        for (int index = 2; index < argc; ++index) {
+            write_text("[");
+            write_integer(long(std::strlen(argv[index])));
+            write_text("]");
+        }
+    } else if (mode == "launchlater" && argc > 3) {
+        // Busy for a while before it starts the program: keys typed meanwhile wait for it.
+        write_text("parent ");
+        key_pressed();
+        delay_ms(300);
+        key_pressed();  // takes what was typed into the console's type-ahead
+        run_program(argv[2], argv[3]);
+        write_text(" back");
+        read_key();
     } else if (mode == "beep") {
         sound_on(440);
         delay_ms(300);
