@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "key_codes.h"
 #include "terminal_session.h"
 
 using namespace e2e;
@@ -28,6 +29,15 @@ SessionOptions with_mode(std::string mode) {
     return o;
 }
 
+// The codes as the probe's "keys" mode shows them: each number and a blank.
+std::string shown_codes(std::initializer_list<int> codes) {
+    std::string text;
+    for (int code : codes) text += std::to_string(code) + " ";
+    return text;
+}
+
+constexpr int extended = key_code::extended;
+
 TEST(Keys, ExtendedKeysGiveZeroThenTheirScanCode) {
     TerminalSession s(PROBE, with_mode("keys"));
     ASSERT_TRUE(s.wait_for_text("keys: "));
@@ -41,7 +51,31 @@ TEST(Keys, ExtendedKeysGiveZeroThenTheirScanCode) {
     s.type("\xc3\xa9");  // e acute: code page 437 code 130
     s.type("q");
     ASSERT_EQ(s.wait_for_exit(), 0);
-    EXPECT_EQ(s.row_text(1).substr(6, 41), "0 89 0 59 0 73 0 81 0 80 97 27 130 113   ");
+    const std::string codes = shown_codes(
+        {extended, scan_code::shift_f1 + 5, extended, scan_code::f1, extended, scan_code::page_up,
+         extended, scan_code::page_down, extended, scan_code::down, 'a', key_code::esc, 130, 'q'});
+    EXPECT_EQ(s.row_text(1).substr(6, codes.size() + 2), codes + "  ");
+}
+
+// Keys as a terminal's description names them, in forms no xterm sends: the sun console's
+// function keys, Home, End and PgDn.
+TEST(Keys, TheTerminalsDescriptionNamesItsKeys) {
+    SessionOptions o = with_mode("keys");
+    o.term = "sun";
+    TerminalSession s(PROBE, o);
+    ASSERT_TRUE(s.wait_for_text("keys: "));
+    ASSERT_TRUE(s.wait_for_input());
+    for (const char* sequence : {"\x1b[224z", "\x1b[225z", "\x1b[214z", "\x1b[220z", "\x1b[222z"}) {
+        s.type(sequence);
+        ASSERT_TRUE(s.wait_for_input());
+    }
+    s.type("q");
+    ASSERT_EQ(s.wait_for_exit(), 0);
+    const std::string codes = shown_codes({extended, scan_code::f1, extended, scan_code::f1 + 1,
+                                           extended, scan_code::home, extended, scan_code::end,
+                                           extended, scan_code::page_down, 'q'});
+    EXPECT_NE(s.screen_text().find("keys: " + codes.substr(0, codes.size() - 1)), std::string::npos)
+        << s.screen_text();
 }
 
 struct LineCase {
@@ -399,7 +433,9 @@ TEST(Launch, KeysTypedAheadReachTheStartedProgram) {
     s.type("ab");
     s.press(Key::f1);
     s.type("q");
-    ASSERT_TRUE(s.wait_for_text("keys: 97 98 0 59 113  back")) << s.screen_text();
+    ASSERT_TRUE(
+        s.wait_for_text("keys: " + shown_codes({'a', 'b', extended, scan_code::f1, 'q'}) + " back"))
+        << s.screen_text();
     s.type("x");
     EXPECT_EQ(s.wait_for_exit(), 0);
 }
