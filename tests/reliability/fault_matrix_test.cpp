@@ -344,6 +344,36 @@ TEST(Resize, MenuComesBackWhenTheWindowFitsAgain) {
     EXPECT_EQ(s.wait_for_exit(), 0);
 }
 
+// The break key while the displayer runs an example: the example ends as the break ends it,
+// and the displayer, which ignores the break meanwhile, carries on.
+TEST(Launch, BreakInAnExampleEndsOnlyTheExample) {
+    fs::path dir = make_temp_dir("break");
+    write_file(dir / "EXAM01.PAS", "guesses\r\n");
+    fs::create_symlink(program_path("guess"), dir / "EXAM01.EXE");
+    TerminalSession s("displayer", in(dir));
+    ASSERT_TRUE(s.wait_for_text(menu_prompt));
+    s.type_line("1");
+    ASSERT_TRUE(s.wait_for_text("Display & Run"));
+    s.type("Y");
+    ASSERT_TRUE(s.wait_for_text("F1 - HELP"));
+    s.type(" ");
+    ASSERT_TRUE(s.wait_for_text("guesses"));
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_for_text("PRINT-OUT"));
+    s.type("N");
+    ASSERT_TRUE(s.wait_for_text("What is your guess")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::ctrl_c);
+    ASSERT_TRUE(s.wait_for_text("Press any key to return to MENU....")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    EXPECT_TRUE(s.running());
+    s.type("x");
+    ASSERT_TRUE(s.wait_for_text(menu_prompt));
+    s.type_line("99");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+    EXPECT_EQ(s.terminal_modes(), s.initial_terminal_modes());
+}
+
 // An example that crashes, is killed, or leaves the terminal in a mess: the displayer takes
 // the terminal back and carries on.
 TEST(Launch, CrashingExampleDoesNotTakeTheDisplayerDown) {
