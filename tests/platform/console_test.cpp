@@ -263,6 +263,27 @@ TEST(Terminal, ScrollingWindowShowsTheSameAsAFreshScreen) {
     EXPECT_EQ(s.wait_for_exit(), 0);
 }
 
+TEST(Terminal, AWideAndANarrowWindowScrolledInTurnShowWhatTheyHold) {
+    TerminalSession s(PROBE, with_mode("mixedscroll"));
+    ASSERT_TRUE(s.wait_for_text("b30"));
+    ASSERT_TRUE(s.wait_for_input());
+    for (int row = 1; row <= 12; ++row) {
+        std::string expected = "a" + std::to_string(row + 18);
+        expected.resize(80, ' ');
+        EXPECT_EQ(s.row_text(row), expected) << row;
+    }
+    EXPECT_EQ(s.row_text(13), std::string(80, '.'));
+    for (int row = 14; row <= 24; ++row) {
+        std::string expected(80, '.');
+        std::string inside = "b" + std::to_string(row + 6);
+        inside.resize(41, ' ');
+        expected.replace(9, 41, inside);
+        EXPECT_EQ(s.row_text(row), expected) << row;
+    }
+    s.type("x");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+}
+
 TEST(Terminal, StartedProgramSharesTheScreenAndCursor) {
     SessionOptions o;
     o.arguments = {"launch", PROBE};

@@ -106,6 +106,27 @@ int main(int argc, char** argv) {
         }
         screen_buffer()[80 * 25 - 1] = {'#', 0x07};
         read_key();
+    } else if (mode == "mixedscroll") {
+        // A full-width window and a narrow one scrolled in turn, over a screen of dots: the
+        // first can be a terminal scroll, the second cannot.
+        for (int row = 13; row <= 24; ++row) {
+            move_cursor(1, row);
+            write_text(std::string(80, '.'));
+        }
+        for (int n = 1; n <= 30; ++n) {
+            set_window(1, 1, 80, 12);
+            move_cursor(1, n < 12 ? n : 12);
+            if (n >= 12) write_line_end();  // scroll the top window up one row
+            if (n >= 12) move_cursor(1, 12);
+            write_text("a" + std::to_string(n));
+            set_window(10, 14, 50, 24);
+            move_cursor(1, n < 11 ? n : 11);
+            if (n >= 11) write_line_end();
+            if (n >= 11) move_cursor(1, 11);
+            write_text("b" + std::to_string(n));
+            if (n % 4 == 0) key_pressed();  // a flush now and then, between the scrolls
+        }
+        read_key();
     } else if (mode == "args") {
         // The words of the command tail, each as its length in brackets.
         for (int index = 2; index < argc; ++index) {
