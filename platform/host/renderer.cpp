@@ -58,20 +58,34 @@ std::string colour_sequence(const std::string& format, int index, int base) {
     return "\x1b[" + std::to_string(index < 8 ? base + index : base + 60 + index - 8) + "m";
 }
 
+// Every string capability the renderer uses, named once: its terminfo name and the xterm-like
+// form used when the description lacks it ("" where the renderer has a fallback of its own).
+struct StringCapability {
+    std::string Capabilities::*field;
+    const char* name;
+    const char* builtin;
+};
+const StringCapability string_capabilities[] = {
+    {&Capabilities::cursor_address, "cup", ""},
+    {&Capabilities::reset, "sgr0", "\x1b[0m"},
+    {&Capabilities::blink, "blink", "\x1b[5m"},
+    {&Capabilities::clear, "clear", "\x1b[H\x1b[2J"},
+    {&Capabilities::enter_alternate, "smcup", "\x1b[?1049h"},
+    {&Capabilities::leave_alternate, "rmcup", "\x1b[?1049l"},
+    {&Capabilities::cursor_visible, "cnorm", "\x1b[?25h"},
+    {&Capabilities::bell, "bel", "\a"},
+    {&Capabilities::scroll_region, "csr", ""},
+    {&Capabilities::scroll_forward, "ind", ""},
+    {&Capabilities::erase_characters, "ech", ""},
+    {&Capabilities::cursor_right, "cuf", ""},
+    {&Capabilities::cursor_left, "cub", ""},
+};
+// The colour formats, read for the colour table only.
+constexpr const char* foreground_format = "setaf";
+constexpr const char* background_format = "setab";
+
 void load_builtin() {
-    caps.cursor_address.clear();
-    caps.reset = "\x1b[0m";
-    caps.blink = "\x1b[5m";
-    caps.clear = "\x1b[H\x1b[2J";
-    caps.enter_alternate = "\x1b[?1049h";
-    caps.leave_alternate = "\x1b[?1049l";
-    caps.cursor_visible = "\x1b[?25h";
-    caps.bell = "\a";
-    caps.scroll_region.clear();
-    caps.scroll_forward.clear();
-    caps.erase_characters.clear();
-    caps.cursor_right.clear();
-    caps.cursor_left.clear();
+    for (const StringCapability& c : string_capabilities) caps.*c.field = c.builtin;
     caps.colours = 256;
     caps.back_colour_erase = false;
     for (int c = 0; c < 16; ++c)
@@ -269,27 +283,15 @@ bool renderer_load(int fd) {
     caps.automatic_margins = terminfo_flag("am");
     caps.eat_newline_glitch = terminfo_flag("xenl");
     caps.back_colour_erase = terminfo_flag("bce");
+    std::string setaf = string_capability(foreground_format);
+    std::string setab = string_capability(background_format);
     int colours = terminfo_number("colors");
     // An entry that describes no colours (dumb, say) gets the common sequences for all 16.
-    caps.colours = colours > 0 && !string_capability("setaf").empty() ? colours : 256;
-    caps.cursor_address = string_capability("cup");
-    auto take = [](std::string& into, const char* name) {
-        std::string s = string_capability(name);
-        if (!s.empty()) into = s;
-    };
-    take(caps.reset, "sgr0");
-    take(caps.blink, "blink");
-    take(caps.clear, "clear");
-    take(caps.enter_alternate, "smcup");
-    take(caps.leave_alternate, "rmcup");
-    take(caps.cursor_visible, "cnorm");
-    take(caps.bell, "bel");
-    caps.scroll_region = string_capability("csr");
-    caps.scroll_forward = string_capability("ind");
-    caps.erase_characters = string_capability("ech");
-    caps.cursor_right = string_capability("cuf");
-    caps.cursor_left = string_capability("cub");
-    std::string setaf = string_capability("setaf"), setab = string_capability("setab");
+    caps.colours = colours > 0 && !setaf.empty() ? colours : 256;
+    for (const StringCapability& c : string_capabilities) {
+        std::string value = string_capability(c.name);
+        if (!value.empty()) caps.*c.field = value;
+    }
     // A description with fewer than 16 colours cannot name the bright ones; nearly every
     // terminal takes the common 90-97 for them, which keeps them explicit (not bold).
     for (int c = 0; c < 16; ++c) {
