@@ -189,7 +189,7 @@ TEST(Keys, BreakKeyGivesThreeAndTheNextCheckEndsTheProgram) {
     ASSERT_TRUE(s.wait_for_text("waiting"));
     s.press(Key::ctrl_c);
     EXPECT_EQ(s.wait_for_exit(), 255);
-    EXPECT_EQ(read_file(s.working_directory() / "code.txt"), "3");
+    EXPECT_EQ(read_file(s.working_directory() / "code.txt"), std::to_string(key_code::break_key));
     EXPECT_NE(s.screen_text().find("waiting^C"), std::string::npos) << s.screen_text();
     EXPECT_EQ(s.screen_text().find("not shown"), std::string::npos);
 }
