@@ -8,6 +8,7 @@
 //   winch        print "ready", wait for a window size change, print "size <cols>x<rows>"
 //   env NAME     print "NAME=<value>" or "NAME unset"
 //   pwd          print the current directory
+//   uid          print "uid <real user id>"
 //   cat          copy standard input to standard output
 //   stderr TEXT  write TEXT to standard error
 //   flood N      print N numbered lines
@@ -135,6 +136,8 @@ int main(int argc, char** argv) {
         } else if (step == "pwd") {
             char buffer[4096];
             say(std::string(getcwd(buffer, sizeof buffer) ? buffer : "?") + "\n");
+        } else if (step == "uid") {
+            say("uid " + std::to_string(getuid()) + "\n");
         } else if (step == "cat") {
             int c;
             while ((c = std::getchar()) != EOF) std::putchar(c);

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -481,6 +482,19 @@ TEST(Environment, FakeTimeStartsTheClockAtTheGivenMoment) {
     TerminalSession fixture(FIXTURE, script({"print", "started"}, options));
     EXPECT_EQ(fixture.wait_for_exit(), 0);
     EXPECT_TRUE(fixture.wait_for_text("started", 0ms));
+}
+
+TEST(Environment, AnUnprivilegedProgramRunsAsNobodyInAFolderOfItsOwn) {
+    SessionOptions options = script({"uid", "pwd"});
+    options.unprivileged = true;
+    PipeResult r = run_with_pipes(FIXTURE, "", options);
+    ASSERT_EQ(r.exit_code, 0) << r.errors;
+    // As root it becomes nobody; anyone else stays who they are, which is unprivileged already.
+    const uid_t expected = geteuid() == 0 ? getpwnam("nobody")->pw_uid : getuid();
+    EXPECT_EQ(r.output.substr(0, r.output.find('\n')), "uid " + std::to_string(expected));
+    TerminalSession session(FIXTURE, options);
+    EXPECT_TRUE(session.wait_for_text("uid " + std::to_string(expected)));
+    EXPECT_EQ(session.wait_for_exit(), 0);
 }
 
 TEST(Environment, ProgramsStartInTheirWorkingDirectory) {
