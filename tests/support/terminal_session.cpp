@@ -401,7 +401,9 @@ enum class Activity {
 
 // Whether the system call a process sleeps in, as /proc/<pid>/syscall shows it ("nr arg1 ...
 // arg6 sp pc", or "running"), is one of the waits above. Only the thread that runs main is
-// looked at: the speaker's threads wake on their own and never read the keyboard.
+// looked at: the speaker's threads wake on their own and never read the keyboard. Reading
+// another process's syscall file takes the right to trace it, which a parent has over its
+// descendants (and root over all).
 Activity activity_of(pid_t pid) {
     std::string base = "/proc/" + std::to_string(pid);
     std::string stat = read_file(base + "/stat");
