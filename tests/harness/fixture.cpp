@@ -13,16 +13,23 @@
 //   flood N      print N numbered lines
 //   spawn        start a child that keeps the terminal open; print "child <pid>"
 //   hang         wait for ever
+//   sleep MS     sleep MS milliseconds, as a delay does
+//   timed MS     wait for keys with a 20 ms time limit again and again for MS milliseconds,
+//                leaving them unread, as a wait for the rest of a key sequence does
+//   fork         run the rest of the script in a child; wait for it and end with its code
 //   signal N     raise signal N
 //   exit N       end with exit code N (the script's end is exit code 0)
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -147,6 +154,31 @@ int main(int argc, char** argv) {
             say("child " + std::to_string(child) + "\n");
         } else if (step == "hang") {
             for (;;) pause();
+        } else if (step == "sleep") {
+            long milliseconds = std::atol(value);
+            ++index;
+            timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000};
+            while (nanosleep(&left, &left) != 0) {
+            }
+        } else if (step == "timed") {
+            timespec start, now;
+            clock_gettime(CLOCK_MONOTONIC, &start);
+            long milliseconds = std::atol(value);
+            ++index;
+            do {
+                pollfd keyboard{0, POLLIN, 0};
+                if (poll(&keyboard, 1, 20) > 0) usleep(20000);  // not read: still a timed wait
+                clock_gettime(CLOCK_MONOTONIC, &now);
+            } while ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 <
+                     milliseconds);
+        } else if (step == "fork") {
+            pid_t child = fork();
+            if (child > 0) {
+                int status = 0;
+                while (waitpid(child, &status, 0) < 0) {
+                }
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+            }
         } else if (step == "signal") {
             raise(std::atoi(value));
             ++index;

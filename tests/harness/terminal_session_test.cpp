@@ -268,6 +268,77 @@ TEST(Keys, WaitsGiveUpWhenTheProgramHasEnded) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Waiting until the program waits for input
+
+TEST(WaitForInput, ComesOnlyWhenTheProgramReadsAndAllItsOutputIsShown) {
+    // The sleep is a delay, not a wait for input: the wait must outlast it, and what the
+    // program writes just before it reads must already be on the screen when the wait ends.
+    TerminalSession session(
+        FIXTURE, script({"raw", "print", "one", "sleep", "200", "print", "two", "keys", "3"}));
+    ASSERT_TRUE(session.wait_for_input());
+    EXPECT_EQ(trimmed(session.row_text(1)), "onetwoready");
+    session.type("ab");
+    ASSERT_TRUE(session.wait_for_input());
+    EXPECT_EQ(trimmed(session.row_text(1)), "onetwoready[6162]");
+}
+
+TEST(WaitForInput, ATimedWaitForKeysIsNotAWaitForInput) {
+    TerminalSession session(FIXTURE, script({"raw", "timed", "200", "print", "late", "keys", "1"}));
+    ASSERT_TRUE(session.wait_for_input());
+    EXPECT_EQ(trimmed(session.row_text(1)), "lateready");
+}
+
+TEST(WaitForInput, KeysTypedAreTakenBeforeTheWaitEnds) {
+    // Typed keys travel through the kernel after the write returns; the wait must not end in
+    // that moment, while the program still sleeps in its read.
+    constexpr int keys = 30;
+    TerminalSession session(FIXTURE, script({"raw", "keys", std::to_string(keys + 1)}));
+    ASSERT_TRUE(session.wait_for_input());
+    std::string expected = "ready";
+    for (int key = 0; key < keys; ++key) {
+        session.type("a");
+        ASSERT_TRUE(session.wait_for_input()) << key;
+        expected += "[61]";
+        ASSERT_NE(session.output().find(expected), std::string::npos) << key;
+    }
+}
+
+TEST(WaitForInput, KeysTypedDuringADelayAreTakenFirst) {
+    TerminalSession session(FIXTURE, script({"raw", "print", "z", "sleep", "100", "keys", "2"}));
+    ASSERT_TRUE(session.wait_for_text("z"));  // raw: typing no longer echoes
+    session.type("x");
+    ASSERT_TRUE(session.wait_for_input());
+    EXPECT_EQ(trimmed(session.row_text(1)), "zready[78]");
+}
+
+TEST(WaitForInput, AParentWaitingForItsChildIsNotBusy) {
+    TerminalSession session(FIXTURE, script({"raw", "fork", "print", "child", "keys", "1"}));
+    ASSERT_TRUE(session.wait_for_input());
+    EXPECT_EQ(trimmed(session.row_text(1)), "childready");
+    session.type("q");
+    EXPECT_EQ(session.wait_for_exit(), 0);
+}
+
+TEST(WaitForInput, CookedLineInputIsAWaitForInput) {
+    TerminalSession session(FIXTURE, script({"print", "name?", "line"}));
+    ASSERT_TRUE(session.wait_for_input());
+    EXPECT_EQ(trimmed(session.row_text(1)), "name?");
+}
+
+TEST(WaitForInput, FailsForAProgramThatEndsOrNeverReads) {
+    {
+        TerminalSession session(FIXTURE, script({"print", "bye"}));
+        EXPECT_FALSE(session.wait_for_input(60s));  // at once, not after the timeout
+        EXPECT_EQ(session.wait_for_exit(), 0);
+    }
+    for (const char* step : {"hang", "sleep"}) {
+        TerminalSession session(FIXTURE, script({step, "60000"}));
+        EXPECT_FALSE(session.wait_for_input(300ms)) << step;
+        EXPECT_TRUE(session.running()) << step;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Exit codes, signals and the end of a session
 
 TEST(Exit, CodesAndSignals) {

@@ -11,6 +11,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -355,6 +356,75 @@ std::string modes_text(const termios& modes) {
     return text;
 }
 
+// ---------------------------------------------------------------------------------------------
+// What a program's processes are doing, from /proc
+
+// How a process stands as far as typing to it goes.
+enum class Activity {
+    reading,   // waits for input with no time limit: poll/select without a timeout, or a read
+    children,  // waits for a child to end (the displayer while an example runs)
+    busy,      // runs, sleeps in a delay, waits with a time limit, is stopped, or has gone
+};
+
+// Whether the system call a process sleeps in, as /proc/<pid>/syscall shows it ("nr arg1 ...
+// arg6 sp pc", or "running"), is one of the waits above. Only the thread that runs main is
+// looked at: the speaker's threads wake on their own and never read the keyboard.
+Activity activity_of(pid_t pid) {
+    std::string base = "/proc/" + std::to_string(pid);
+    std::string stat = read_file(base + "/stat");
+    size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos || name_end + 2 >= stat.size()) return Activity::busy;
+    char state = stat[name_end + 2];
+    if (state != 'S' && state != 'D') return Activity::busy;  // running, stopped, a zombie
+    std::istringstream call(read_file(base + "/syscall"));
+    long long number = -1;
+    if (!(call >> number)) return Activity::busy;  // "running", or gone meanwhile
+    unsigned long long arguments[6] = {};
+    for (auto& argument : arguments) call >> std::hex >> argument;
+    [[maybe_unused]] auto no_time_limit = [](unsigned long long timeout_argument) {
+        return int32_t(uint32_t(timeout_argument)) < 0;  // poll's int timeout, -1 for none
+    };
+    switch (number) {
+#ifdef SYS_poll
+        case SYS_poll:
+            return no_time_limit(arguments[2]) ? Activity::reading : Activity::busy;
+#endif
+#ifdef SYS_select
+        case SYS_select:
+            return arguments[4] == 0 ? Activity::reading : Activity::busy;
+#endif
+        case SYS_ppoll:
+            return arguments[2] == 0 ? Activity::reading : Activity::busy;
+        case SYS_pselect6:
+            return arguments[4] == 0 ? Activity::reading : Activity::busy;
+        case SYS_read:
+            return arguments[0] == 0 ? Activity::reading : Activity::busy;
+#ifdef SYS_wait4
+        case SYS_wait4:
+            return Activity::children;
+#endif
+        case SYS_waitid:
+            return Activity::children;
+        default:
+            return Activity::busy;
+    }
+}
+
+// The process and everything it started that still runs, parents before children.
+std::vector<pid_t> process_tree(pid_t root) {
+    std::vector<pid_t> tree{root};
+    for (size_t at = 0; at < tree.size(); ++at) {
+        std::string tasks = "/proc/" + std::to_string(tree[at]) + "/task";
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+            std::istringstream children(read_file(task.path() / "children"));
+            pid_t child;
+            while (children >> child) tree.push_back(child);
+        }
+    }
+    return tree;
+}
+
 int remaining_ms(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now()).count();
     return left <= 0 ? 0 : int(std::min<long long>(left, 1 << 30));
@@ -618,6 +688,37 @@ struct TerminalSession::State {
         }
     }
 
+    // Whether keys typed to the terminal wait unread on its input side. Looking through a
+    // descriptor of our own also moves keys still on their way in the kernel to where the
+    // program's read finds them, and so wakes a program that waits for them.
+    bool keys_unread() const {
+        int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (slave < 0) return false;  // the terminal has gone
+        pollfd descriptor{slave, POLLIN, 0};
+        bool unread = poll(&descriptor, 1, 0) > 0 && (descriptor.revents & POLLIN) != 0;
+        close(slave);
+        return unread;
+    }
+
+    // One look: the program waits for input, has taken every key, and its output is all in
+    // the emulator. The order matters: keys in flight are pushed first (which wakes the
+    // program), then the processes are looked at, then their last output is taken.
+    bool waits_for_input() {
+        if (keys_unread()) return false;
+        bool reading = false;
+        for (pid_t process : process_tree(child)) {
+            Activity activity = activity_of(process);
+            if (activity == Activity::busy) return false;
+            reading = reading || activity == Activity::reading;
+        }
+        if (!reading) return false;
+        // Everything it wrote before it began to wait is on its way to us; a poll of ours
+        // moves it to where a read finds it.
+        pollfd descriptor{master, POLLIN, 0};
+        if (poll(&descriptor, 1, 0) > 0) return !drain() && !end_of_output;
+        return true;
+    }
+
     VTermScreenCell screen_cell(int column, int row) const {
         if (column < 1 || column > columns || row < 1 || row > rows) {
             throw std::out_of_range("no screen place " + std::to_string(column) + "," +
@@ -757,6 +858,21 @@ bool TerminalSession::wait_for_cursor(int column, int row, Millis timeout) {
 
 bool TerminalSession::wait_until(const std::function<bool()>& condition, Millis timeout) {
     return state_->wait(condition, timeout);
+}
+
+bool TerminalSession::wait_for_input(Millis timeout) {
+    State& s = *state_;
+    auto deadline = Clock::now() + timeout;
+    while (true) {
+        s.drain();
+        s.reap(false);
+        if (s.reaped || s.end_of_output) return false;
+        if (s.waits_for_input()) return true;
+        int left = remaining_ms(deadline);
+        if (left == 0) return false;
+        // Output ends a look early; a program that sleeps or computes is looked at again soon.
+        s.pump(std::min(left, 1));
+    }
 }
 
 void TerminalSession::settle(Millis quiet, Millis timeout) {

@@ -90,7 +90,15 @@ class TerminalSession {
     // Until `condition` (on a cell's colour, say, or a printer file) holds; it is looked at
     // after each output and every few milliseconds.
     bool wait_until(const std::function<bool()>& condition, Millis timeout = 5000ms);
-    // Until no output has come for `quiet`.
+    // True once the program is blocked reading its keyboard and the emulator has taken all its
+    // output: the moment to type the next keys or to look at the screen. "Blocked reading" is
+    // a wait for input without a time limit by some process the program started or is, while
+    // every other one waits for its children; a delay, a timed wait for the rest of a key
+    // sequence or a program still busy is not it, nor are keys typed and not yet taken. False
+    // on timeout or when the program has ended.
+    bool wait_for_input(Millis timeout = 5000ms);
+    // Until no output has come for `quiet`. Prefer a wait for what is expected: a quiet spell
+    // says nothing on a loaded machine.
     void settle(Millis quiet = 150ms, Millis timeout = 5000ms);
     // Exit code (128 + signal number after a signal), or -1 on timeout.
     int wait_for_exit(Millis timeout = 5000ms);
