@@ -20,9 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -250,57 +248,6 @@ std::string listing_name(const std::string& program) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Waiting for input
-
-// The system call the program's main thread is blocked in, as /proc shows it ("running" when it
-// is not blocked), and how many times it has blocked so far.
-struct BlockedState {
-    std::string system_call;
-    long blocks = -1;
-};
-
-BlockedState blocked_state(pid_t pid) {
-    BlockedState state;
-    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
-    std::getline(call, state.system_call);
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string field; std::getline(status, field);) {
-        if (field.starts_with("voluntary_ctxt_switches:"))
-            state.blocks = std::stol(field.substr(24));
-    }
-    return state;
-}
-
-// Blocked reading the keyboard: the platform's poll with no timeout, or a read of standard input
-// by a program on the standard console.
-bool reads_keyboard(const BlockedState& state) {
-    std::istringstream fields(state.system_call);
-    std::string number, first, second, third;
-    fields >> number >> first >> second >> third;
-    bool poll_forever = number == "7" && (third == "0xffffffff" || third == "0xffffffffffffffff");
-    bool read_input = number == "0" && first == "0x0";
-    return poll_forever || read_input;
-}
-
-// Until the program is blocked reading its keyboard, having blocked since `after` (so that the
-// keys typed last have been taken), and the emulator has taken all its output; false when it
-// ends or the time runs out.
-bool wait_for_input(TerminalSession& session, long after, e2e::Millis timeout, long& blocks) {
-    bool waiting = session.wait_until(
-        [&] {
-            if (!session.running()) return true;
-            BlockedState state = blocked_state(session.pid());
-            if (!reads_keyboard(state) || state.blocks == after) return false;
-            blocks = state.blocks;
-            return true;
-        },
-        timeout);
-    if (!waiting || !session.running()) return false;
-    session.wait_until([] { return true; }, 0ms);  // what it wrote before blocking
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
 // What a run shows
 
 struct Screen {
@@ -387,9 +334,8 @@ Recording run(const Scenario& scenario, Side side) {
 
     Recording result;
     TerminalSession session(program, options);
-    long blocks = -1;
     size_t next = 0;
-    while (wait_for_input(session, blocks, 30000ms, blocks)) {
+    while (session.wait_for_input(30000ms)) {
         result.waits.push_back(screen_of(session));
         if (next == scenario.typed.size()) {
             result.trouble = "still waits for input after the last key of the script";
