@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "screen.h"
+#include "screen_cell.h"
 
 inline constexpr int console_cells = screen_width * screen_height;
 inline constexpr int typeahead_capacity = 512;

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "error_codes.h"
+
 namespace {
 
 int port = -1;
@@ -22,14 +24,14 @@ int open_port() {
     return fd;
 }
 
-int error_code(int error) {
+int device_error_code(int error) {
     switch (error) {
         case ENOSPC:
-            return 159;
+            return error_code::printer_out_of_paper;
         case EIO:
-            return 160;
+            return error_code::printer_write_fault;
         default:
-            return 162;
+            return error_code::device_general_failure;
     }
 }
 
@@ -37,12 +39,12 @@ int error_code(int error) {
 
 int printer_port_write(const char* data, size_t length) {
     if (port < 0) port = open_port();
-    if (port < 0) return 152;
+    if (port < 0) return error_code::printer_not_ready;
     while (length > 0) {
         ssize_t n = write(port, data, length);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            int code = n < 0 ? error_code(errno) : 162;
+            int code = n < 0 ? device_error_code(errno) : error_code::device_general_failure;
             printer_port_close();
             return code;
         }

@@ -5,7 +5,8 @@
 
 #include <cstddef>
 
-// 0 when sent, else the device error code: 152 not ready (unset or not openable), 159 out of
-// paper (no space), 160 write fault (I/O error), 162 any other failure. A failed send is dropped.
+// 0 when sent, else the device error code (error_codes.h): printer_not_ready (unset or not
+// openable), printer_out_of_paper (no space), printer_write_fault (I/O error),
+// device_general_failure (any other failure). A failed send is dropped.
 int printer_port_write(const char* data, size_t length);
 void printer_port_close();

@@ -1,74 +1,33 @@
-// Text, number and file services. A TextFile reads through its buffer; the console is a
-// TextFile whose buffer is filled a line at a time by the screen's line input (or from
-// standard input in the standard console). Errors follow one rule: an operation does nothing
-// while an error is pending, and with checking on a pending error ends the program.
-#include "text.h"
-
+// Text files: TextFile opening, closing, reading and writing, the console as a text file and
+// the printer. A TextFile reads through its buffer; the console is a TextFile whose buffer is
+// filled a line at a time by the screen's line input (or from standard input in the standard
+// console). Every operation holds an IoGuard (io_error.h) for the error rule.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/time.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "console.h"
 #include "host/console_memory.h"
-#include "host/launch.h"
 #include "host/printer_port.h"
 #include "host/terminal.h"
+#include "io_error.h"
+#include "key_codes.h"
 #include "screen.h"
+#include "text.h"
+#include "text_file.h"
 
 TextFile printer;
 
-// Set by the linker: the start of this program's code.
-extern char __executable_start;
-
 namespace {
-
-constexpr int end_mark = 26;  // Ctrl-Z ends the text
 
 TextFile console_input;
 TextFile console_output;
-int pending_error = 0;
-bool checking = true;
-uint32_t seed = 0;
-
-void fail(int code) {
-    if (pending_error == 0) pending_error = code;
-}
-
-// Every operation starts with begin(): false means an error is pending and nothing is done.
-bool begin() {
-    return pending_error == 0;
-}
-
-void end() {
-    if (checking && pending_error != 0) error_exit(pending_error);
-}
-
-TextFile& console_in() {
-    if (console_input.mode == FileMode::closed) {
-        console_input.kind = FileKind::console;
-        console_input.mode = FileMode::input;
-    }
-    return console_input;
-}
-
-TextFile& console_out() {
-    if (console_output.mode == FileMode::closed) {
-        console_output.kind = FileKind::console;
-        console_output.mode = FileMode::output;
-    }
-    return console_output;
-}
 
 bool keyboard_lines(const TextFile& f) {
     return f.kind == FileKind::console && console_mode() == ConsoleMode::screen;
@@ -96,7 +55,7 @@ bool fill(TextFile& f) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             f.data_ended = true;
-            fail(errno == EISDIR ? 2 : 100);
+            io_fail(errno == EISDIR ? error_code::file_not_found : error_code::disk_read_error);
             return false;
         }
         if (n == 0) {
@@ -118,13 +77,6 @@ bool fill(TextFile& f) {
     }
 }
 
-// The next character, or -1 at the end of the text (Ctrl-Z or no more data).
-int peek(TextFile& f) {
-    if (f.buffer_start >= f.buffer_end && !fill(f)) return -1;
-    int c = f.buffer[f.buffer_start];
-    return c == end_mark ? -1 : c;
-}
-
 // Like peek, but never waits for another keyboard line.
 int peek_buffered(TextFile& f) {
     if (f.buffer_start >= f.buffer_end) {
@@ -134,25 +86,52 @@ int peek_buffered(TextFile& f) {
     return f.buffer[f.buffer_start];
 }
 
-void advance(TextFile& f) {
+}  // namespace
+
+TextFile& console_in() {
+    if (console_input.mode == FileMode::closed) {
+        console_input.kind = FileKind::console;
+        console_input.mode = FileMode::input;
+    }
+    return console_input;
+}
+
+TextFile& console_out() {
+    if (console_output.mode == FileMode::closed) {
+        console_output.kind = FileKind::console;
+        console_output.mode = FileMode::output;
+    }
+    return console_output;
+}
+
+// The next character, or -1 at the end of the text (Ctrl-Z or no more data).
+int text_peek(TextFile& f) {
+    if (f.buffer_start >= f.buffer_end && !fill(f)) return -1;
+    int c = f.buffer[f.buffer_start];
+    return c == key_code::end_mark ? -1 : c;
+}
+
+void text_advance(TextFile& f) {
     ++f.buffer_start;
 }
 
-bool readable(TextFile& f) {
-    if (!begin()) return false;
+bool text_readable(TextFile& f) {
+    if (io_error_pending()) return false;
     if (f.mode == FileMode::input) return true;
-    fail(f.mode == FileMode::closed ? 103 : 104);
+    io_fail(f.mode == FileMode::closed ? error_code::file_not_open
+                                       : error_code::not_open_for_input);
     return false;
 }
 
-bool writable(TextFile& f) {
-    if (!begin()) return false;
+bool text_writable(TextFile& f) {
+    if (io_error_pending()) return false;
     if (f.mode == FileMode::output) return true;
-    fail(f.mode == FileMode::closed ? 103 : 105);
+    io_fail(f.mode == FileMode::closed ? error_code::file_not_open
+                                       : error_code::not_open_for_output);
     return false;
 }
 
-void send(TextFile& f, const char* data, size_t length) {
+void text_send(TextFile& f, const char* data, size_t length) {
     switch (f.kind) {
         case FileKind::console:
             check_break();
@@ -171,7 +150,8 @@ void send(TextFile& f, const char* data, size_t length) {
                     continue;
                 }
                 if (n <= 0) {
-                    fail(n < 0 && errno == ENOSPC ? 101 : 160);
+                    io_fail(n < 0 && errno == ENOSPC ? error_code::disk_write_error
+                                                     : error_code::device_write_fault);
                     return;
                 }
                 data += n;
@@ -182,19 +162,21 @@ void send(TextFile& f, const char* data, size_t length) {
         case FileKind::printer: {
             check_break();
             int code = printer_port_write(data, length);
-            if (code != 0) fail(code);
+            if (code != 0) io_fail(code);
             return;
         }
     }
 }
 
-void send_padded(TextFile& f, std::string_view text, int width) {
-    if (!writable(f)) return;
+void text_send_padded(TextFile& f, std::string_view text, int width) {
+    if (!text_writable(f)) return;
     std::string out;
     if (width > int(text.size())) out.assign(size_t(width) - text.size(), ' ');
     out += text;
-    send(f, out.data(), out.size());
+    text_send(f, out.data(), out.size());
 }
+
+namespace {
 
 void bind(TextFile& f, std::string_view name) {
     size_t n = std::min(name.size(), sizeof f.name - 1);
@@ -240,15 +222,15 @@ std::string case_insensitive_match(const std::string& path) {
 int open_error_code(int error) {
     switch (error) {
         case ENOENT:
-            return 2;
+            return error_code::file_not_found;
         case ENOTDIR:
         case ENAMETOOLONG:
-            return 3;
+            return error_code::path_not_found;
         case EMFILE:
         case ENFILE:
-            return 4;
+            return error_code::too_many_open_files;
         default:
-            return 5;
+            return error_code::access_denied;
     }
 }
 
@@ -259,9 +241,10 @@ bool is_printer_name(const char* name) {
 // A missing name whose directory is missing too is "path not found".
 int missing_file_code(const std::string& path) {
     size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return 2;
+    if (slash == std::string::npos || slash == 0) return error_code::file_not_found;
     struct stat st;
-    return stat(path.substr(0, slash).c_str(), &st) == 0 ? 2 : 3;
+    return stat(path.substr(0, slash).c_str(), &st) == 0 ? error_code::file_not_found
+                                                         : error_code::path_not_found;
 }
 
 void open_disk_file(TextFile& f) {
@@ -271,18 +254,18 @@ void open_disk_file(TextFile& f) {
         std::string other = case_insensitive_match(path);
         if (!other.empty()) fd = open(other.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0 && errno == ENOENT) {
-            fail(missing_file_code(path));
+            io_fail(missing_file_code(path));
             return;
         }
     }
     if (fd < 0) {
-        fail(open_error_code(errno));
+        io_fail(open_error_code(errno));
         return;
     }
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(fd);
-        fail(5);  // a directory is not a text file
+        io_fail(error_code::access_denied);  // a directory is not a text file
         return;
     }
     f.descriptor = fd;
@@ -297,74 +280,14 @@ void close_quietly(TextFile& f) {
     reset_buffer(f);
 }
 
-// The report's address: where in this program the failing call was made, as segment:offset.
-[[noreturn]] void report_and_exit(int code, const void* where) {
-    uintptr_t offset =
-        reinterpret_cast<uintptr_t>(where) - reinterpret_cast<uintptr_t>(&__executable_start);
-    char report[64];
-    int n =
-        std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.\r\n", code % 1000,
-                      unsigned((offset >> 16) & 0xFFFF), unsigned(offset & 0xFFFF));
-    if (console_mode() == ConsoleMode::screen) {
-        screen_write(report, n);
-    } else {
-        ssize_t r = write(1, report, size_t(n));
-        (void)r;
-    }
-    std::exit(code);
-}
-
-int16_t low_16_bits(long long value) {
-    return int16_t(uint16_t(uint64_t(value) & 0xFFFF));
-}
-
-// A number token: leading characters of code 32 or below (line ends too) are passed over; the
-// token runs to the next such character, at most `longest` characters.
-std::string read_token(TextFile& f, size_t longest) {
-    int c;
-    while ((c = peek(f)) != -1 && c <= 32) advance(f);
-    std::string token;
-    while (token.size() < longest && (c = peek(f)) != -1 && c > 32) {
-        token += char(c);
-        advance(f);
-    }
-    return token;
-}
-
-bool parse_integer(const std::string& token, long long& value) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
-    bool hex = i < token.size() && token[i] == '$';
-    if (hex) ++i;
-    if (i >= token.size()) return false;
-    long long v = 0;
-    for (; i < token.size(); ++i) {
-        char c = token[i];
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return false;
-        v = v * (hex ? 16 : 10) + digit;
-        if (v > 2147483647LL) return false;
-    }
-    value = negative ? -v : v;
-    return true;
-}
-
 }  // namespace
 
 void open_printer() {
-    bool was = checking;
-    checking = false;
+    bool was = io_checking();
+    set_io_checking(false);
     open_for_writing(printer, "LPT1");
     last_io_result();
-    checking = was;
+    set_io_checking(was);
 }
 
 void use_standard_console() {
@@ -386,7 +309,8 @@ void open_for_reading(TextFile& f, std::string_view name) {
 }
 
 void open_for_reading(TextFile& f) {
-    if (!begin()) return end();
+    IoGuard guard;
+    if (!guard.proceed()) return;
     if (f.mode != FileMode::closed) close_quietly(f);
     reset_buffer(f);
     if (f.name[0] == '\0') {
@@ -399,15 +323,15 @@ void open_for_reading(TextFile& f) {
             f.kind = FileKind::standard_stream;
             f.descriptor = 0;
         }
-        return end();
+        return;
     }
     open_disk_file(f);
-    end();
 }
 
 void open_for_writing(TextFile& f, std::string_view name) {
     bind(f, name);
-    if (!begin()) return end();
+    IoGuard guard;
+    if (!guard.proceed()) return;
     if (f.mode != FileMode::closed) close_quietly(f);
     reset_buffer(f);
     if (f.name[0] == '\0') {
@@ -419,45 +343,27 @@ void open_for_writing(TextFile& f, std::string_view name) {
     } else {
         int fd = open(f.name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
         if (fd < 0) {
-            fail(errno == ENOENT ? missing_file_code(f.name) : open_error_code(errno));
+            io_fail(errno == ENOENT ? missing_file_code(f.name) : open_error_code(errno));
         } else {
             f.kind = FileKind::disk;
             f.descriptor = fd;
             f.mode = FileMode::output;
         }
     }
-    end();
 }
 
 void close_file(TextFile& f) {
-    if (!begin()) return end();
+    IoGuard guard;
+    if (!guard.proceed()) return;
     if (f.mode == FileMode::closed)
-        fail(103);
+        io_fail(error_code::file_not_open);
     else
         close_quietly(f);
-    end();
-}
-
-void set_io_checking(bool on) {
-    checking = on;
-}
-bool io_checking() {
-    return checking;
-}
-
-int last_io_result() {
-    int code = pending_error;
-    pending_error = 0;
-    return code;
-}
-
-[[noreturn]] __attribute__((noinline)) void error_exit(int code) {
-    report_and_exit(code, __builtin_return_address(0));
 }
 
 void write_text(TextFile& f, std::string_view text, int width) {
-    send_padded(f, text, width);
-    end();
+    IoGuard guard;
+    text_send_padded(f, text, width);
 }
 void write_text(std::string_view text, int width) {
     write_text(console_out(), text, width);
@@ -469,35 +375,6 @@ void write_text(char c, int width) {
     write_text(console_out(), c, width);
 }
 
-void write_integer(TextFile& f, long value, int width) {
-    write_text(f, std::to_string(value), width);
-}
-void write_integer(long value, int width) {
-    write_integer(console_out(), value, width);
-}
-
-void write_real(TextFile& f, Real value, int width, int decimals) {
-    if (writable(f)) {
-        std::string text = real_fixed_text(value, width, decimals);
-        send(f, text.data(), text.size());
-    }
-    end();
-}
-void write_real(Real value, int width, int decimals) {
-    write_real(console_out(), value, width, decimals);
-}
-
-void write_real(TextFile& f, Real value, int width) {
-    if (writable(f)) {
-        std::string text = real_scientific_text(value, width);
-        send(f, text.data(), text.size());
-    }
-    end();
-}
-void write_real(Real value, int width) {
-    write_real(console_out(), value, width);
-}
-
 void write_line_end(TextFile& f) {
     write_text(f, "\r\n");
 }
@@ -506,31 +383,31 @@ void write_line_end() {
 }
 
 void read_line(TextFile& f, std::string& line, int max_length) {
+    IoGuard guard;
     line.clear();
-    if (readable(f)) {
+    if (text_readable(f)) {
         if (f.kind == FileKind::console) check_break();
         int c;
-        while (int(line.size()) < max_length && (c = peek(f)) != -1 && c != '\r') {
+        while (int(line.size()) < max_length && (c = text_peek(f)) != -1 && c != '\r') {
             line += char(c);
-            advance(f);
+            text_advance(f);
         }
     }
-    end();
 }
 void read_line(std::string& line, int max_length) {
     read_line(console_in(), line, max_length);
 }
 
 char read_char(TextFile& f) {
-    char result = char(end_mark);
-    if (readable(f)) {
-        int c = peek(f);
+    IoGuard guard;
+    char result = char(key_code::end_mark);
+    if (text_readable(f)) {
+        int c = text_peek(f);
         if (c != -1) {
-            advance(f);
+            text_advance(f);
             result = char(c);
         }
     }
-    end();
     return result;
 }
 char read_char() {
@@ -538,61 +415,26 @@ char read_char() {
 }
 
 void skip_line(TextFile& f) {
-    if (readable(f)) {
+    IoGuard guard;
+    if (text_readable(f)) {
         int c;
-        while ((c = peek(f)) != -1) {
-            advance(f);
+        while ((c = text_peek(f)) != -1) {
+            text_advance(f);
             if (c == '\r') {
-                if (peek_buffered(f) == '\n') advance(f);
+                if (peek_buffered(f) == '\n') text_advance(f);
                 break;
             }
         }
     }
-    end();
 }
 void skip_line() {
     skip_line(console_in());
 }
 
-int16_t read_integer(TextFile& f) {
-    int16_t result = 0;
-    if (readable(f)) {
-        std::string token = read_token(f, 32);
-        long long value = 0;
-        if (!token.empty()) {
-            if (parse_integer(token, value))
-                result = low_16_bits(value);
-            else
-                fail(106);
-        }
-    }
-    end();
-    return result;
-}
-int16_t read_integer() {
-    return read_integer(console_in());
-}
-
-Real read_real(TextFile& f) {
-    Real result;
-    if (readable(f)) {
-        std::string token = read_token(f, 64);
-        if (!token.empty() && real_from_text(token, result) != RealParse::ok) {
-            result = Real();
-            fail(106);
-        }
-    }
-    end();
-    return result;
-}
-Real read_real() {
-    return read_real(console_in());
-}
-
 bool at_end_of_file(TextFile& f) {
+    IoGuard guard;
     bool result = true;
-    if (readable(f)) result = peek(f) == -1;
-    end();
+    if (text_readable(f)) result = text_peek(f) == -1;
     return result;
 }
 bool at_end_of_file() {
@@ -600,58 +442,14 @@ bool at_end_of_file() {
 }
 
 bool at_end_of_line(TextFile& f) {
+    IoGuard guard;
     bool result = true;
-    if (readable(f)) {
-        int c = peek(f);
+    if (text_readable(f)) {
+        int c = text_peek(f);
         result = c == -1 || c == '\r';
     }
-    end();
     return result;
 }
 bool at_end_of_line() {
     return at_end_of_line(console_in());
-}
-
-char upper_case(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
-uint16_t random_below(uint16_t n) {
-    seed = seed * 134775813u + 1u;
-    if (n == 0) return 0;
-    return uint16_t((seed >> 16) % n);
-}
-
-void seed_random_from_clock() {
-    timeval tv{};
-    gettimeofday(&tv, nullptr);
-    time_t now = tv.tv_sec;
-    tm local{};
-    localtime_r(&now, &local);
-    uint32_t hundredths = uint32_t(tv.tv_usec / 10000);
-    seed = uint32_t(local.tm_hour) * 256u + uint32_t(local.tm_min) +
-           65536u * (uint32_t(local.tm_sec) * 256u + hundredths);
-}
-
-uint32_t random_seed() {
-    return seed;
-}
-void set_random_seed(uint32_t s) {
-    seed = s;
-}
-
-void current_date(uint16_t& year, uint16_t& month, uint16_t& day, uint16_t& weekday) {
-    time_t now = std::time(nullptr);
-    tm local{};
-    localtime_r(&now, &local);
-    year = uint16_t(local.tm_year + 1900);
-    month = uint16_t(local.tm_mon + 1);
-    day = uint16_t(local.tm_mday);
-    weekday = uint16_t(local.tm_wday);
-}
-
-int run_program(std::string_view name, std::string_view command_tail) {
-    std::string program(name.substr(0, 63));
-    std::string tail(command_tail.substr(0, 126));
-    return launch_and_wait(program, tail);
 }

@@ -8,16 +8,7 @@
 
 #include <cstdint>
 
-inline constexpr int screen_width = 80;
-inline constexpr int screen_height = 25;
-
-// One screen cell as the display memory holds it: the code page 437 character, then its
-// attribute (foreground bits 0-3, background bits 4-6, blink bit 7).
-struct ScreenCell {
-    uint8_t character;
-    uint8_t attribute;
-};
-static_assert(sizeof(ScreenCell) == 2);
+#include "screen_cell.h"
 
 // The 25 x 80 cells of the screen, for direct access (the pop-up windows copy raw cells).
 ScreenCell* screen_buffer();

@@ -1,9 +1,10 @@
 // Text, number and file services: TextFile reading and writing, the console as a text file,
-// number tokens, the printer, random numbers, the run-time error exit, the date and program launch.
+// number tokens, the printer, random numbers, the date and program launch. The run-time error
+// codes and the error exit are in run_time_error.h, included here.
 //
 // Every read and write takes a TextFile as an optional first argument; without one it works on
 // the console. Checking is on by default: a failed operation ends the program through
-// error_exit with its code. With checking off the code stays pending until last_io_result(),
+// error_exit with its code (error_code::...). With checking off the code stays pending until last_io_result(),
 // and text reads and writes do nothing meanwhile.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "real.h"
+#include "run_time_error.h"
 
 enum class FileMode : uint8_t { closed, input, output };
 enum class FileKind : uint8_t { disk, standard_stream, printer, console };
@@ -50,7 +52,6 @@ void close_file(TextFile& file);
 void set_io_checking(bool on);
 bool io_checking();
 int last_io_result();
-[[noreturn]] void error_exit(int code);
 
 // Writing.
 void write_text(TextFile& file, std::string_view text, int width = 0);

@@ -10,7 +10,7 @@
 #include <bit>
 #include <utility>
 
-#include "text.h"
+#include "run_time_error.h"
 
 namespace {
 
@@ -21,9 +21,6 @@ constexpr uint64_t hidden_bit = uint64_t(1) << (mantissa_bits - 1);
 constexpr uint64_t mantissa_limit = uint64_t(1) << mantissa_bits;
 // The magnitude is m * 2^(e - exponent_bias) for the 40-bit integer m.
 constexpr int exponent_bias = 128 + mantissa_bits;
-
-constexpr int overflow_error = 205;
-constexpr int division_by_zero_error = 200;
 
 struct Unpacked {
     bool negative = false;
@@ -92,7 +89,7 @@ Fit round_to_real(bool negative, u128 magnitude, int scale, Real& result) {
 Real checked_result(bool negative, u128 magnitude, int scale) {
     Real result;
     if (round_to_real(negative, magnitude, scale, result) == Fit::overflow) {
-        error_exit(overflow_error);
+        error_exit(error_code::floating_point_overflow);
     }
     return result;
 }
@@ -317,7 +314,8 @@ Real::Real(int value) {
 Real::Real(double value) {
     const auto bits = std::bit_cast<uint64_t>(value);
     const int biased = int((bits >> 52) & 0x7FF);
-    if (biased == 0x7FF) error_exit(overflow_error);  // infinite or not a number
+    if (biased == 0x7FF)
+        error_exit(error_code::floating_point_overflow);  // infinite or not a number
     uint64_t magnitude = bits & ((uint64_t(1) << 52) - 1);
     if (biased != 0) magnitude |= uint64_t(1) << 52;
     *this = checked_result((bits >> 63) != 0, magnitude, (biased == 0 ? 1 : biased) - 1075);
@@ -362,7 +360,7 @@ Real operator*(Real a, Real b) {
 Real operator/(Real a, Real b) {
     const Unpacked x = unpack(a);
     const Unpacked y = unpack(b);
-    if (y.exponent == 0) error_exit(division_by_zero_error);
+    if (y.exponent == 0) error_exit(error_code::division_by_zero);
     if (x.exponent == 0) return Real();
     // A quotient of 64 or 65 bits, and the remainder as a sticky bit below it.
     const u128 dividend = u128(x.mantissa) << 64;

@@ -1,0 +1,62 @@
+// The rest of the program services: upper case, the random number generator, the host's date
+// and the program loader.
+#include <sys/time.h>
+
+#include <ctime>
+#include <string>
+
+#include "host/launch.h"
+#include "text.h"
+
+namespace {
+
+uint32_t seed = 0;  // the generator's state; a program starts from 0
+
+}  // namespace
+
+char upper_case(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+uint16_t random_below(uint16_t n) {
+    seed = seed * 134775813u + 1u;
+    if (n == 0) return 0;
+    return uint16_t((seed >> 16) % n);
+}
+
+// The clock as the machine's timer gives it: hour and minute in the low word, second and
+// hundredths in the high word.
+void seed_random_from_clock() {
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    time_t now = tv.tv_sec;
+    tm local{};
+    localtime_r(&now, &local);
+    uint32_t hundredths = uint32_t(tv.tv_usec / 10000);
+    seed = uint32_t(local.tm_hour) * 256u + uint32_t(local.tm_min) +
+           65536u * (uint32_t(local.tm_sec) * 256u + hundredths);
+}
+
+uint32_t random_seed() {
+    return seed;
+}
+void set_random_seed(uint32_t s) {
+    seed = s;
+}
+
+void current_date(uint16_t& year, uint16_t& month, uint16_t& day, uint16_t& weekday) {
+    time_t now = std::time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    year = uint16_t(local.tm_year + 1900);
+    month = uint16_t(local.tm_mon + 1);
+    day = uint16_t(local.tm_mday);
+    weekday = uint16_t(local.tm_wday);
+}
+
+int run_program(std::string_view name, std::string_view command_tail) {
+    // The machine's limits: a 63-character program name and a 126-character command tail.
+    std::string program(name.substr(0, 63));
+    std::string tail(command_tail.substr(0, 126));
+    return launch_and_wait(program, tail);
+}
