@@ -398,10 +398,11 @@ bool same_cell(const Cell& a, const Cell& b) {
            a.background == b.background && a.blink == b.blink;
 }
 
-// "" when the screens agree; otherwise each differing row of both, with the colours
-// (foreground/background) of the first differing cell, and the cursors and bells.
+// "" when the screens agree; otherwise the differing rows of both (the first eight), with the
+// colours (foreground/background) of the first differing cell, and the cursors and bells.
 std::string screen_difference(const Screen& native, const Screen& runner) {
     std::string out;
+    int shown = 0, more = 0;  // rows shown, and rows left out to keep the report short
     for (int row = 0; row < 25; ++row) {
         int first = -1;
         for (int column = 0; column < 80 && first < 0; ++column) {
@@ -409,6 +410,10 @@ std::string screen_difference(const Screen& native, const Screen& runner) {
             if (!same_cell(native.cells[at], runner.cells[at])) first = column;
         }
         if (first < 0) continue;
+        if (++shown > 8) {
+            ++more;
+            continue;
+        }
         const Cell& n = native.cells[size_t(row * 80 + first)];
         const Cell& r = runner.cells[size_t(row * 80 + first)];
         char head[96];
@@ -418,6 +423,7 @@ std::string screen_difference(const Screen& native, const Screen& runner) {
         out += "    native |" + row_text(native, row) + "|\n";
         out += "    runner |" + row_text(runner, row) + "|\n";
     }
+    if (more > 0) out += "  and " + std::to_string(more) + " more rows\n";
     if (native.cursor_column != runner.cursor_column || native.cursor_row != runner.cursor_row ||
         native.cursor_visible != runner.cursor_visible) {
         auto cursor = [](const Screen& s) {
@@ -460,8 +466,59 @@ bool same_tones(std::vector<e2e::Tone> a, std::vector<e2e::Tone> b) {
     return true;
 }
 
-// "" when the two runs agree; otherwise every difference found.
-std::string run_difference(const Recording& native, const Recording& runner) {
+// After a run-time error the runner names the failing line of the listing below the platform's
+// report, as "EXAM03.PAS:19: run-time error 106 here", a line the native program has no listing
+// for. Gives the runner's final screen with that line taken out (and the scroll it caused, when
+// it was written on the bottom row, undone), the cursor where the native one would be; or the
+// screen as it is when the line is not there.
+Screen without_runner_note(const Screen& native, const Screen& runner, const std::string& listing,
+                           int exit_code) {
+    char note[64];
+    std::snprintf(note, sizeof note, ": run-time error %03d here", exit_code);
+    int note_row = -1;
+    for (int row = 0; row < 25 && note_row < 0; ++row) {
+        std::string text;
+        for (int column = 0; column < 80; ++column) {
+            text += char(runner.cells[size_t(row * 80 + column)].character);
+        }
+        size_t colon = text.find(':');
+        if (text.starts_with(listing + ":") && colon != std::string::npos &&
+            text.find(note, colon + 1) != std::string::npos) {
+            note_row = row;
+        }
+    }
+    if (note_row < 0) return runner;
+
+    std::vector<Cell> rest;  // the runner's rows without the note, a blank row added below
+    for (int row = 0; row < 25; ++row) {
+        if (row == note_row) continue;
+        rest.insert(rest.end(), runner.cells.begin() + row * 80,
+                    runner.cells.begin() + row * 80 + 80);
+    }
+    rest.insert(rest.end(), 80, Cell{});
+    for (int scroll : {0, 1}) {
+        Screen adjusted = runner;
+        for (int row = 0; row < 25; ++row) {
+            for (int column = 0; column < 80; ++column) {
+                size_t at = size_t(row * 80 + column);
+                adjusted.cells[at] = row < scroll ? native.cells[at]  // gone off the top
+                                                  : rest[size_t((row - scroll) * 80 + column)];
+            }
+        }
+        bool cursor_below_note = runner.cursor_column == 1 && runner.cursor_row == note_row + 2;
+        if (cursor_below_note) {
+            adjusted.cursor_column = native.cursor_column;
+            adjusted.cursor_row = native.cursor_row;
+        }
+        if (screen_difference(native, adjusted).empty() || scroll == 1) return adjusted;
+    }
+    return runner;
+}
+
+// "" when the two runs agree; otherwise every difference found. `listing` is the runner's
+// listing, empty when both sides ran the native program.
+std::string run_difference(const Recording& native, const Recording& runner,
+                           const std::string& listing) {
     std::string out;
     if (!native.trouble.empty()) out += "native: " + native.trouble + "\n";
     if (!runner.trouble.empty()) out += "runner: " + runner.trouble + "\n";
@@ -477,7 +534,12 @@ std::string run_difference(const Recording& native, const Recording& runner) {
         out += "waits for input: native " + std::to_string(native.waits.size()) + ", runner " +
                std::to_string(runner.waits.size()) + "\n";
     }
-    std::string d = screen_difference(native.final_screen, runner.final_screen);
+    Screen runner_final = runner.final_screen;
+    if (!listing.empty()) {
+        runner_final =
+            without_runner_note(native.final_screen, runner_final, listing, runner.exit_code);
+    }
+    std::string d = screen_difference(native.final_screen, runner_final);
     if (!d.empty()) out += "final screen:\n" + d;
     if (native.exit_code != runner.exit_code) {
         out += "exit code: native " + std::to_string(native.exit_code) + ", runner " +
@@ -525,7 +587,8 @@ TEST_P(Listing, RunsAsItsExample) {
 
     Recording native = run(scenario, Side::native);
     Recording other = run(scenario, self_check ? Side::native : Side::runner);
-    std::string difference = run_difference(native, other);
+    std::string difference =
+        run_difference(native, other, self_check ? "" : listing_name(scenario.program));
 
     auto known = known_runner_faults.find(scenario.name);
     if (known != known_runner_faults.end() && !self_check) {
