@@ -162,6 +162,12 @@ void bench_noughts() {
         times(runner_kb.median(), native_kb.median()));
 }
 
+// Text without its carriage returns: the platform ends a line with CR LF, as a PC does.
+std::string lines_of(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
 // One compute-bound program three ways, whole runs; the outputs must agree.
 void bench_program(const std::string& name, const std::string& listing_file) {
     fs::path dir = source_dir / "bench" / "runner";
@@ -173,9 +179,9 @@ void bench_program(const std::string& name, const std::string& listing_file) {
     for (int i = 0; i < runs; ++i) {
         Finished r = run(by_runner), p = run(by_python), l = run(by_lua);
         need(r.exit_code == 0 && p.exit_code == 0 && l.exit_code == 0, name + ": a run failed");
-        need(r.output == p.output && p.output == l.output, name + ": the outputs differ: runner [" +
-                                                               r.output + "] python [" + p.output +
-                                                               "] lua [" + l.output + "]");
+        need(lines_of(r.output) == p.output && p.output == l.output,
+             name + ": the outputs differ: runner [" + r.output + "] python [" + p.output +
+                 "] lua [" + l.output + "]");
         runner_ms.values.push_back(r.ms);
         python_ms.values.push_back(p.ms);
         lua_ms.values.push_back(l.ms);
