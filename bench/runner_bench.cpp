@@ -187,9 +187,9 @@ void bench_program(const std::string& name, const std::string& listing_file) {
         lua_ms.values.push_back(l.ms);
     }
     add(name + ": runner", runner_ms, "ms");
-    add(name + ": python3", python_ms, "ms", "runner / python < 1",
+    add(name + ": python3", python_ms, "ms", "< 1 x python3",
         ratio_verdict(runner_ms.median(), python_ms.median(), 1.0));
-    add(name + ": lua5.4", lua_ms, "ms", "runner / lua <= 2",
+    add(name + ": lua5.4", lua_ms, "ms", "<= 2 x lua5.4",
         ratio_verdict(runner_ms.median(), lua_ms.median(), 2.0));
 }
 
