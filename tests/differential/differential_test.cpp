@@ -49,6 +49,8 @@ struct Scenario {
     std::vector<std::string> typed;  // what is typed at each wait for input, in turn
     bool data_files = true;          // the disk's data files in the working directory
     bool printer = true;             // LPT1 bound to a file; unbound otherwise
+    // Files written into the working directory after the disk's, replacing one of the same name.
+    std::vector<std::pair<std::string, std::string>> files = {};
 };
 
 std::string line(std::string_view text) {
@@ -133,6 +135,8 @@ std::vector<Scenario> make_scenarios() {
     s.push_back({"timestables", "timestables", {line("7")}});
     s.push_back({"timestables_wraps", "timestables", {line("3000")}});
     s.push_back({"timestables_not_a_number", "timestables", {line("x")}});
+    s.push_back({"timestables_lowest", "timestables", {line("-32768")}});
+    s.push_back({"timestables_trailing_text", "timestables", {line("12abc")}});
     s.push_back({"countwhile", "countwhile", {}});
     s.push_back({"countrepeat", "countrepeat", {}});
     s.push_back({"namediagright", "namediagright", {line("Fred")}});
@@ -141,6 +145,7 @@ std::vector<Scenario> make_scenarios() {
     s.push_back({"namediagleft_long_name", "namediagleft", {long_name}});
     s.push_back({"namegrid", "namegrid", {line("Fred")}});
     s.push_back({"namegrid_ten_letters", "namegrid", {line("Maximilian")}});
+    s.push_back({"namegrid_no_name", "namegrid", {enter}});
     s.push_back({"border", "border", {line("x")}});
     s.push_back({"border_enter_alone", "border", {enter, enter}});
     s.push_back({"colourask_yes", "colourask", {line("q"), line("y")}});
@@ -151,17 +156,55 @@ std::vector<Scenario> make_scenarios() {
     s.push_back({"sine", "sine", {line("30")}});
     s.push_back({"sine_negative_fraction", "sine", {line("-123.456 7")}});
     s.push_back({"sine_not_a_number", "sine", {line("thirty")}});
+    s.push_back({"sine_overflow", "sine", {line("1E38")}});
     s.push_back({"lnplus", "lnplus", {line("0.5")}});
+    s.push_back({"lnplus_minus_one", "lnplus", {line("-1")}});
     s.push_back({"lnplus_out_of_bounds", "lnplus", {line("2"), line("-3"), line("1")}});
     s.push_back({"lnplus_not_a_number", "lnplus", {line("half")}});
     s.push_back({"addnumbers", "addnumbers", {}});
     s.push_back({"addnumbers_no_file", "addnumbers", {}, false});
+    // Numbers that wrap round, a number followed by other text, a line not a number.
+    s.push_back({"addnumbers_wrapping",
+                 "addnumbers",
+                 {},
+                 true,
+                 true,
+                 {{"Numbers.dat", "32000\r\n1000\r\n-5 apples\r\n40000\r\n"}}});
+    s.push_back({"addnumbers_bad_line",
+                 "addnumbers",
+                 {},
+                 true,
+                 true,
+                 {{"Numbers.dat", "1\r\n2\r\nthree\r\n4\r\n"}}});
     s.push_back({"addresses_screen", "addresses", {line("x"), line("s")}});
     s.push_back({"addresses_printer", "addresses", {line("P"), enter, enter}});
     s.push_back({"addresses_printer_not_ready", "addresses", {line("p"), line("ok")}, true, false});
     s.push_back({"addresses_no_file", "addresses", {}, false});
+    // A last record cut short, and lines longer than their strings.
+    s.push_back({"addresses_short_record",
+                 "addresses",
+                 {line("s")},
+                 true,
+                 true,
+                 {{"Address.Dat",
+                   "Ann Example\nA very long address line that goes on and on past "
+                   "sixty characters, surely\n01632 960 000\nBob Short\n"}}});
     s.push_back({"printfile_file", "printfile", {line("address.dat")}});
     s.push_back({"printfile_no_file", "printfile", {line("nosuch.txt")}});
+    // Unix and PC line ends, a tab, code page 437 bytes, no line end at the end; a name longer
+    // than the 20 characters kept.
+    s.push_back({"printfile_mixed_file",
+                 "printfile",
+                 {line("mixed.txt")},
+                 true,
+                 true,
+                 {{"mixed.txt", "one\ntwo\r\n\tthree \xB0\xDB\r\n\r\nlast"}}});
+    s.push_back({"printfile_long_name",
+                 "printfile",
+                 {line("a_name_of_twenty_ch.txtXYZ")},
+                 true,
+                 true,
+                 {{"a_name_of_twenty_ch.", "cut\r\n"}}});
     s.push_back({"printfile_typed_lines",
                  "printfile",
                  {enter, line("first line"), line("second  line"), line(ctrl_z)}});
@@ -316,6 +359,8 @@ Recording run(const Scenario& scenario, Side side) {
         copy_into(directory, "Address.Dat");
         copy_into(directory, "Numbers.dat");
     }
+
+    for (const auto& [name, contents] : scenario.files) e2e::write_file(directory / name, contents);
 
     e2e::SessionOptions options = e2e::frozen_clock(clock_hours, clock_minutes, clock_seconds);
     options.environment = {{"TZ", "UTC"}};
