@@ -140,6 +140,12 @@ class Parser {
         std::vector<LexProblem> problems;
         toks_ = tokenize(source, problems);
         for (const LexProblem& p : problems) errors_.push_back({p.line, p.column, p.message});
+        // An unclosed comment runs to the end: what is missing there is only a consequence.
+        unclosed_comment_ = !problems.empty();
+        if (toks_[0].kind == Tok::bad) {
+            errors_.push_back({toks_[0].line, toks_[0].column, toks_[0].text});
+            ++pos_;
+        }
         out.program.file_name = std::string(file_name);
         make_predefined();
     }
@@ -164,6 +170,8 @@ class Parser {
             in_bad_ = true;
             error_at(cur(), cur().text);
             in_bad_ = false;
+            // What follows a broken token is read in panic, so that it gives no second message.
+            panic_ = true;
             // A bad token is passed over; what follows is read as usual.
             ++pos_;
         }
@@ -180,7 +188,15 @@ class Parser {
         errors_.push_back({line, column, std::move(message)});
     }
     void error_at(const Token& t, std::string message) { error_at(t.line, t.column, std::move(message)); }
-    void error(std::string message) { error_at(cur(), std::move(message)); }
+    // At the end of the file the place is just after the last token, where something is missing.
+    void error(std::string message) {
+        if (at(Tok::end_of_text) && unclosed_comment_) return;
+        if (at(Tok::end_of_text) && pos_ > 0) {
+            error_at(prev().end_line, prev().end_column, std::move(message));
+        } else {
+            error_at(cur(), std::move(message));
+        }
+    }
     // A syntax error: reported once, then nothing more until the statement or declaration
     // is skipped to its end.
     void syntax_error(std::string message) {
@@ -903,8 +919,11 @@ class Parser {
             }
             if (!s || s->kind != SymKind::constant) {
                 if (!s) {
-                    unknown(cur(), cur().text);
-                    const_cast<Symbol*>(find(cur().text))->kind = SymKind::type;
+                    error("unknown type '" + cur().text + "'");
+                    Symbol sym;
+                    sym.kind = SymKind::type;
+                    sym.type = t_error_;
+                    scopes_.back().symbols[cur().text] = sym;
                 } else {
                     error("'" + cur().text + "' is not a type");
                 }
@@ -2624,6 +2643,7 @@ class Parser {
     std::vector<Diagnostic> errors_;
     bool panic_ = false;
     bool in_bad_ = false;
+    bool unclosed_comment_ = false;
     int depth_ = 0;
     std::deque<Type> types_;
     std::vector<Scope> scopes_;
