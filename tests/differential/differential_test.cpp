@@ -227,10 +227,14 @@ std::vector<Scenario> make_scenarios() {
                  title + std::vector{line("1"), line("4"), line("1"), line("2"), line("5"),
                                      line("0"), line("3"), line("y"), line("5"), line("Q"),
                                      line("maybe"), line("n")}});
+    // A full board with no line, then a taken cell; a move that completes two lines at once.
     s.push_back(
-        {"noughts_draw_and_double_line", "noughts",
-         title + std::vector{line("1"), line("2"), line("3"), line("5"), line("4"), line("7"),
-                             line("6"), line("9"), line("8"), line("q"), line("N")}});
+        {"noughts_draw", "noughts",
+         title + std::vector{line("1"), line("2"), line("3"), line("5"), line("4"), line("6"),
+                             line("8"), line("7"), line("9"), line("5"), line("q"), line("N")}});
+    s.push_back({"noughts_double_line", "noughts",
+                 title + std::vector{line("2"), line("5"), line("3"), line("6"), line("4"),
+                                     line("9"), line("7"), line("8"), line("1"), line("n")}});
     s.push_back({"noughts_monochrome",
                  "noughts",
                  {line("n"), line("Anastasia Longname"), enter, line("2000"), enter, enter,
