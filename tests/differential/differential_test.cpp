@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -92,15 +93,49 @@ std::vector<std::string> shot(int column, int row) {
     return {line(std::to_string(column + 1)), line(std::to_string(row + 1))};
 }
 
-// Keno: the first game's twenty draws, as the program makes them.
-std::vector<int> keno_draws() {
-    seed_as_the_programs_do();
+// Keno: the next game's twenty draws, as the program makes them from the generator's state.
+std::vector<int> next_keno_draws() {
     std::vector<int> drawn;
     while (drawn.size() < 20) {
         int n = int(random_below(100)) + 1;
         if (std::find(drawn.begin(), drawn.end(), n) == drawn.end()) drawn.push_back(n);
     }
     return drawn;
+}
+
+// Keno: one game for each rating and for none, with as many matches as each needs: eight picks
+// of which that many are drawn, then the answer to "another game".
+std::vector<std::string> keno_games() {
+    seed_as_the_programs_do();
+    std::vector<std::string> keys;
+    const int matches[] = {8, 6, 4, 2, 0, 1};
+    for (int m : matches) {
+        std::vector<int> drawn = next_keno_draws();
+        std::vector<int> picks(drawn.begin(), drawn.begin() + m);
+        for (int n = 1; picks.size() < 8; ++n) {
+            if (std::find(drawn.begin(), drawn.end(), n) == drawn.end()) picks.push_back(n);
+        }
+        for (int pick : picks) keys.push_back(line(std::to_string(pick)));
+        keys.push_back(line(m == matches[std::size(matches) - 1] ? "N" : "y"));
+    }
+    return keys;
+}
+
+// Insults: menu choices 1, 2 and 3 in turn, each message shown until a key, until every message
+// of the three lists has come up.
+std::vector<std::string> every_message() {
+    seed_as_the_programs_do();
+    const int list_sizes[] = {11, 11, 6};
+    std::set<std::pair<int, int>> seen;
+    std::vector<std::string> keys;
+    for (int round = 0; seen.size() < 28 && round < 300; ++round) {
+        int list = round % 3;
+        seen.insert({list, int(random_below(uint16_t(list_sizes[list])))});
+        keys.push_back(line(std::to_string(list + 1)));
+        keys.push_back("x");
+    }
+    keys.push_back(line("4"));
+    return keys;
 }
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -212,6 +247,7 @@ std::vector<Scenario> make_scenarios() {
     s.push_back({"insults",
                  "insults",
                  {line("1"), "x", line("2"), " ", line("3"), "\r", line("7"), line("4")}});
+    s.push_back({"insults_every_message", "insults", every_message()});
     s.push_back({"insults_break", "insults", {line("2"), ctrl_c}});
     s.push_back({"insults_break_at_menu", "insults", {ctrl_c}});
 
@@ -254,15 +290,11 @@ std::vector<Scenario> make_scenarios() {
     s.push_back({"battleships_escape", "battleships", shot(4, 4) + std::vector{line("-1")}});
     s.push_back({"battleships_not_a_number", "battleships", {line("five")}});
 
-    std::vector<int> drawn = keno_draws();
-    std::vector<std::string> keno;
-    for (int k = 0; k < 8; ++k) keno.push_back(line(std::to_string(drawn[size_t(k)])));
-    keno = keno + std::vector{line("y")};
-    for (const char* pick : {"0", "101", "-5", "55", "56", "57", "58", "100"}) {
-        keno.push_back(line(pick));
-    }
-    keno = keno + std::vector{line("x"), line("N")};
-    s.push_back({"keno", "keno", keno});
+    s.push_back({"keno_every_rating", "keno", keno_games()});
+    s.push_back({"keno_marks_out_of_range",
+                 "keno",
+                 {line("0"), line("101"), line("-5"), line("55"), line("56"), line("57"),
+                  line("58"), line("100"), line("x"), line("N")}});
     s.push_back({"keno_not_a_number", "keno", {line("1"), line("two")}});
     return s;
 }
