@@ -257,8 +257,8 @@ std::vector<Scenario> make_scenarios() {
         {"guess_long", "guess", repeated({line("0"), line("101")}, 12) + std::vector{secret}});
     s.push_back({"guess_not_a_number", "guess", {line("0"), line("fifty")}});
 
-    const std::vector<std::string> title = {line("y"), line("Ann"), line("Bob"), line("1988"),
-                                            line("x")};
+    const std::vector<std::string> title = {line("x"),   line("y"),    line("Ann"),
+                                            line("Bob"), line("1988"), line("x")};
     s.push_back({"noughts", "noughts",
                  title + std::vector{line("1"), line("4"), line("1"), line("2"), line("5"),
                                      line("0"), line("3"), line("y"), line("5"), line("Q"),
@@ -288,6 +288,7 @@ std::vector<Scenario> make_scenarios() {
     }
     s.push_back({"battleships_win", "battleships", battle});
     s.push_back({"battleships_escape", "battleships", shot(4, 4) + std::vector{line("-1")}});
+    s.push_back({"battleships_escape_at_y", "battleships", {line("3"), line("-1")}});
     s.push_back({"battleships_not_a_number", "battleships", {line("five")}});
 
     s.push_back({"keno_every_rating", "keno", keno_games()});
