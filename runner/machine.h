@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -44,7 +45,9 @@ inline constexpr int max_open_files = 64;
 
 struct Machine {
     const Program* program = nullptr;
-    std::vector<uint8_t> memory;
+    // Taken zeroed from the system, so that only the pages a program touches are resident.
+    std::unique_ptr<uint8_t[], void (*)(void*)> memory{nullptr, std::free};
+    size_t memory_size = 0;
     std::unique_ptr<Slot[]> operands;  // operand_stack_size slots
     std::unique_ptr<Str[]> strings;    // string_stack_size entries
     Slot* sp = nullptr;                // the next free operand slot

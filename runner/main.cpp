@@ -6,8 +6,6 @@
 // follows on standard error once the terminal is given back ("FILE.PAS:LINE: run-time error").
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "parser.h"
@@ -17,7 +15,7 @@
 
 namespace {
 
-constexpr std::streamsize max_listing_bytes = 1 << 20;
+constexpr size_t max_listing_bytes = 1 << 20;
 
 std::string listing_name;
 int failed_code = 0;
@@ -36,15 +34,18 @@ void name_failed_line() {
 }
 
 bool read_listing(const char* path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
+    std::FILE* in = std::fopen(path, "rb");
     if (!in) {
         std::fprintf(stderr, "runlisting: cannot open %s\n", path);
         return false;
     }
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-    if (std::streamsize(text.size()) > max_listing_bytes) {
+    char chunk[8192];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0 && text.size() <= max_listing_bytes) {
+        text.append(chunk, n);
+    }
+    std::fclose(in);
+    if (text.size() > max_listing_bytes) {
         std::fprintf(stderr, "runlisting: %s is too large for a listing\n", path);
         return false;
     }

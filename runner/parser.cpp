@@ -1662,7 +1662,7 @@ class Parser {
                     return;
                 }
                 // Inside a function, its name on the left of := is its result.
-                if (at(Tok::assign) && is_open(s->proc)) {
+                if (at(Tok::assign) && is_open(s->proc) && procs_[size_t(s->proc)].result) {
                     next();
                     const Procedure& p = out_.program.procedures[size_t(s->proc)];
                     Ref r;

@@ -71,8 +71,10 @@ int line_at(const Machine& m) {
 int execute(const Program& program) {
     Machine m;
     m.program = &program;
-    m.memory.assign(program.globals.size() + size_t(frame_memory), 0);
-    std::memcpy(m.memory.data(), program.globals.data(), program.globals.size());
+    m.memory_size = program.globals.size() + size_t(frame_memory);
+    m.memory.reset(static_cast<uint8_t*>(std::calloc(m.memory_size, 1)));
+    if (!m.memory) error_exit(runner_error::stack_overflow);
+    std::memcpy(m.memory.get(), program.globals.data(), program.globals.size());
     m.operands.reset(new Slot[operand_stack_size]);
     m.strings.reset(new Str[string_stack_size]);
     running = &m;
@@ -80,11 +82,11 @@ int execute(const Program& program) {
     static CallRecord calls[max_call_depth];
     int depth = 0;
     int32_t display[max_procedure_levels + 1] = {};
-    uint8_t* const mem = m.memory.data();
+    uint8_t* const mem = m.memory.get();
     const int32_t* const code = program.code.data();
     const Slot* const operand_limit = m.operands.get() + operand_stack_size - operand_reserve;
     const Str* const string_limit = m.strings.get() + string_stack_size - string_reserve;
-    const int32_t memory_size = int32_t(m.memory.size());
+    const int32_t memory_size = int32_t(m.memory_size);
 
     const int32_t* pc = code + program.main_entry;
     Slot* sp = m.operands.get();
