@@ -185,6 +185,10 @@ class Parser {
     void error_at(int line, int column, std::string message) {
         if (panic_) return;
         if (errors_.size() > max_errors + 10) return;
+        // A second complaint about the same place is a consequence of the first.
+        for (const Diagnostic& d : errors_) {
+            if (d.line == line && d.column == column) return;
+        }
         errors_.push_back({line, column, std::move(message)});
     }
     void error_at(const Token& t, std::string message) { error_at(t.line, t.column, std::move(message)); }
@@ -1600,7 +1604,8 @@ class Parser {
             } while (accept(Tok::comma));
             if (panic_) {
                 skip_to_statement_end();
-                accept(Tok::semicolon);
+                // On at the next arm, or out at whatever else stopped the skip.
+                if (!accept(Tok::semicolon)) break;
                 continue;
             }
             expect(Tok::colon);

@@ -355,6 +355,22 @@ end.
   	foo;
   	^
 )"},
+    // Once made the checker loop for ever: the skip after the bad arm stopped at 'until'.
+    {"case arm cut short inside repeat",
+     R"(program p;
+var n : integer;
+begin
+  repeat
+    case n of
+      1 : ;
+      +
+  until n = 1;
+end.
+)",
+     R"(CASE.PAS:8:3: error: expected a constant, found 'until'
+    until n = 1;
+    ^
+)"},
 };
 // clang-format on
 
