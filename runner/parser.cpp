@@ -82,7 +82,14 @@ enum class B {
     upper_case, random_below, seed_random, clear_screen, move_cursor, set_text_colour,
     set_background_colour, set_window, cursor_column, cursor_row, read_key, key_pressed, sound_on,
     sound_off, delay_ms, open_for_reading, open_for_writing, close_file, last_io_result,
-    set_io_checking, halt, inc, dec,
+    set_io_checking, halt, inc, dec, break_loop, continue_loop, exit_routine,
+};
+
+// The jumps out of a loop (break) and to its next pass (continue) that wait for their targets.
+struct Loop {
+    std::vector<int32_t> breaks;
+    std::vector<int32_t> continues;
+    int32_t continue_target = -1;  // known at once for a while loop: its test
 };
 
 struct ConstValue {
@@ -311,6 +318,11 @@ class Parser {
         maxint.type = maxint.value.type = t_integer_;
         maxint.value.i = 32767;
         s["maxint"] = maxint;
+        Symbol pi;
+        pi.kind = SymKind::constant;
+        pi.type = pi.value.type = t_real_;
+        pi.value.r = Real(3.14159265358979324);
+        s["pi"] = pi;
         Symbol pr;
         pr.kind = SymKind::variable;
         pr.type = t_text_;
@@ -338,7 +350,8 @@ class Parser {
             {"open_for_reading", B::open_for_reading}, {"open_for_writing", B::open_for_writing},
             {"close_file", B::close_file}, {"last_io_result", B::last_io_result},
             {"set_io_checking", B::set_io_checking}, {"halt", B::halt}, {"inc", B::inc},
-            {"dec", B::dec},
+            {"dec", B::dec}, {"break", B::break_loop}, {"continue", B::continue_loop},
+            {"exit", B::exit_routine},
         };
         for (auto& [n, b] : builtins) {
             Symbol sym;
@@ -1138,6 +1151,8 @@ class Parser {
         }
         procs_[size_t(proc)].has_body = true;
         open_functions_.push_back(proc);
+        std::vector<Loop> outer_loops;
+        outer_loops.swap(loops_);
         parse_declarations();
         out_.program.procedures[size_t(proc)].entry = gen_.here();
         gen_.set_line(cur().line);
@@ -1148,6 +1163,7 @@ class Parser {
             skip_to_statement_end();
         }
         gen_.emit(op_ret);
+        loops_.swap(outer_loops);
         open_functions_.pop_back();
         out_.program.procedures[size_t(proc)].frame_size = int32_t(frame_next_);
         scopes_.pop_back();
@@ -1457,27 +1473,39 @@ class Parser {
         expect(Tok::kw_do);
         if (panic_) return;
         int32_t exit = gen_.emit_jump(op_jump_false);
+        loops_.push_back({});
+        loops_.back().continue_target = top;
         parse_statement();
         gen_.emit(op_jump_back, {top});
         gen_.patch_here(exit);
+        end_loop();
+    }
+
+    void end_loop() {
+        for (int32_t hole : loops_.back().breaks) gen_.patch_here(hole);
+        loops_.pop_back();
     }
 
     void parse_repeat() {
         Token begin = cur();
         next();
         int32_t top = gen_.here();
+        loops_.push_back({});
         parse_statement_list(Tok::kw_until, begin);
         if (!accept(Tok::kw_until)) {
             syntax_error("expected 'until' (to close the 'repeat' on line " +
                          std::to_string(begin.line) + "), found " + describe(cur()));
+            loops_.pop_back();
             return;
         }
         gen_.set_line(prev().line);
+        for (int32_t hole : loops_.back().continues) gen_.patch_here(hole);
         parse_condition("until");
         // The backward jump is the break check: until false goes back to the top.
         int32_t done = gen_.emit_jump(op_jump_true);
         gen_.emit(op_jump_back, {top});
         gen_.patch_here(done);
+        end_loop();
     }
 
     void parse_for() {
@@ -1526,7 +1554,9 @@ class Parser {
         expect(Tok::kw_do);
         if (panic_) return;
         if (!plain) {
+            loops_.push_back({});
             parse_statement();
+            loops_.pop_back();
             return;
         }
         // Skipped when the start is already past the limit.
@@ -1542,9 +1572,11 @@ class Parser {
         Symbol* again = find(name);
         bool was_writable = again->writable;
         again->writable = false;  // the loop's variable is not assigned in its body
+        loops_.push_back({});
         parse_statement();
         again = find(name);
         if (again) again->writable = was_writable;
+        for (int32_t hole : loops_.back().continues) gen_.patch_here(hole);
         if (fast) {
             Op op = var.level == 0 ? (down ? op_for_down_g : op_for_up_g)
                                    : (down ? op_for_down_l : op_for_up_l);
@@ -1562,6 +1594,7 @@ class Parser {
             gen_.patch_here(done);
         }
         gen_.patch_here(skip);
+        end_loop();
     }
 
     void parse_case() {
@@ -2440,6 +2473,23 @@ class Parser {
                 return t_integer_;
             }
             case B::seed_random: gen_.emit_builtin(Builtin::seed_random_from_clock); return nullptr;
+            case B::break_loop:
+            case B::continue_loop:
+                if (loops_.empty()) {
+                    error_at(w, "'" + w.text + "' is only allowed inside a loop");
+                } else if (b == B::break_loop) {
+                    loops_.back().breaks.push_back(gen_.emit_jump(op_jump));
+                } else if (loops_.back().continue_target >= 0) {
+                    gen_.emit(op_jump_back, {loops_.back().continue_target});
+                } else {
+                    loops_.back().continues.push_back(gen_.emit_jump(op_jump));
+                }
+                return nullptr;
+            case B::exit_routine:
+                // Leaves the procedure (a function gives the result assigned so far), or ends
+                // the program from its main block.
+                gen_.emit(level_ == 0 ? op_halt_program : op_ret);
+                return nullptr;
             case B::clear_screen: screen(); gen_.emit_builtin(Builtin::clear_screen); return nullptr;
             case B::sound_off: screen(); gen_.emit_builtin(Builtin::sound_off); return nullptr;
             case B::cursor_column: screen(); gen_.emit_builtin(Builtin::cursor_column); return t_integer_;
@@ -2655,6 +2705,7 @@ class Parser {
     std::vector<ProcInfo> procs_;
     std::map<int, int64_t> frame_used_;
     std::vector<int> open_functions_;
+    std::vector<Loop> loops_;
     int level_ = 0;
     int64_t global_next_ = 0;
     int64_t frame_next_ = 0;

@@ -77,6 +77,15 @@ const RunCase run_cases[] = {
      "  for i := 5 to 1 do write('never');\n  n := 0;\n  while n < 3 do n := n + 1;\n"
      "  repeat n := n - 1 until n = 0;\n  writeln(' ', n);\nend.\n",
      "", "321 0\r\n"},
+    {"break, continue and exit",
+     "program p;\nvar i : integer;\nfunction first_square_over(limit : integer) : integer;\n"
+     "var k : integer;\nbegin\n  first_square_over := -1;\n  for k := 1 to 100 do\n"
+     "    if k * k > limit then\n    begin\n      first_square_over := k;\n      exit;\n    end;\nend;\n"
+     "begin\n  for i := 1 to 10 do\n  begin\n    if odd(i) then continue;\n    if i > 7 then break;\n"
+     "    write(i);\n  end;\n  i := 0;\n  repeat\n    i := i + 1;\n    if i = 2 then continue;\n"
+     "    write(' r', i);\n  until i >= 3;\n  writeln(' ', first_square_over(50));\n  exit;\n"
+     "  writeln('not here');\nend.\n",
+     "", "246 r1 r3 8\r\n"},
     {"reading numbers, characters and lines",
      "program p;\nvar a, b : integer;\n    r : real;\n    c : char;\n    s : string[3];\nbegin\n"
      "  readln(a, b);\n  readln(r);\n  read(c);\n  readln;\n  readln(s);\n"
