@@ -627,6 +627,17 @@ class Parser {
     // A constant: [sign] number, a string, a constant's name, chr(n), with + - * div mod
     // between them (no precedence: left to right is enough for declarations).
     ConstValue parse_const_value() {
+        if (++depth_ > max_nesting) {
+            --depth_;
+            syntax_error("constant nested too deeply");
+            return {};
+        }
+        ConstValue v = parse_const_value_inner();
+        --depth_;
+        return v;
+    }
+
+    ConstValue parse_const_value_inner() {
         ConstValue v = parse_const_atom();
         while (!panic_ && (at(Tok::plus) || at(Tok::minus) || at(Tok::star) || at(Tok::kw_div) ||
                            at(Tok::kw_mod))) {
