@@ -1384,7 +1384,7 @@ class Parser {
     void parse_compound() {
         Token begin = cur();
         expect(Tok::kw_begin);
-        parse_statement_list(Tok::kw_end, begin);
+        parse_statement_list(Tok::kw_end);
         if (!accept(Tok::kw_end)) {
             error("expected 'end' (to close the 'begin' on line " + std::to_string(begin.line) +
                   "), found " + describe(cur()));
@@ -1401,8 +1401,7 @@ class Parser {
         }
     }
 
-    void parse_statement_list(Tok closer, const Token& opener) {
-        (void)opener;
+    void parse_statement_list(Tok closer) {
         for (;;) {
             if (at(closer)) return;
             parse_statement();
@@ -1502,7 +1501,7 @@ class Parser {
         next();
         int32_t top = gen_.here();
         loops_.push_back({});
-        parse_statement_list(Tok::kw_until, begin);
+        parse_statement_list(Tok::kw_until);
         if (!accept(Tok::kw_until)) {
             syntax_error("expected 'until' (to close the 'repeat' on line " +
                          std::to_string(begin.line) + "), found " + describe(cur()));
@@ -1662,7 +1661,7 @@ class Parser {
             if (!accept(Tok::semicolon)) break;
         }
         if (accept(Tok::kw_else)) {
-            parse_statement_list(Tok::kw_end, cw);
+            parse_statement_list(Tok::kw_end);
         }
         if (!accept(Tok::kw_end)) {
             syntax_error("expected 'end' (to close the 'case' on line " + std::to_string(cw.line) +
@@ -1734,7 +1733,7 @@ class Parser {
                 return;
             }
             case SymKind::builtin: {
-                const Type* rt = parse_builtin(s->builtin, w, true);
+                const Type* rt = parse_builtin(s->builtin, w);
                 if (rt && rt->kind != Kind::error) {
                     error_at(w, "'" + name + "' gives a value: use it in an expression");
                 }
@@ -2208,7 +2207,7 @@ class Parser {
                 return rt;
             }
             case SymKind::builtin: {
-                const Type* rt = parse_builtin(s->builtin, w, false);
+                const Type* rt = parse_builtin(s->builtin, w);
                 if (!rt) {
                     error_at(w, "'" + name + "' is a procedure: it gives no value");
                     return t_error_;
@@ -2306,8 +2305,7 @@ class Parser {
 
     void screen() { out_.program.uses_screen = true; }
 
-    const Type* parse_builtin(B b, const Token& w, bool as_statement) {
-        (void)as_statement;
+    const Type* parse_builtin(B b, const Token& w) {
         switch (b) {
             case B::write:
             case B::writeln: {

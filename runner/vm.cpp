@@ -290,7 +290,9 @@ L_index: {
 L_index_str: {
     --sp;
     int32_t i = sp->i;
-    if (i < 0 || i > pc[1]) {
+    // From 1: the length in front is not a character to change (a wrong length would let a
+    // later copy read or write past the variable).
+    if (i < 1 || i > pc[1]) {
         SYNC();
         error_exit(runner_error::range_check);
     }

@@ -125,6 +125,8 @@ const FailCase fail_cases[] = {
     {"an index outside the array",
      "program p;\nvar a : array[1..3] of integer;\n    i : integer;\nbegin\n  i := 4;\n  a[i] := 1;\nend.\n",
      "", 201, 6},
+    {"a string's length changed through s[0]",
+     "program p;\nvar s : string[3];\nbegin\n  s := 'ab';\n  s[0] := chr(200);\nend.\n", "", 201, 5},
     {"recursion without end",
      "program p;\nprocedure down(n : integer);\nbegin\n  down(n + 1);\nend;\nbegin\n  down(1);\nend.\n",
      "", 202, 4},
