@@ -468,6 +468,28 @@ L_add_k:
     sp[-1].i = add16(int16_t(sp[-1].i), int16_t(pc[1]));
     pc += 2;
     NEXT();
+L_mul_k:
+    sp[-1].i = mul16(int16_t(sp[-1].i), int16_t(pc[1]));
+    pc += 2;
+    NEXT();
+L_div_k:
+    sp[-1].i = int16_t(sp[-1].i / pc[1]);
+    pc += 2;
+    NEXT();
+L_mod_k:
+    sp[-1].i = int16_t(sp[-1].i % pc[1]);
+    pc += 2;
+    NEXT();
+L_tee_w_g:
+    put_w(mem + pc[1], sp[-1].i);
+    sp[-1].i = int16_t(sp[-1].i);
+    pc += 2;
+    NEXT();
+L_tee_w_l:
+    put_w(mem + fp + pc[1], sp[-1].i);
+    sp[-1].i = int16_t(sp[-1].i);
+    pc += 2;
+    NEXT();
 #define COMPARE_K(label, op)         \
     label:                           \
     sp[-1].i = sp[-1].i op pc[1];    \
