@@ -2142,6 +2142,27 @@ class Parser {
                 expect(Tok::close_paren);
                 return t;
             }
+            case Tok::minus:
+            case Tok::plus: {
+                // A sign after an operator, as in a * -1: taken as the sign of this factor.
+                bool negate = at(Tok::minus);
+                next();
+                if (negate && at(Tok::integer) && cur().integer == 32768) {
+                    next();
+                    gen_.emit(op_push_int, {-32768});
+                    return t_integer_;
+                }
+                const Type* t = parse_factor();
+                if (t->kind == Kind::integer) {
+                    if (negate) gen_.emit(op_neg_i);
+                } else if (t->kind == Kind::real) {
+                    if (negate) gen_.emit(op_neg_r);
+                } else if (t->kind != Kind::error) {
+                    error_at(w, "a sign needs a number, found " + type_name(t));
+                    return t_error_;
+                }
+                return t;
+            }
             case Tok::kw_not: {
                 next();
                 const Type* t = parse_factor();

@@ -36,6 +36,12 @@ const RunCase run_cases[] = {
      "program p;\nvar i : integer;\nbegin\n  i := 32767;\n  i := i + 1;\n"
      "  writeln(i, ' ', 200 * 200, ' ', -7 div 2, ' ', -7 mod 2, ' ', -32768 - 1);\nend.\n",
      "", "-32768 -25536 -3 -1 32767\r\n"},
+    {"operations with a constant operand wrap and truncate as the others do",
+     "program p;\nvar a, b : integer;\nbegin\n  a := -32768;\n  b := a;\n"
+     "  writeln(a div -1, ' ', b - 1, ' ', a * 300, ' ', -7 mod 3, ' ', 7 mod -3, ' ', -7 div 2);\n"
+     "  if b < 0 then write('neg ');\n  if not (b >= 0) then write('still ');\n  while b < -32760 do b := b + 3;\n"
+     "  writeln(b);\nend.\n",
+     "", "-32768 32767 0 -1 1 -3\r\nneg still -32759\r\n"},
     {"field widths for integers, characters, strings and booleans",
      "program p;\nbegin\n  writeln(42:5, 'x':3, 'ab':4, true:6, -5:1, 'long':2);\nend.\n",
      "", "   42  x  ab  TRUE-5long\r\n"},
