@@ -517,12 +517,17 @@ class Parser {
                k == Tok::end_of_text;
     }
 
-    void end_declaration() {
-        if (!panic_) expect(Tok::semicolon);
-        if (panic_) {
-            skip_to_statement_end();
-            accept(Tok::semicolon);
+    // The ';' after a declaration. When it is missing but what follows plainly starts the next
+    // declaration or a body, reading goes on from there: nothing is skipped.
+    void end_declaration(bool name_may_follow = false) {
+        if (!panic_) {
+            if (accept(Tok::semicolon)) return;
+            error_after_prev("expected ';' before " + describe(cur()));
+            if (starts_declaration_or_body() || (name_may_follow && at(Tok::name))) return;
+            panic_ = true;
         }
+        skip_to_statement_end();
+        accept(Tok::semicolon);
     }
 
     void parse_const_section() {
@@ -553,7 +558,7 @@ class Parser {
                 if (!sym.value.type) sym.value.type = t_error_;
                 declare(where, name, sym);
             }
-            end_declaration();
+            end_declaration(true);
         }
     }
 
@@ -777,7 +782,7 @@ class Parser {
             sym.kind = SymKind::type;
             sym.type = t;
             declare(where, name, sym);
-            end_declaration();
+            end_declaration(true);
         }
     }
 
@@ -804,7 +809,7 @@ class Parser {
                 sym.offset = allocate(t->size, n);
                 declare(n, n.text, sym);
             }
-            end_declaration();
+            end_declaration(true);
         }
     }
 
@@ -1085,11 +1090,7 @@ class Parser {
             skip_to_statement_end();
             panic_ = false;
         }
-        expect(Tok::semicolon);
-        if (panic_) {
-            skip_to_statement_end();
-            accept(Tok::semicolon);
-        }
+        end_declaration();
         if (info.params.size() > max_params) {
             error_at(name_tok, "at most " + std::to_string(max_params) + " parameters");
             info.params.resize(max_params);
@@ -1413,7 +1414,12 @@ class Parser {
                 error_after_prev("expected ';' before " + describe(cur()));
                 continue;
             }
-            syntax_error("unexpected " + describe(cur()));
+            if (at(Tok::kw_else) && prev().kind == Tok::semicolon) {
+                error_at(prev(), "this ';' ends the 'if', so the 'else' after it has no 'if': remove the ';'");
+                panic_ = true;
+            } else {
+                syntax_error("unexpected " + describe(cur()));
+            }
             next();
             skip_to_statement_end();
             accept(Tok::semicolon);
@@ -1450,6 +1456,10 @@ class Parser {
     void parse_condition(const char* what) {
         Token w = cur();
         const Type* t = parse_expression();
+        if (at(Tok::assign)) {
+            syntax_error("':=' assigns: to compare, write '='");
+            return;
+        }
         if (t->kind != Kind::boolean && t->kind != Kind::error) {
             error_at(w, std::string("the condition of '") + what + "' must be boolean, found " +
                             type_name(t));
