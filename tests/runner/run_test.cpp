@@ -42,6 +42,8 @@ const RunCase run_cases[] = {
      "  if b < 0 then write('neg ');\n  if not (b >= 0) then write('still ');\n  while b < -32760 do b := b + 3;\n"
      "  writeln(b);\nend.\n",
      "", "-32768 32767 0 -1 1 -3\r\nneg still -32759\r\n"},
+    {"a listing saved the old way: CR LF line ends and a Ctrl-Z after the end",
+     "program p;\r\nbegin\r\n  writeln('dos')\r\nend.\r\n\x1a", "", "dos\r\n"},
     {"field widths for integers, characters, strings and booleans",
      "program p;\nbegin\n  writeln(42:5, 'x':3, 'ab':4, true:6, -5:1, 'long':2);\nend.\n",
      "", "   42  x  ab  TRUE-5long\r\n"},
