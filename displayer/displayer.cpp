@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "key_codes.h"
 #include "screen.h"
 #include "text.h"
 #include "windows.h"
@@ -138,26 +139,29 @@ void view_listing() {
         show_page();
         move_cursor(1, page_rows);
         do {
+            // Key and scan codes are compared alike, one read_key each: an extended key's 0
+            // does nothing, and a plain key with a scan code's value (';' is F1's 59) acts
+            // as that key.
             last_key = uint8_t(read_key());
-            if (last_key == 59) show_key_help();          // F1
-            if (last_key == 27) listing_present = false;  // Esc
-            if (last_key == 80) {                         // Down
+            if (last_key == scan_code::f1) show_key_help();
+            if (last_key == key_code::esc) listing_present = false;
+            if (last_key == scan_code::down) {
                 page_top = add16(page_top, 1);
                 write_line_end();
                 write_text(listing_line(page_top + page_rows));
             }
-            if (last_key == 81) {  // PgDn
+            if (last_key == scan_code::page_down) {
                 page_top = add16(page_top, page_step);
                 clear_screen();
                 show_page();
             }
-            if (last_key == 73) {  // PgUp
+            if (last_key == scan_code::page_up) {
                 page_top = sub16(page_top, page_step);
                 if (page_top < 0) page_top = 0;
                 clear_screen();
                 show_page();
             }
-        } while (last_key != 27);
+        } while (last_key != key_code::esc);
     }
     close_listing_window();
     clear_screen();

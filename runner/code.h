@@ -49,6 +49,12 @@ namespace runner {
     X(eq_i) X(ne_i) X(lt_i) X(le_i) X(gt_i) X(ge_i)                                            \
     X(eq_r) X(ne_r) X(lt_r) X(le_r) X(gt_r) X(ge_r)                                            \
     X(eq_s) X(ne_s) X(lt_s) X(le_s) X(gt_s) X(ge_s)                                            \
+    X(add_k)         /* value: adds a constant (also a subtraction of one) */                  \
+    X(mul_k) X(div_k) X(mod_k) /* value: by a constant (never 0) */                            \
+    X(tee_w_g) X(tee_w_l)      /* offset: stores the top and keeps it */                       \
+    X(eq_k) X(ne_k) X(lt_k) X(le_k) X(gt_k) X(ge_k)  /* value: compares with a constant */     \
+    X(jf_eq_i) X(jf_ne_i) X(jf_lt_i) X(jf_le_i) X(jf_gt_i) X(jf_ge_i) /* target: compare, */   \
+    X(jf_eq_k) X(jf_ne_k) X(jf_lt_k) X(jf_le_k) X(jf_gt_k) X(jf_ge_k) /* jump when false */    \
     X(in_range)      /* low high: pops v, pushes low <= v <= high */                           \
     X(dup)                                                                                     \
     X(char_to_str)                                                                             \

@@ -24,7 +24,12 @@ class CodeGen {
     int32_t emit_jump(Op op);
     void patch_here(int32_t hole) { patch(hole, here()); }
     void patch(int32_t hole, int32_t target) { p_.code[size_t(hole)] = target; }
-    int32_t here() const { return int32_t(p_.code.size()); }
+    // The next operation's index. Whatever is asked for may become a jump's target, so the
+    // operations before it are never fused with the ones after.
+    int32_t here() {
+        fence_ = int32_t(p_.code.size());
+        return fence_;
+    }
 
     int32_t real_constant(Real value);
     int32_t string_constant(std::string_view text);
@@ -32,8 +37,14 @@ class CodeGen {
     Program& program() { return p_; }
 
   private:
+    // Fuses a constant or a comparison into the operation being emitted, when the one before
+    // it allows; gives the fused operation's index or -1.
+    int32_t fuse(Op op, std::initializer_list<int32_t> operands);
+
     Program& p_;
     int line_ = 0;
+    int32_t last_op_ = -1;  // where the last operation emitted starts
+    int32_t fence_ = 0;     // no fusing across this index
 };
 
 }  // namespace runner

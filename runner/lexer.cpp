@@ -60,8 +60,9 @@ const char* symbol_text(Tok kind) {
 
 class Lexer {
   public:
+    // A Ctrl-Z ends the text, as in every text file of the disk.
     Lexer(std::string_view source, std::vector<LexProblem>& problems)
-        : src_(source), problems_(problems) {}
+        : src_(source.substr(0, source.find('\x1a'))), problems_(problems) {}
 
     std::vector<Token> run() {
         std::vector<Token> tokens;

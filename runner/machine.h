@@ -35,10 +35,12 @@ struct Str {
     char text[255];
 };
 
+// A call needs the reserve free: more than one procedure's expressions can hold at once, with
+// the checker's bounds on nesting (150) and parameters (32). Untouched entries cost no memory.
 inline constexpr int operand_stack_size = 1 << 16;
-inline constexpr int operand_reserve = 8192;  // what one procedure's expressions may need
-inline constexpr int string_stack_size = 4096;
-inline constexpr int string_reserve = 1024;
+inline constexpr int operand_reserve = 8192;
+inline constexpr int string_stack_size = 8192;
+inline constexpr int string_reserve = 3072;
 inline constexpr int max_call_depth = 10000;
 inline constexpr int frame_memory = 8 << 20;  // bytes for frames, beyond the globals
 inline constexpr int max_open_files = 64;

@@ -82,7 +82,14 @@ enum class B {
     upper_case, random_below, seed_random, clear_screen, move_cursor, set_text_colour,
     set_background_colour, set_window, cursor_column, cursor_row, read_key, key_pressed, sound_on,
     sound_off, delay_ms, open_for_reading, open_for_writing, close_file, last_io_result,
-    set_io_checking, halt, inc, dec,
+    set_io_checking, halt, inc, dec, break_loop, continue_loop, exit_routine,
+};
+
+// The jumps out of a loop (break) and to its next pass (continue) that wait for their targets.
+struct Loop {
+    std::vector<int32_t> breaks;
+    std::vector<int32_t> continues;
+    int32_t continue_target = -1;  // known at once for a while loop: its test
 };
 
 struct ConstValue {
@@ -185,6 +192,10 @@ class Parser {
     void error_at(int line, int column, std::string message) {
         if (panic_) return;
         if (errors_.size() > max_errors + 10) return;
+        // A second complaint about the same place is a consequence of the first.
+        for (const Diagnostic& d : errors_) {
+            if (d.line == line && d.column == column) return;
+        }
         errors_.push_back({line, column, std::move(message)});
     }
     void error_at(const Token& t, std::string message) { error_at(t.line, t.column, std::move(message)); }
@@ -307,6 +318,11 @@ class Parser {
         maxint.type = maxint.value.type = t_integer_;
         maxint.value.i = 32767;
         s["maxint"] = maxint;
+        Symbol pi;
+        pi.kind = SymKind::constant;
+        pi.type = pi.value.type = t_real_;
+        pi.value.r = Real(3.14159265358979324);
+        s["pi"] = pi;
         Symbol pr;
         pr.kind = SymKind::variable;
         pr.type = t_text_;
@@ -334,7 +350,8 @@ class Parser {
             {"open_for_reading", B::open_for_reading}, {"open_for_writing", B::open_for_writing},
             {"close_file", B::close_file}, {"last_io_result", B::last_io_result},
             {"set_io_checking", B::set_io_checking}, {"halt", B::halt}, {"inc", B::inc},
-            {"dec", B::dec},
+            {"dec", B::dec}, {"break", B::break_loop}, {"continue", B::continue_loop},
+            {"exit", B::exit_routine},
         };
         for (auto& [n, b] : builtins) {
             Symbol sym;
@@ -500,12 +517,17 @@ class Parser {
                k == Tok::end_of_text;
     }
 
-    void end_declaration() {
-        if (!panic_) expect(Tok::semicolon);
-        if (panic_) {
-            skip_to_statement_end();
-            accept(Tok::semicolon);
+    // The ';' after a declaration. When it is missing but what follows plainly starts the next
+    // declaration or a body, reading goes on from there: nothing is skipped.
+    void end_declaration(bool name_may_follow = false) {
+        if (!panic_) {
+            if (accept(Tok::semicolon)) return;
+            error_after_prev("expected ';' before " + describe(cur()));
+            if (starts_declaration_or_body() || (name_may_follow && at(Tok::name))) return;
+            panic_ = true;
         }
+        skip_to_statement_end();
+        accept(Tok::semicolon);
     }
 
     void parse_const_section() {
@@ -536,7 +558,7 @@ class Parser {
                 if (!sym.value.type) sym.value.type = t_error_;
                 declare(where, name, sym);
             }
-            end_declaration();
+            end_declaration(true);
         }
     }
 
@@ -610,6 +632,17 @@ class Parser {
     // A constant: [sign] number, a string, a constant's name, chr(n), with + - * div mod
     // between them (no precedence: left to right is enough for declarations).
     ConstValue parse_const_value() {
+        if (++depth_ > max_nesting) {
+            --depth_;
+            syntax_error("constant nested too deeply");
+            return {};
+        }
+        ConstValue v = parse_const_value_inner();
+        --depth_;
+        return v;
+    }
+
+    ConstValue parse_const_value_inner() {
         ConstValue v = parse_const_atom();
         while (!panic_ && (at(Tok::plus) || at(Tok::minus) || at(Tok::star) || at(Tok::kw_div) ||
                            at(Tok::kw_mod))) {
@@ -749,7 +782,7 @@ class Parser {
             sym.kind = SymKind::type;
             sym.type = t;
             declare(where, name, sym);
-            end_declaration();
+            end_declaration(true);
         }
     }
 
@@ -776,7 +809,7 @@ class Parser {
                 sym.offset = allocate(t->size, n);
                 declare(n, n.text, sym);
             }
-            end_declaration();
+            end_declaration(true);
         }
     }
 
@@ -1057,11 +1090,7 @@ class Parser {
             skip_to_statement_end();
             panic_ = false;
         }
-        expect(Tok::semicolon);
-        if (panic_) {
-            skip_to_statement_end();
-            accept(Tok::semicolon);
-        }
+        end_declaration();
         if (info.params.size() > max_params) {
             error_at(name_tok, "at most " + std::to_string(max_params) + " parameters");
             info.params.resize(max_params);
@@ -1134,6 +1163,8 @@ class Parser {
         }
         procs_[size_t(proc)].has_body = true;
         open_functions_.push_back(proc);
+        std::vector<Loop> outer_loops;
+        outer_loops.swap(loops_);
         parse_declarations();
         out_.program.procedures[size_t(proc)].entry = gen_.here();
         gen_.set_line(cur().line);
@@ -1144,6 +1175,7 @@ class Parser {
             skip_to_statement_end();
         }
         gen_.emit(op_ret);
+        loops_.swap(outer_loops);
         open_functions_.pop_back();
         out_.program.procedures[size_t(proc)].frame_size = int32_t(frame_next_);
         scopes_.pop_back();
@@ -1353,7 +1385,7 @@ class Parser {
     void parse_compound() {
         Token begin = cur();
         expect(Tok::kw_begin);
-        parse_statement_list(Tok::kw_end, begin);
+        parse_statement_list(Tok::kw_end);
         if (!accept(Tok::kw_end)) {
             error("expected 'end' (to close the 'begin' on line " + std::to_string(begin.line) +
                   "), found " + describe(cur()));
@@ -1370,8 +1402,7 @@ class Parser {
         }
     }
 
-    void parse_statement_list(Tok closer, const Token& opener) {
-        (void)opener;
+    void parse_statement_list(Tok closer) {
         for (;;) {
             if (at(closer)) return;
             parse_statement();
@@ -1383,7 +1414,12 @@ class Parser {
                 error_after_prev("expected ';' before " + describe(cur()));
                 continue;
             }
-            syntax_error("unexpected " + describe(cur()));
+            if (at(Tok::kw_else) && prev().kind == Tok::semicolon) {
+                error_at(prev(), "this ';' ends the 'if', so the 'else' after it has no 'if': remove the ';'");
+                panic_ = true;
+            } else {
+                syntax_error("unexpected " + describe(cur()));
+            }
             next();
             skip_to_statement_end();
             accept(Tok::semicolon);
@@ -1420,6 +1456,10 @@ class Parser {
     void parse_condition(const char* what) {
         Token w = cur();
         const Type* t = parse_expression();
+        if (at(Tok::assign)) {
+            syntax_error("':=' assigns: to compare, write '='");
+            return;
+        }
         if (t->kind != Kind::boolean && t->kind != Kind::error) {
             error_at(w, std::string("the condition of '") + what + "' must be boolean, found " +
                             type_name(t));
@@ -1453,27 +1493,39 @@ class Parser {
         expect(Tok::kw_do);
         if (panic_) return;
         int32_t exit = gen_.emit_jump(op_jump_false);
+        loops_.push_back({});
+        loops_.back().continue_target = top;
         parse_statement();
         gen_.emit(op_jump_back, {top});
         gen_.patch_here(exit);
+        end_loop();
+    }
+
+    void end_loop() {
+        for (int32_t hole : loops_.back().breaks) gen_.patch_here(hole);
+        loops_.pop_back();
     }
 
     void parse_repeat() {
         Token begin = cur();
         next();
         int32_t top = gen_.here();
-        parse_statement_list(Tok::kw_until, begin);
+        loops_.push_back({});
+        parse_statement_list(Tok::kw_until);
         if (!accept(Tok::kw_until)) {
             syntax_error("expected 'until' (to close the 'repeat' on line " +
                          std::to_string(begin.line) + "), found " + describe(cur()));
+            loops_.pop_back();
             return;
         }
         gen_.set_line(prev().line);
+        for (int32_t hole : loops_.back().continues) gen_.patch_here(hole);
         parse_condition("until");
         // The backward jump is the break check: until false goes back to the top.
         int32_t done = gen_.emit_jump(op_jump_true);
         gen_.emit(op_jump_back, {top});
         gen_.patch_here(done);
+        end_loop();
     }
 
     void parse_for() {
@@ -1522,7 +1574,9 @@ class Parser {
         expect(Tok::kw_do);
         if (panic_) return;
         if (!plain) {
+            loops_.push_back({});
             parse_statement();
+            loops_.pop_back();
             return;
         }
         // Skipped when the start is already past the limit.
@@ -1538,9 +1592,11 @@ class Parser {
         Symbol* again = find(name);
         bool was_writable = again->writable;
         again->writable = false;  // the loop's variable is not assigned in its body
+        loops_.push_back({});
         parse_statement();
         again = find(name);
         if (again) again->writable = was_writable;
+        for (int32_t hole : loops_.back().continues) gen_.patch_here(hole);
         if (fast) {
             Op op = var.level == 0 ? (down ? op_for_down_g : op_for_up_g)
                                    : (down ? op_for_down_l : op_for_up_l);
@@ -1558,6 +1614,7 @@ class Parser {
             gen_.patch_here(done);
         }
         gen_.patch_here(skip);
+        end_loop();
     }
 
     void parse_case() {
@@ -1600,7 +1657,8 @@ class Parser {
             } while (accept(Tok::comma));
             if (panic_) {
                 skip_to_statement_end();
-                accept(Tok::semicolon);
+                // On at the next arm, or out at whatever else stopped the skip.
+                if (!accept(Tok::semicolon)) break;
                 continue;
             }
             expect(Tok::colon);
@@ -1613,7 +1671,7 @@ class Parser {
             if (!accept(Tok::semicolon)) break;
         }
         if (accept(Tok::kw_else)) {
-            parse_statement_list(Tok::kw_end, cw);
+            parse_statement_list(Tok::kw_end);
         }
         if (!accept(Tok::kw_end)) {
             syntax_error("expected 'end' (to close the 'case' on line " + std::to_string(cw.line) +
@@ -1685,7 +1743,7 @@ class Parser {
                 return;
             }
             case SymKind::builtin: {
-                const Type* rt = parse_builtin(s->builtin, w, true);
+                const Type* rt = parse_builtin(s->builtin, w);
                 if (rt && rt->kind != Kind::error) {
                     error_at(w, "'" + name + "' gives a value: use it in an expression");
                 }
@@ -2094,6 +2152,27 @@ class Parser {
                 expect(Tok::close_paren);
                 return t;
             }
+            case Tok::minus:
+            case Tok::plus: {
+                // A sign after an operator, as in a * -1: taken as the sign of this factor.
+                bool negate = at(Tok::minus);
+                next();
+                if (negate && at(Tok::integer) && cur().integer == 32768) {
+                    next();
+                    gen_.emit(op_push_int, {-32768});
+                    return t_integer_;
+                }
+                const Type* t = parse_factor();
+                if (t->kind == Kind::integer) {
+                    if (negate) gen_.emit(op_neg_i);
+                } else if (t->kind == Kind::real) {
+                    if (negate) gen_.emit(op_neg_r);
+                } else if (t->kind != Kind::error) {
+                    error_at(w, "a sign needs a number, found " + type_name(t));
+                    return t_error_;
+                }
+                return t;
+            }
             case Tok::kw_not: {
                 next();
                 const Type* t = parse_factor();
@@ -2159,7 +2238,7 @@ class Parser {
                 return rt;
             }
             case SymKind::builtin: {
-                const Type* rt = parse_builtin(s->builtin, w, false);
+                const Type* rt = parse_builtin(s->builtin, w);
                 if (!rt) {
                     error_at(w, "'" + name + "' is a procedure: it gives no value");
                     return t_error_;
@@ -2257,8 +2336,7 @@ class Parser {
 
     void screen() { out_.program.uses_screen = true; }
 
-    const Type* parse_builtin(B b, const Token& w, bool as_statement) {
-        (void)as_statement;
+    const Type* parse_builtin(B b, const Token& w) {
         switch (b) {
             case B::write:
             case B::writeln: {
@@ -2435,6 +2513,23 @@ class Parser {
                 return t_integer_;
             }
             case B::seed_random: gen_.emit_builtin(Builtin::seed_random_from_clock); return nullptr;
+            case B::break_loop:
+            case B::continue_loop:
+                if (loops_.empty()) {
+                    error_at(w, "'" + w.text + "' is only allowed inside a loop");
+                } else if (b == B::break_loop) {
+                    loops_.back().breaks.push_back(gen_.emit_jump(op_jump));
+                } else if (loops_.back().continue_target >= 0) {
+                    gen_.emit(op_jump_back, {loops_.back().continue_target});
+                } else {
+                    loops_.back().continues.push_back(gen_.emit_jump(op_jump));
+                }
+                return nullptr;
+            case B::exit_routine:
+                // Leaves the procedure (a function gives the result assigned so far), or ends
+                // the program from its main block.
+                gen_.emit(level_ == 0 ? op_halt_program : op_ret);
+                return nullptr;
             case B::clear_screen: screen(); gen_.emit_builtin(Builtin::clear_screen); return nullptr;
             case B::sound_off: screen(); gen_.emit_builtin(Builtin::sound_off); return nullptr;
             case B::cursor_column: screen(); gen_.emit_builtin(Builtin::cursor_column); return t_integer_;
@@ -2650,6 +2745,7 @@ class Parser {
     std::vector<ProcInfo> procs_;
     std::map<int, int64_t> frame_used_;
     std::vector<int> open_functions_;
+    std::vector<Loop> loops_;
     int level_ = 0;
     int64_t global_next_ = 0;
     int64_t frame_next_ = 0;

@@ -290,7 +290,9 @@ L_index: {
 L_index_str: {
     --sp;
     int32_t i = sp->i;
-    if (i < 0 || i > pc[1]) {
+    // From 1: the length in front is not a character to change (a wrong length would let a
+    // later copy read or write past the variable).
+    if (i < 1 || i > pc[1]) {
         SYNC();
         error_exit(runner_error::range_check);
     }
@@ -462,6 +464,65 @@ L_int_to_real2:
     COMPARE_S(L_le_s, <=)
     COMPARE_S(L_gt_s, >)
     COMPARE_S(L_ge_s, >=)
+L_add_k:
+    sp[-1].i = add16(int16_t(sp[-1].i), int16_t(pc[1]));
+    pc += 2;
+    NEXT();
+L_mul_k:
+    sp[-1].i = mul16(int16_t(sp[-1].i), int16_t(pc[1]));
+    pc += 2;
+    NEXT();
+L_div_k:
+    sp[-1].i = int16_t(sp[-1].i / pc[1]);
+    pc += 2;
+    NEXT();
+L_mod_k:
+    sp[-1].i = int16_t(sp[-1].i % pc[1]);
+    pc += 2;
+    NEXT();
+L_tee_w_g:
+    put_w(mem + pc[1], sp[-1].i);
+    sp[-1].i = int16_t(sp[-1].i);
+    pc += 2;
+    NEXT();
+L_tee_w_l:
+    put_w(mem + fp + pc[1], sp[-1].i);
+    sp[-1].i = int16_t(sp[-1].i);
+    pc += 2;
+    NEXT();
+#define COMPARE_K(label, op)         \
+    label:                           \
+    sp[-1].i = sp[-1].i op pc[1];    \
+    pc += 2;                         \
+    NEXT();
+    COMPARE_K(L_eq_k, ==)
+    COMPARE_K(L_ne_k, !=)
+    COMPARE_K(L_lt_k, <)
+    COMPARE_K(L_le_k, <=)
+    COMPARE_K(L_gt_k, >)
+    COMPARE_K(L_ge_k, >=)
+#define JUMP_UNLESS_I(label, op)                            \
+    label:                                                  \
+    sp -= 2;                                                \
+    pc = sp[0].i op sp[1].i ? pc + 2 : code + pc[1];        \
+    NEXT();
+    JUMP_UNLESS_I(L_jf_eq_i, ==)
+    JUMP_UNLESS_I(L_jf_ne_i, !=)
+    JUMP_UNLESS_I(L_jf_lt_i, <)
+    JUMP_UNLESS_I(L_jf_le_i, <=)
+    JUMP_UNLESS_I(L_jf_gt_i, >)
+    JUMP_UNLESS_I(L_jf_ge_i, >=)
+#define JUMP_UNLESS_K(label, op)                            \
+    label:                                                  \
+    --sp;                                                   \
+    pc = sp[0].i op pc[1] ? pc + 3 : code + pc[2];          \
+    NEXT();
+    JUMP_UNLESS_K(L_jf_eq_k, ==)
+    JUMP_UNLESS_K(L_jf_ne_k, !=)
+    JUMP_UNLESS_K(L_jf_lt_k, <)
+    JUMP_UNLESS_K(L_jf_le_k, <=)
+    JUMP_UNLESS_K(L_jf_gt_k, >)
+    JUMP_UNLESS_K(L_jf_ge_k, >=)
 L_in_range:
     sp[-1].i = sp[-1].i >= pc[1] && sp[-1].i <= pc[2];
     pc += 3;

@@ -11,6 +11,14 @@
 inline constexpr int console_cells = screen_width * screen_height;
 inline constexpr int typeahead_capacity = 512;
 
+// What the renderer's shadow (ConsoleMemory::shown) says of the terminal. The values are
+// stored in memory a started program shares, so they never change.
+enum ShownState : uint8_t {
+    shown_unknown = 0,  // repaint everything at the next frame
+    shown_valid = 1,    // the terminal shows what shown holds
+    shown_notice = 2,   // the terminal is too small and shows the notice asking for more
+};
+
 struct ConsoleMemory {
     uint32_t magic;
     uint32_t size;
@@ -18,8 +26,8 @@ struct ConsoleMemory {
     uint8_t cursor_x;
     uint8_t cursor_y;
 
-    // The renderer's shadow of the terminal. shown_valid 0: unknown, repaint everything.
-    uint8_t shown_valid;
+    // The renderer's shadow of the terminal.
+    uint8_t shown_state;  // a ShownState
     uint8_t shown_attribute_known;
     uint8_t shown_attribute;
     int16_t shown_cursor_x;  // -1: unknown

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/glyphs.h"
+#include "key_codes.h"
 
 namespace {
 
@@ -16,17 +17,33 @@ enum Modifier { plain, shift, ctrl, alt };
 struct KeyForms {
     uint8_t forms[4];
 };
+using namespace scan_code;
+constexpr KeyForms function_key(int n) {  // F1-F10, n from 0
+    return {{uint8_t(f1 + n), uint8_t(shift_f1 + n), uint8_t(ctrl_f1 + n), uint8_t(alt_f1 + n)}};
+}
 constexpr KeyForms function_keys[12] = {
-    {{59, 84, 94, 104}},  {{60, 85, 95, 105}},  {{61, 86, 96, 106}},    {{62, 87, 97, 107}},
-    {{63, 88, 98, 108}},  {{64, 89, 99, 109}},  {{65, 90, 100, 110}},   {{66, 91, 101, 111}},
-    {{67, 92, 102, 112}}, {{68, 93, 103, 113}}, {{133, 135, 137, 139}}, {{134, 136, 138, 140}},
+    function_key(0),
+    function_key(1),
+    function_key(2),
+    function_key(3),
+    function_key(4),
+    function_key(5),
+    function_key(6),
+    function_key(7),
+    function_key(8),
+    function_key(9),
+    {{f11, shift_f11, ctrl_f11, alt_f11}},
+    {{f12, shift_f12, ctrl_f12, alt_f12}},
 };
-// Shift on the grey keys gives their plain codes, as on the PC.
-constexpr KeyForms home_key{{71, 71, 119, 151}}, up_key{{72, 72, 141, 152}},
-    page_up_key{{73, 73, 132, 153}}, left_key{{75, 75, 115, 155}}, centre_key{{76, 76, 143, 76}},
-    right_key{{77, 77, 116, 157}}, end_key{{79, 79, 117, 159}}, down_key{{80, 80, 145, 160}},
-    page_down_key{{81, 81, 118, 161}}, insert_key{{82, 82, 146, 162}},
-    delete_key{{83, 83, 147, 163}};
+// Shift on the grey keys gives their plain codes, as on the PC; the centre key has no Alt form.
+constexpr KeyForms home_key{{home, home, ctrl_home, alt_home}}, up_key{{up, up, ctrl_up, alt_up}},
+    page_up_key{{page_up, page_up, ctrl_page_up, alt_page_up}},
+    left_key{{left, left, ctrl_left, alt_left}}, centre_key{{centre, centre, ctrl_centre, centre}},
+    right_key{{right, right, ctrl_right, alt_right}}, end_key{{end, end, ctrl_end, alt_end}},
+    down_key{{down, down, ctrl_down, alt_down}},
+    page_down_key{{page_down, page_down, ctrl_page_down, alt_page_down}},
+    insert_key{{insert, insert, ctrl_insert, alt_insert}},
+    delete_key{{del, del, ctrl_del, alt_del}};
 
 // xterm's modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl); Ctrl wins over Alt over Shift.
 Modifier modifier_of(int parameter) {
@@ -138,12 +155,12 @@ int alt_scan_code(uint8_t c) {
     if (c >= 'A' && c <= 'Z') c = uint8_t(c - 'A' + 'a');
     if (c >= 'a' && c <= 'z') {
         for (int i = 0; i < int(sizeof letters); ++i)
-            if (letters[i] == char(c)) return 16 + i;
+            if (letters[i] == char(c)) return alt_q + i;
     }
-    if (c >= '1' && c <= '9') return 120 + (c - '1');
-    if (c == '0') return 129;
-    if (c == '-') return 130;
-    if (c == '=') return 131;
+    if (c >= '1' && c <= '9') return alt_1 + (c - '1');
+    if (c == '0') return alt_0;
+    if (c == '-') return alt_minus;
+    if (c == '=') return alt_equals;
     return -1;
 }
 
@@ -187,7 +204,7 @@ KeyDecode decode_sequence(const uint8_t* bytes, int length, bool more_may_come) 
         if (!key) return ignored(consumed);
         return extended(consumed, key->forms[modifier_of(total > 1 ? parameters[1] : 1)]);
     }
-    if (final == 'Z') return extended(consumed, 15);  // Shift-Tab
+    if (final == 'Z') return extended(consumed, shift_tab);
     const KeyForms* key = key_for_letter(final);
     if (!key) return ignored(consumed);
     // CSI 1;m X carries the modifier in its second parameter; SS3 m X in its first.
@@ -236,21 +253,69 @@ void keys_set_terminal_sequences(std::vector<KeySequence> sequences) {
     terminal_sequences = std::move(sequences);
 }
 
+void keys_load_terminal_sequences(std::string (*lookup)(const char* capability)) {
+    using namespace scan_code;
+    // kf11 and kf12 are F11 and F12; kf13-kf22 the shifted F1-F10, as xterm describes them.
+    static const struct {
+        const char* capability;
+        uint8_t scan_code;
+    } keys[] = {
+        {"kf1", f1},
+        {"kf2", f1 + 1},
+        {"kf3", f1 + 2},
+        {"kf4", f1 + 3},
+        {"kf5", f1 + 4},
+        {"kf6", f1 + 5},
+        {"kf7", f1 + 6},
+        {"kf8", f1 + 7},
+        {"kf9", f1 + 8},
+        {"kf10", f10},
+        {"kf11", f11},
+        {"kf12", f12},
+        {"kf13", shift_f1},
+        {"kf14", shift_f1 + 1},
+        {"kf15", shift_f1 + 2},
+        {"kf16", shift_f1 + 3},
+        {"kf17", shift_f1 + 4},
+        {"kf18", shift_f1 + 5},
+        {"kf19", shift_f1 + 6},
+        {"kf20", shift_f1 + 7},
+        {"kf21", shift_f1 + 8},
+        {"kf22", shift_f1 + 9},
+        {"kcuu1", up},
+        {"kcud1", down},
+        {"kcub1", left},
+        {"kcuf1", right},
+        {"khome", home},
+        {"kend", end},
+        {"kpp", page_up},
+        {"knp", page_down},
+        {"kich1", insert},
+        {"kdch1", del},
+    };
+    std::vector<KeySequence> sequences;
+    for (const auto& k : keys) {
+        std::string bytes = lookup(k.capability);
+        if (bytes.size() > 1 && bytes[0] == '\x1b') sequences.push_back({bytes, k.scan_code});
+    }
+    keys_set_terminal_sequences(std::move(sequences));
+}
+
 KeyDecode keys_decode(const uint8_t* bytes, int length, bool more_may_come) {
     if (length <= 0) return more_may_come ? wait_for_more() : KeyDecode{};
     uint8_t c = bytes[0];
-    if (c == 0x1B) {
+    if (c == key_code::esc) {
         KeyDecode d;
         if (match_terminal_sequence(bytes, length, d, more_may_come)) return d;
-        if (length == 1) return more_may_come ? wait_for_more() : plain_code(1, 27);
+        if (length == 1) return more_may_come ? wait_for_more() : plain_code(1, key_code::esc);
         if (bytes[1] == '[' || bytes[1] == 'O') {
             if (length == 2 && more_may_come) return wait_for_more();
-            if (length == 2) return plain_code(1, 27);
+            if (length == 2) return plain_code(1, key_code::esc);
             return decode_sequence(bytes, length, more_may_come);
         }
         int scan = alt_scan_code(bytes[1]);
         if (scan >= 0) return extended(2, uint8_t(scan));
-        return plain_code(1, 27);
+        return plain_code(1, key_code::esc);
     }
     if (c == 0x7F) return plain_code(1, 8);  // the Backspace key of most terminals
     // Keys typed before the terminal left line mode arrive with Enter made a line feed.

@@ -21,6 +21,10 @@ struct KeySequence {
     uint8_t scan_code;
 };
 void keys_set_terminal_sequences(std::vector<KeySequence> sequences);
+// Sets them from the description's key capabilities (kf1-kf22, the arrows, kpp, knp, ...):
+// lookup gives a capability's bytes, "" when absent. Single bytes (a Backspace described as
+// a key, say) stay plain characters.
+void keys_load_terminal_sequences(std::string (*lookup)(const char* capability));
 
 // Decodes the first key in bytes[0..length). With more_may_come false, a prefix that could
 // still grow (a lone Esc, half a sequence) is taken as what it is so far.

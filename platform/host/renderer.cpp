@@ -34,6 +34,14 @@ struct Capabilities {
 };
 Capabilities caps;
 
+// A window scroll becomes a terminal scroll only when it saves at least this many cells: the
+// scroll itself costs about as many bytes.
+constexpr int scroll_saving_least = 16;
+// A move along the row of at most this many cells may be written over with the glyphs there.
+constexpr int rewrite_longest = 6;
+// Blank runs of at least this many cells are erased (ech) rather than written.
+constexpr int erase_run_least = 6;
+
 // Console colour number to the terminal's colour index (the PC counts blue as 1, ANSI red).
 constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -50,20 +58,34 @@ std::string colour_sequence(const std::string& format, int index, int base) {
     return "\x1b[" + std::to_string(index < 8 ? base + index : base + 60 + index - 8) + "m";
 }
 
+// Every string capability the renderer uses, named once: its terminfo name and the xterm-like
+// form used when the description lacks it ("" where the renderer has a fallback of its own).
+struct StringCapability {
+    std::string Capabilities::*field;
+    const char* name;
+    const char* builtin;
+};
+const StringCapability string_capabilities[] = {
+    {&Capabilities::cursor_address, "cup", ""},
+    {&Capabilities::reset, "sgr0", "\x1b[0m"},
+    {&Capabilities::blink, "blink", "\x1b[5m"},
+    {&Capabilities::clear, "clear", "\x1b[H\x1b[2J"},
+    {&Capabilities::enter_alternate, "smcup", "\x1b[?1049h"},
+    {&Capabilities::leave_alternate, "rmcup", "\x1b[?1049l"},
+    {&Capabilities::cursor_visible, "cnorm", "\x1b[?25h"},
+    {&Capabilities::bell, "bel", "\a"},
+    {&Capabilities::scroll_region, "csr", ""},
+    {&Capabilities::scroll_forward, "ind", ""},
+    {&Capabilities::erase_characters, "ech", ""},
+    {&Capabilities::cursor_right, "cuf", ""},
+    {&Capabilities::cursor_left, "cub", ""},
+};
+// The colour formats, read for the colour table only.
+constexpr const char* foreground_format = "setaf";
+constexpr const char* background_format = "setab";
+
 void load_builtin() {
-    caps.cursor_address.clear();
-    caps.reset = "\x1b[0m";
-    caps.blink = "\x1b[5m";
-    caps.clear = "\x1b[H\x1b[2J";
-    caps.enter_alternate = "\x1b[?1049h";
-    caps.leave_alternate = "\x1b[?1049l";
-    caps.cursor_visible = "\x1b[?25h";
-    caps.bell = "\a";
-    caps.scroll_region.clear();
-    caps.scroll_forward.clear();
-    caps.erase_characters.clear();
-    caps.cursor_right.clear();
-    caps.cursor_left.clear();
+    for (const StringCapability& c : string_capabilities) caps.*c.field = c.builtin;
     caps.colours = 256;
     caps.back_colour_erase = false;
     for (int c = 0; c < 16; ++c)
@@ -166,7 +188,9 @@ void scroll_like_the_window(ConsoleMemory& m, int terminal_rows, std::string& ou
     m.scroll_count = 0;
     if (count <= 0 || caps.scroll_region.empty() || caps.scroll_forward.empty()) return;
     if (top < 0 || bottom >= screen_height || top >= bottom || count > bottom - top) return;
-    if (differing_cells(m, top, bottom, count) + 16 >= differing_cells(m, top, bottom, 0)) return;
+    if (differing_cells(m, top, bottom, count) + scroll_saving_least >=
+        differing_cells(m, top, bottom, 0))
+        return;
     out += terminfo_format(caps.scroll_region, top, bottom);
     append_cursor_move(out, 0, bottom);
     for (int i = 0; i < count; ++i) out += caps.scroll_forward;
@@ -193,7 +217,7 @@ void scroll_like_the_window(ConsoleMemory& m, int terminal_rows, std::string& ou
 void move_to(ConsoleMemory& m, std::string& out, int x, int y) {
     if (m.shown_cursor_x == x && m.shown_cursor_y == y) return;
     int from = m.shown_cursor_x;
-    if (m.shown_cursor_y == y && from >= 0 && from < x && x - from <= 6 &&
+    if (m.shown_cursor_y == y && from >= 0 && from < x && x - from <= rewrite_longest &&
         m.shown_attribute_known) {
         std::string again;
         for (int k = from; k < x; ++k) {
@@ -227,7 +251,7 @@ int erasable_run(const ConsoleMemory& m, int x, int y) {
         return 0;
     int run = 0;
     while (x + run < screen_width && same(m.cells[y * screen_width + x + run], first)) ++run;
-    return run >= 6 ? run : 0;
+    return run >= erase_run_least ? run : 0;
 }
 
 void repaint_start(ConsoleMemory& m, std::string& out, bool& all_dirty) {
@@ -259,27 +283,15 @@ bool renderer_load(int fd) {
     caps.automatic_margins = terminfo_flag("am");
     caps.eat_newline_glitch = terminfo_flag("xenl");
     caps.back_colour_erase = terminfo_flag("bce");
+    std::string setaf = string_capability(foreground_format);
+    std::string setab = string_capability(background_format);
     int colours = terminfo_number("colors");
     // An entry that describes no colours (dumb, say) gets the common sequences for all 16.
-    caps.colours = colours > 0 && !string_capability("setaf").empty() ? colours : 256;
-    caps.cursor_address = string_capability("cup");
-    auto take = [](std::string& into, const char* name) {
-        std::string s = string_capability(name);
-        if (!s.empty()) into = s;
-    };
-    take(caps.reset, "sgr0");
-    take(caps.blink, "blink");
-    take(caps.clear, "clear");
-    take(caps.enter_alternate, "smcup");
-    take(caps.leave_alternate, "rmcup");
-    take(caps.cursor_visible, "cnorm");
-    take(caps.bell, "bel");
-    caps.scroll_region = string_capability("csr");
-    caps.scroll_forward = string_capability("ind");
-    caps.erase_characters = string_capability("ech");
-    caps.cursor_right = string_capability("cuf");
-    caps.cursor_left = string_capability("cub");
-    std::string setaf = string_capability("setaf"), setab = string_capability("setab");
+    caps.colours = colours > 0 && !setaf.empty() ? colours : 256;
+    for (const StringCapability& c : string_capabilities) {
+        std::string value = string_capability(c.name);
+        if (!value.empty()) caps.*c.field = value;
+    }
     // A description with fewer than 16 colours cannot name the bright ones; nearly every
     // terminal takes the common 90-97 for them, which keeps them explicit (not bold).
     for (int c = 0; c < 16; ++c) {
@@ -293,21 +305,21 @@ bool renderer_load(int fd) {
 void renderer_frame(ConsoleMemory& m, int columns, int rows, std::string& out) {
     if (!caps.loaded) load_builtin(), caps.loaded = true;
     if (columns < screen_width || rows < screen_height) {
-        if (m.shown_valid != 2) {
+        if (m.shown_state != shown_notice) {
             out += caps.reset;
             out += caps.clear;
             out += "Please make this window at least 80 columns by 25 rows.";
-            m.shown_valid = 2;
+            m.shown_state = shown_notice;
             m.shown_attribute_known = 0;
             m.shown_cursor_x = m.shown_cursor_y = -1;
         }
         return;
     }
     bool all_dirty = false;
-    if (m.shown_valid != 1) {
-        if (m.shown_valid == 2) out += caps.reset, out += caps.clear;
+    if (m.shown_state != shown_valid) {
+        if (m.shown_state == shown_notice) out += caps.reset, out += caps.clear;
         repaint_start(m, out, all_dirty);
-        m.shown_valid = 1;
+        m.shown_state = shown_valid;
         m.scroll_count = 0;
     } else {
         scroll_like_the_window(m, rows, out);

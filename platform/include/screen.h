@@ -4,6 +4,10 @@
 // terminal is only a view of that memory, drawn by the renderer before each wait.
 // Screen places are 1-based (columns 1-80, rows 1-25) and relative to the current window;
 // cells in screen_buffer() are 0-based, row-major, 80 to a row.
+//
+// The terminal is taken (raw mode, the alternate screen) by the first service marked
+// [takes the terminal] below; the others leave it alone, so a program that only reads its
+// attribute or sounds a tone never touches it.
 #pragma once
 
 #include <cstdint>
@@ -11,46 +15,56 @@
 #include "screen_cell.h"
 
 // The 25 x 80 cells of the screen, for direct access (the pop-up windows copy raw cells).
+// [takes the terminal]
 ScreenCell* screen_buffer();
 
-// The attribute that every write and clear uses. Reads and assigns like a byte variable.
+// The attribute that every write and clear uses. Reads and assigns like a byte variable; it
+// starts as the attribute of the cell under the cursor.
 struct TextAttribute {
     operator uint8_t() const;
     TextAttribute& operator=(uint8_t attribute);
 };
 extern TextAttribute text_attribute;
 
-// The current window, 1-based inclusive screen coordinates.
+// The current window, 1-based inclusive screen coordinates. Its edges are read without the
+// terminal; set_window homes the cursor [takes the terminal].
 void set_window(int x1, int y1, int x2, int y2);
 int window_left();
 int window_top();
 int window_right();
 int window_bottom();
 
+// [take the terminal]
 void clear_screen();
 void move_cursor(int x, int y);
 int cursor_column();
 int cursor_row();
+// Change text_attribute only.
 void set_text_colour(int colour);
 void set_background_colour(int colour);
 
 // One key code; an extended key gives 0 and leaves its scan code for the next call.
+// [takes the terminal, unless a scan code is pending]
 char read_key();
-// True when a key (or a pending scan code) can be read without waiting.
+// True when a key (or a pending scan code) can be read without waiting. [as read_key]
 bool key_pressed();
 
+// Flush the screen when the terminal is taken, never take it.
 void sound_on(int frequency);
 void sound_off();
 void delay_ms(int milliseconds);
 
 // Console output at the cursor, as every console write does (wrap, scroll, controls 7 8 10 13).
+// [take the terminal]
 void screen_write_char(char c);
 void screen_write(const char* text, int length);
 
 // Console line input: echoes and edits one line; gives it without its line end.
 // At most 126 characters are kept. Ctrl-Z is ignored unless keep_end_mark is set.
+// [takes the terminal]
 int screen_read_line(char* line, int capacity, bool keep_end_mark = false);
 
 // The break check made at key reads, line input, screen writes and system input and output:
-// a break pressed since the last check ends the program (exit code 255).
+// a break pressed since the last check ends the program (exit code 255). A flag test and, when
+// the terminal is taken and a flush is due, a flush; never takes the terminal.
 void check_break();

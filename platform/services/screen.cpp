@@ -15,12 +15,14 @@
 #include "host/console_memory.h"
 #include "host/speaker.h"
 #include "host/terminal.h"
+#include "key_codes.h"
 
 TextAttribute text_attribute;
 
 namespace {
 
-bool started = false;
+bool memory_started = false;  // window and attribute set from the console memory
+bool started = false;         // and the terminal taken too
 ConsoleMode mode = ConsoleMode::screen;
 // The window, 0-based inclusive absolute cells.
 int left = 0, top = 0, right = screen_width - 1, bottom = screen_height - 1;
@@ -75,16 +77,16 @@ void put(uint8_t c) {
     ConsoleMemory& m = mem();
     keep_cursor_in_window();
     switch (c) {
-        case 7:
+        case key_code::bell:
             terminal_ring_bell();
             return;
-        case 8:
+        case key_code::backspace:
             if (m.cursor_x > left) --m.cursor_x;
             return;
-        case 10:
+        case key_code::line_feed:
             line_feed();
             return;
-        case 13:
+        case key_code::enter:
             m.cursor_x = uint8_t(left);
             return;
         default:
@@ -111,6 +113,20 @@ KeyDecode wait_key() {
     break_exit();
 }
 
+// The program's side of the console, from the console memory alone: reading or setting the
+// attribute or the window needs no terminal.
+void screen_state_ready() {
+    if (memory_started) return;
+    memory_started = true;
+    ConsoleMemory& m = mem();
+    left = top = 0;
+    right = screen_width - 1;
+    bottom = screen_height - 1;
+    if (m.cursor_x >= screen_width) m.cursor_x = screen_width - 1;
+    if (m.cursor_y >= screen_height) m.cursor_y = screen_height - 1;
+    attribute = m.cells[m.cursor_y * screen_width + m.cursor_x].attribute & 0x7F;
+}
+
 }  // namespace
 
 ConsoleMode console_mode() {
@@ -123,14 +139,8 @@ void set_console_mode(ConsoleMode m) {
 void screen_ready() {
     if (started) return;
     started = true;
-    ConsoleMemory& m = mem();
     terminal_take();
-    left = top = 0;
-    right = screen_width - 1;
-    bottom = screen_height - 1;
-    if (m.cursor_x >= screen_width) m.cursor_x = screen_width - 1;
-    if (m.cursor_y >= screen_height) m.cursor_y = screen_height - 1;
-    attribute = m.cells[m.cursor_y * screen_width + m.cursor_x].attribute & 0x7F;
+    screen_state_ready();
 }
 
 void break_exit() {
@@ -160,12 +170,12 @@ ScreenCell* screen_buffer() {
 }
 
 TextAttribute::operator uint8_t() const {
-    screen_ready();
+    screen_state_ready();
     return attribute;
 }
 
 TextAttribute& TextAttribute::operator=(uint8_t a) {
-    screen_ready();
+    screen_state_ready();
     attribute = a;
     return *this;
 }
@@ -181,17 +191,18 @@ void set_window(int x1, int y1, int x2, int y2) {
     mem().cursor_y = uint8_t(top);
 }
 
+// The window is this program's own: its edges need neither the memory nor the terminal.
 int window_left() {
-    return screen_ready(), left + 1;
+    return left + 1;
 }
 int window_top() {
-    return screen_ready(), top + 1;
+    return top + 1;
 }
 int window_right() {
-    return screen_ready(), right + 1;
+    return right + 1;
 }
 int window_bottom() {
-    return screen_ready(), bottom + 1;
+    return bottom + 1;
 }
 
 void clear_screen() {
@@ -221,7 +232,7 @@ int cursor_row() {
 }
 
 void set_text_colour(int colour) {
-    screen_ready();
+    screen_state_ready();
     colour &= 0xFF;
     uint8_t foreground = uint8_t(colour & 15);
     uint8_t blink = (colour & 0xF0) ? 0x80 : 0;
@@ -229,7 +240,7 @@ void set_text_colour(int colour) {
 }
 
 void set_background_colour(int colour) {
-    screen_ready();
+    screen_state_ready();
     attribute = uint8_t((attribute & 0x8F) | ((colour & 7) << 4));
 }
 
@@ -248,7 +259,7 @@ char read_key() {
         // The break key gives 3; the break is still pending, so the next check ends the
         // program.
         case KeyWait::broken:
-            return char(3);
+            return char(key_code::break_key);
         case KeyWait::ended:
             break_exit();
     }
@@ -288,35 +299,35 @@ int screen_read_line(char* line, int capacity, bool keep_end_mark) {
     auto rub_out = [&]() {
         if (length == 0) return;
         --length;
-        put(8), put(' '), put(8);
+        put(key_code::backspace), put(' '), put(key_code::backspace);
     };
     for (;;) {
         KeyDecode key = wait_key();
         if (key.count == 2) continue;  // extended keys are not part of a line
         uint8_t c = key.codes[0];
         switch (c) {
-            case 13:
-                put(13), put(10);
+            case key_code::enter:
+                put(key_code::enter), put(key_code::line_feed);
                 previous_line.assign(line, size_t(length));
                 return length;
-            case 8:
-            case 19:  // Ctrl-S
+            case key_code::backspace:
+            case key_code::ctrl_s:
                 rub_out();
                 break;
-            case 27:
-            case 1:  // Ctrl-A
+            case key_code::esc:
+            case key_code::ctrl_a:
                 while (length > 0) rub_out();
                 break;
-            case 4:  // Ctrl-D: the next character of the previous line
+            case key_code::ctrl_d:  // the next character of the previous line
                 if (size_t(length) < previous_line.size())
                     add(uint8_t(previous_line[size_t(length)]));
                 break;
-            case 6:  // Ctrl-F: the rest of the previous line
+            case key_code::ctrl_f:  // the rest of the previous line
                 while (size_t(length) < previous_line.size() && length < limit)
                     add(uint8_t(previous_line[size_t(length)]));
                 break;
             default:
-                if (c >= 32 || (c == 26 && keep_end_mark)) add(c);
+                if (c >= 32 || (c == key_code::end_mark && keep_end_mark)) add(c);
                 break;
         }
     }

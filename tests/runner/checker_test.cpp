@@ -355,6 +355,76 @@ end.
   	foo;
   	^
 )"},
+    {"';' missing after a procedure heading",
+     R"(program p;
+procedure show
+begin
+  writeln('shown');
+end;
+begin
+  show;
+end.
+)",
+     R"(CASE.PAS:2:15: error: expected ';' before 'begin'
+  procedure show
+                ^
+)"},
+    {"';' before 'else'",
+     R"(program p;
+var n : integer;
+begin
+  if n = 1 then
+    n := 2;
+  else
+    n := 3;
+end.
+)",
+     R"(CASE.PAS:5:11: error: this ';' ends the 'if', so the 'else' after it has no 'if': remove the ';'
+      n := 2;
+            ^
+)"},
+    {"':=' in a condition",
+     R"(program p;
+var n : integer;
+begin
+  if n := 1 then n := 2;
+end.
+)",
+     R"(CASE.PAS:4:8: error: ':=' assigns: to compare, write '='
+    if n := 1 then n := 2;
+         ^
+)"},
+    {"'then' missing",
+     R"(program p;
+var n : integer;
+begin
+  if n = 1 n := 2;
+  n := 'x';
+end.
+)",
+     R"(CASE.PAS:4:12: error: expected 'then', found 'n'
+    if n = 1 n := 2;
+             ^
+CASE.PAS:5:8: error: cannot assign char to 'n' (integer)
+    n := 'x';
+         ^
+)"},
+    // Once made the checker loop for ever: the skip after the bad arm stopped at 'until'.
+    {"case arm cut short inside repeat",
+     R"(program p;
+var n : integer;
+begin
+  repeat
+    case n of
+      1 : ;
+      +
+  until n = 1;
+end.
+)",
+     R"(CASE.PAS:8:3: error: expected a constant, found 'until'
+    until n = 1;
+    ^
+)"},
 };
 // clang-format on
 

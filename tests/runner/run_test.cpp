@@ -36,6 +36,14 @@ const RunCase run_cases[] = {
      "program p;\nvar i : integer;\nbegin\n  i := 32767;\n  i := i + 1;\n"
      "  writeln(i, ' ', 200 * 200, ' ', -7 div 2, ' ', -7 mod 2, ' ', -32768 - 1);\nend.\n",
      "", "-32768 -25536 -3 -1 32767\r\n"},
+    {"operations with a constant operand wrap and truncate as the others do",
+     "program p;\nvar a, b : integer;\nbegin\n  a := -32768;\n  b := a;\n"
+     "  writeln(a div -1, ' ', b - 1, ' ', a * 300, ' ', -7 mod 3, ' ', 7 mod -3, ' ', -7 div 2);\n"
+     "  if b < 0 then write('neg ');\n  if not (b >= 0) then write('still ');\n  while b < -32760 do b := b + 3;\n"
+     "  writeln(b);\nend.\n",
+     "", "-32768 32767 0 -1 1 -3\r\nneg still -32759\r\n"},
+    {"a listing saved the old way: CR LF line ends and a Ctrl-Z after the end",
+     "program p;\r\nbegin\r\n  writeln('dos')\r\nend.\r\n\x1a", "", "dos\r\n"},
     {"field widths for integers, characters, strings and booleans",
      "program p;\nbegin\n  writeln(42:5, 'x':3, 'ab':4, true:6, -5:1, 'long':2);\nend.\n",
      "", "   42  x  ab  TRUE-5long\r\n"},
@@ -77,6 +85,15 @@ const RunCase run_cases[] = {
      "  for i := 5 to 1 do write('never');\n  n := 0;\n  while n < 3 do n := n + 1;\n"
      "  repeat n := n - 1 until n = 0;\n  writeln(' ', n);\nend.\n",
      "", "321 0\r\n"},
+    {"break, continue and exit",
+     "program p;\nvar i : integer;\nfunction first_square_over(limit : integer) : integer;\n"
+     "var k : integer;\nbegin\n  first_square_over := -1;\n  for k := 1 to 100 do\n"
+     "    if k * k > limit then\n    begin\n      first_square_over := k;\n      exit;\n    end;\nend;\n"
+     "begin\n  for i := 1 to 10 do\n  begin\n    if odd(i) then continue;\n    if i > 7 then break;\n"
+     "    write(i);\n  end;\n  i := 0;\n  repeat\n    i := i + 1;\n    if i = 2 then continue;\n"
+     "    write(' r', i);\n  until i >= 3;\n  writeln(' ', first_square_over(50));\n  exit;\n"
+     "  writeln('not here');\nend.\n",
+     "", "246 r1 r3 8\r\n"},
     {"reading numbers, characters and lines",
      "program p;\nvar a, b : integer;\n    r : real;\n    c : char;\n    s : string[3];\nbegin\n"
      "  readln(a, b);\n  readln(r);\n  read(c);\n  readln;\n  readln(s);\n"
@@ -116,6 +133,8 @@ const FailCase fail_cases[] = {
     {"an index outside the array",
      "program p;\nvar a : array[1..3] of integer;\n    i : integer;\nbegin\n  i := 4;\n  a[i] := 1;\nend.\n",
      "", 201, 6},
+    {"a string's length changed through s[0]",
+     "program p;\nvar s : string[3];\nbegin\n  s := 'ab';\n  s[0] := chr(200);\nend.\n", "", 201, 5},
     {"recursion without end",
      "program p;\nprocedure down(n : integer);\nbegin\n  down(n + 1);\nend;\nbegin\n  down(1);\nend.\n",
      "", 202, 4},

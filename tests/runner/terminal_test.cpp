@@ -96,4 +96,26 @@ TEST(RunnerTerminal, RunsADiskListing) {
     EXPECT_EQ(session.cell(1, 1).background, 3);
 }
 
+// The report on the screen as a native program gives it; the listing's line after the final
+// screen, once the terminal is back.
+TEST(RunnerTerminal, RunTimeErrorNamesTheLineBelowTheFinalScreen) {
+    TerminalSession session("runlisting", listing(R"(program p;
+var zero : integer;
+begin
+  clear_screen;
+  write('dividing');
+  zero := 0;
+  writeln(1 div zero);
+end.
+)"));
+    EXPECT_EQ(session.wait_for_exit(), 200);
+    EXPECT_TRUE(session.wait_for_text("P.PAS:7: run-time error 200 here")) << session.screen_text();
+    EXPECT_FALSE(session.alternate_screen());
+    std::string screen = session.screen_text();
+    size_t report = screen.find("dividingRuntime error 200 at ");
+    size_t line = screen.find("P.PAS:7:");
+    ASSERT_NE(report, std::string::npos) << screen;
+    EXPECT_LT(report, line);
+}
+
 }  // namespace

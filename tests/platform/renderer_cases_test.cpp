@@ -1,0 +1,152 @@
+// The renderer from data: a terminal description and size, the cells the terminal already
+// shows, the cells after a change, and the exact bytes that must be sent for that change.
+// One line a case; places are 0-based (column, row), as in the renderer.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/console_memory.h"
+#include "host/renderer.h"
+
+namespace {
+
+struct Paint {
+    int x, y;
+    std::string text;  // code page 437 codes, from (x, y) along the row
+    uint8_t attribute;
+};
+
+struct Scroll {
+    int top, bottom, count;  // the window's scrolls since the last frame; count -1: mixed
+};
+
+struct RendererCase {
+    const char* name;
+    const char* term;
+    bool first_frame;  // no frame sent yet: the shadow is unknown (before is not used)
+    std::vector<Paint> before;
+    std::vector<Paint> after;
+    int cursor_x, cursor_y;  // the memory's cursor after the change
+    Scroll scroll;
+    int columns, rows;  // the terminal's size
+    std::string bytes;
+};
+
+const std::string rule_a(40, 'A'), rule_b(40, 'B'), rule_c(40, 'C');
+const std::string new_row = "new" + std::string(37, ' ');
+const std::string notice = "Please make this window at least 80 columns by 25 rows.";
+constexpr Scroll none{0, 0, 0};
+
+// clang-format off
+const RendererCase cases[] = {
+    {"first frame clears in the commonest colours", "xterm-256color", true, {}, {}, 0, 0, none, 80, 25,
+     "\x1b(B\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J"},
+    {"nothing changed: nothing sent", "xterm-256color", false, {}, {}, 0, 0, none, 80, 25, ""},
+    {"changed cells only, colours set once", "xterm-256color", false, {}, {{4, 2, "AB", 0x1E}}, 0, 0, none, 80, 25,
+     "\x1b[3;5H\x1b[93m\x1b[44mAB\x1b[1;1H"},
+    {"colours in force are not sent again", "xterm-256color", false, {{4, 2, "AB", 0x1E}}, {{6, 2, "\xcd", 0x1E}}, 7, 2, none, 80, 25,
+     "\x1b[3;7H\xe2\x95\x90"},
+    {"blink on is added to the colours", "xterm-256color", false, {}, {{0, 0, "x", 0x8A}}, 0, 0, none, 80, 25,
+     "\x1b[5m\x1b[92mx\x1b[1D"},
+    {"blink off needs a reset", "xterm-256color", false, {{0, 0, "x", 0x8A}}, {{0, 0, "x", 0x0A}}, 0, 0, none, 80, 25,
+     "\x1b(B\x1b[m\x1b[92m\x1b[40mx\x1b[1D"},
+    {"blank run erased, short gaps written over", "xterm-256color", false, {{0, 1, "abcdefghijklmnopqrst", 0x07}},
+     {{1, 1, "X", 0x07}, {4, 1, "Y", 0x07}, {6, 1, std::string(14, ' '), 0x07}}, 6, 1, none, 80, 25,
+     "\x1b[2;2HXcdYf\x1b[74X"},
+    {"a short way right is written over", "xterm-256color", false, {{0, 0, "abcdefgh", 0x07}}, {{5, 0, "Z", 0x07}}, 0, 0, none, 80, 25,
+     "abcdeZ\x1b[6D"},
+    {"a long way right is a move along the row", "xterm-256color", false, {{0, 0, "abcdefghij", 0x07}}, {{8, 0, "Z", 0x07}}, 9, 0, none, 80, 25,
+     "\x1b[8CZ"},
+    {"bright colour on an 8-colour description stays a colour", "linux", false, {}, {{0, 0, "x", 0x0E}}, 0, 0, none, 80, 25,
+     "\x1b[93mx\x1b[1D"},
+    // Writing the last cell of an 80 x 25 terminal with automatic margins and no newline
+    // glitch would scroll the whole screen up.
+    {"exact size, margins, no glitch: the corner is never written", "ansi", false, {}, {{78, 24, "PQ", 0x07}}, 0, 0, none, 80, 25,
+     "\x1b[25;79HP\x1b[1;1H"},
+    {"a wider terminal: the corner is written", "ansi", false, {}, {{78, 24, "PQ", 0x07}}, 0, 0, none, 81, 25,
+     "\x1b[25;79HPQ\x1b[1;1H"},
+    {"newline glitch: the corner is written", "xterm-256color", false, {}, {{78, 24, "PQ", 0x07}}, 0, 0, none, 80, 25,
+     "\x1b[25;79HPQ\x1b[1;1H"},
+    {"too small a terminal gets the notice", "xterm-256color", false, {}, {}, 0, 0, none, 60, 20,
+     "\x1b(B\x1b[m\x1b[H\x1b[2J" + notice},
+    {"a window scroll worth it becomes a terminal scroll", "xterm-256color", false,
+     {{0, 1, rule_a, 0x07}, {0, 2, rule_b, 0x07}, {0, 3, rule_c, 0x07}},
+     {{0, 1, rule_b, 0x07}, {0, 2, rule_c, 0x07}, {0, 3, new_row, 0x07}}, 0, 0, {1, 3, 1}, 80, 25,
+     "\x1b[2;4r\x1b[4;1H\n\x1b[1;25r\x1b[4;1Hnew\x1b[1;1H"},
+    {"mixed scroll regions: only the changed cells", "xterm-256color", false,
+     {{0, 1, rule_a, 0x07}, {0, 2, rule_b, 0x07}, {0, 3, rule_c, 0x07}},
+     {{0, 1, rule_b, 0x07}, {0, 2, rule_c, 0x07}, {0, 3, new_row, 0x07}}, 0, 0, {1, 3, -1}, 80, 25,
+     "\x1b[2;1H" + rule_b + "\x1b[3;1H" + rule_c + "\x1b[4;1Hnew\x1b[77X\x1b[1;1H"},
+    {"a scroll that saves little is drawn as cells", "xterm-256color", false,
+     {{0, 1, "A", 0x07}, {0, 2, "B", 0x07}, {0, 3, "C", 0x07}},
+     {{0, 1, "B", 0x07}, {0, 2, "C", 0x07}, {0, 3, " ", 0x07}}, 0, 0, {1, 3, 1}, 80, 25,
+     "\x1b[2;1HB\x1b[3;1HC\x1b[4;1H\x1b[80X\x1b[1;1H"},
+    {"no scroll region in the description: drawn as cells", "ansi", false,
+     {{0, 1, "A", 0x07}, {0, 2, "B", 0x07}},
+     {{0, 1, "B", 0x07}, {0, 2, " ", 0x07}}, 0, 0, {1, 2, 1}, 80, 25,
+     "\x1b[2;1HB\x1b[3;1H \x1b[1;1H"},
+};
+// clang-format on
+
+void paint(ConsoleMemory& m, const std::vector<Paint>& paints) {
+    for (const Paint& p : paints)
+        for (size_t k = 0; k < p.text.size(); ++k)
+            m.cells[p.y * 80 + p.x + int(k)] = {uint8_t(p.text[k]), p.attribute};
+}
+
+std::string printable(const std::string& bytes) {
+    std::string out;
+    for (char c : bytes) {
+        if (c == '\x1b')
+            out += "\\e";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+void PrintTo(const RendererCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RendererCases : public ::testing::TestWithParam<RendererCase> {};
+
+TEST_P(RendererCases, SendsExactlyTheseBytes) {
+    const RendererCase& c = GetParam();
+    setenv("TERM", c.term, 1);
+    ASSERT_TRUE(renderer_load(2)) << c.term;
+    auto m = std::make_unique<ConsoleMemory>();
+    for (ScreenCell& cell : m->cells) cell = {' ', 0x07};
+    m->shown_cursor_x = m->shown_cursor_y = -1;
+    std::string out;
+    if (!c.first_frame) {
+        paint(*m, c.before);
+        renderer_frame(*m, 80, 25, out);
+        out.clear();
+    }
+    paint(*m, c.after);
+    m->cursor_x = uint8_t(c.cursor_x);
+    m->cursor_y = uint8_t(c.cursor_y);
+    m->scroll_top = int8_t(c.scroll.top);
+    m->scroll_bottom = int8_t(c.scroll.bottom);
+    m->scroll_count = int16_t(c.scroll.count);
+    renderer_frame(*m, c.columns, c.rows, out);
+    EXPECT_EQ(printable(out), printable(c.bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RendererCases, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<RendererCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+}  // namespace
