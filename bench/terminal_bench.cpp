@@ -14,54 +14,20 @@
 #include <vector>
 
 #include "../bench/pattern.h"
+#include "../bench/table.h"
 #include "terminal_session.h"
 
 using namespace e2e;
-using Clock = std::chrono::steady_clock;
+using bench::add;
+using bench::Clock;
+using bench::ms_since;
+using bench::ratio_verdict;
+using bench::Series;
+using bench::status_field_kb;
 
 namespace {
 
 int runs = 7;
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-struct Series {
-    std::vector<double> values;
-    double median() const {
-        std::vector<double> v = values;
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    }
-    double low() const {
-        return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
-    }
-    double high() const {
-        return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-    }
-};
-
-struct Row {
-    std::string what;
-    Series series;
-    std::string unit;
-    std::string goal;
-    std::string verdict;
-};
-std::vector<Row> table;
-
-void add(const std::string& what, Series s, const std::string& unit, const std::string& goal = "",
-         const std::string& verdict = "") {
-    table.push_back({what, std::move(s), unit, goal, verdict});
-}
-
-long status_field_kb(pid_t pid, const char* field) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
-    return -1;
-}
 
 double cpu_ms(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -190,13 +156,6 @@ void bench_less(ViewerFigures& less) {
     }
 }
 
-std::string ratio_verdict(double ours, double theirs, double goal) {
-    char text[64];
-    double r = theirs > 0 ? ours / theirs : 0;
-    std::snprintf(text, sizeof text, "%.2f %s", r, r <= goal ? "met" : "MISSED");
-    return text;
-}
-
 void compare(const std::string& what, const Series& ours, const Series& theirs,
              const std::string& unit) {
     add(what + " (displayer)", ours, unit);
@@ -299,12 +258,7 @@ int main(int argc, char** argv) {
     bench_beep();
     bench_tune();
 
-    std::printf("%-42s %10s %10s %10s  %-6s  %-18s %s\n", "measure", "median", "low", "high",
-                "unit", "goal", "result");
-    for (const Row& r : table)
-        std::printf("%-42s %10.1f %10.1f %10.1f  %-6s  %-18s %s\n", r.what.c_str(),
-                    r.series.median(), r.series.low(), r.series.high(), r.unit.c_str(),
-                    r.goal.c_str(), r.verdict.c_str());
+    bench::print_table();
     std::printf("(%d runs each; tune 3 runs)\n", runs);
     return 0;
 }

@@ -1,0 +1,211 @@
+// The listing runner's benchmarks: checking all 25 listings in one process; the runner's
+// start-up and peak memory against the native examples'; and three compute-bound programs
+// (bench/runner/) run by the runner, by Python 3 and by Lua 5.4, Debian's packages, doing the
+// same work with the same output. Prints one table of medians and spreads, with the goals.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../bench/table.h"
+#include "terminal_session.h"
+
+extern char** environ;
+
+using bench::add;
+using bench::Clock;
+using bench::ms_since;
+using bench::ratio_verdict;
+using bench::Series;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+int runs = 7;
+const fs::path source_dir = BENCH_SOURCE_DIR;
+// Debian's interpreters, not whatever else the PATH finds first.
+const char* const python = "/usr/bin/python3";
+const char* const lua = "/usr/bin/lua5.4";
+
+void need(bool ok, const std::string& what) {
+    if (!ok) {
+        std::fprintf(stderr, "benchmark step failed: %s\n", what.c_str());
+        std::exit(1);
+    }
+}
+
+struct Finished {
+    int exit_code = -1;
+    std::string output;  // standard output
+    double ms = 0;       // from the spawn to the exit
+    double peak_kb = 0;  // peak resident set
+};
+
+// Runs a program to its end with standard input empty and standard output collected.
+Finished run(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    int out[2];
+    need(pipe(out) == 0, "pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+
+    Finished f;
+    auto start = Clock::now();
+    pid_t pid = 0;
+    need(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0, command[0]);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        f.output.append(buffer, size_t(n));
+    close(out[0]);
+    int status = 0;
+    rusage usage{};
+    need(wait4(pid, &status, 0, &usage) == pid, command[0]);
+    f.ms = ms_since(start);
+    f.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    f.peak_kb = double(usage.ru_maxrss);
+    return f;
+}
+
+std::string runner() {
+    return e2e::program_path("runlisting").string();
+}
+
+std::string listing(int number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "EXAM%02d.PAS", number);
+    return (source_dir / "disk" / name).string();
+}
+
+void bench_checking() {
+    std::vector<std::string> command = {runner(), "--check"};
+    for (int number = 1; number <= 25; ++number) command.push_back(listing(number));
+    Series ms;
+    for (int i = 0; i < runs; ++i) {
+        Finished f = run(command);
+        need(f.exit_code == 0, "runlisting --check of the 25 listings");
+        ms.values.push_back(f.ms);
+    }
+    char verdict[32];
+    std::snprintf(verdict, sizeof verdict, "%s", ms.median() < 20 ? "met" : "MISSED");
+    add("check all 25 listings (one process)", ms, "ms", "< 20 ms", verdict);
+}
+
+// The ratio of the runner's figure to the native example's, for the result column.
+std::string times(double runner_figure, double native_figure) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f x native",
+                  native_figure > 0 ? runner_figure / native_figure : 0);
+    return text;
+}
+
+// The whole run of the empty program: start-up and exit, nothing else.
+void bench_empty() {
+    Series native_ms, runner_ms, native_kb, runner_kb;
+    for (int i = 0; i < runs; ++i) {
+        Finished n = run({e2e::program_path("empty").string()});
+        Finished r = run({runner(), listing(1)});
+        need(n.exit_code == 0 && r.exit_code == 0, "the empty program");
+        native_ms.values.push_back(n.ms);
+        runner_ms.values.push_back(r.ms);
+        native_kb.values.push_back(n.peak_kb);
+        runner_kb.values.push_back(r.peak_kb);
+    }
+    add("EXAM01 whole run (native empty)", native_ms, "ms");
+    add("EXAM01 whole run (runner)", runner_ms, "ms", "",
+        times(runner_ms.median(), native_ms.median()));
+    add("EXAM01 peak memory (native empty)", native_kb, "kB");
+    add("EXAM01 peak memory (runner)", runner_kb, "kB", "",
+        times(runner_kb.median(), native_kb.median()));
+}
+
+// The largest listing, noughts and crosses, in a terminal: from the start to its first question,
+// and the peak memory there.
+void bench_noughts() {
+    Series native_ms, runner_ms, native_kb, runner_kb;
+    for (int i = 0; i < runs; ++i) {
+        for (bool by_runner : {false, true}) {
+            e2e::SessionOptions options;
+            if (by_runner) options.arguments = {listing(23)};
+            auto start = Clock::now();
+            e2e::TerminalSession session(by_runner ? runner() : std::string("noughts"), options);
+            need(session.wait_for_input(10000ms), "noughts' first question");
+            double ms = ms_since(start);
+            double kb = double(bench::status_field_kb(session.pid(), "VmHWM:"));
+            (by_runner ? runner_ms : native_ms).values.push_back(ms);
+            (by_runner ? runner_kb : native_kb).values.push_back(kb);
+            session.type("\x03");
+            session.wait_for_exit();
+        }
+    }
+    add("EXAM23 start to first question (native)", native_ms, "ms");
+    add("EXAM23 start to first question (runner)", runner_ms, "ms", "",
+        times(runner_ms.median(), native_ms.median()));
+    add("EXAM23 peak memory (native noughts)", native_kb, "kB");
+    add("EXAM23 peak memory (runner)", runner_kb, "kB", "",
+        times(runner_kb.median(), native_kb.median()));
+}
+
+// Text without its carriage returns: the platform ends a line with CR LF, as a PC does.
+std::string lines_of(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+// One compute-bound program three ways, whole runs; the outputs must agree.
+void bench_program(const std::string& name, const std::string& listing_file) {
+    fs::path dir = source_dir / "bench" / "runner";
+    std::vector<std::string> by_runner = {runner(), (dir / listing_file).string()};
+    std::vector<std::string> by_python = {python, (dir / (name + ".py")).string()};
+    std::vector<std::string> by_lua = {lua, (dir / (name + ".lua")).string()};
+    Series runner_ms, python_ms, lua_ms;
+    std::string expected;
+    for (int i = 0; i < runs; ++i) {
+        Finished r = run(by_runner), p = run(by_python), l = run(by_lua);
+        need(r.exit_code == 0 && p.exit_code == 0 && l.exit_code == 0, name + ": a run failed");
+        need(lines_of(r.output) == p.output && p.output == l.output,
+             name + ": the outputs differ: runner [" + r.output + "] python [" + p.output +
+                 "] lua [" + l.output + "]");
+        runner_ms.values.push_back(r.ms);
+        python_ms.values.push_back(p.ms);
+        lua_ms.values.push_back(l.ms);
+    }
+    add(name + ": runner", runner_ms, "ms");
+    add(name + ": python3", python_ms, "ms", "< 1 x python3",
+        ratio_verdict(runner_ms.median(), python_ms.median(), 1.0));
+    add(name + ": lua5.4", lua_ms, "ms", "<= 2 x lua5.4",
+        ratio_verdict(runner_ms.median(), lua_ms.median(), 2.0));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) runs = std::max(1, std::atoi(argv[1]));
+    need(fs::exists(runner()), "runlisting is not built");
+    need(fs::exists(python) && fs::exists(lua), "python3 and lua5.4 are needed");
+    bench_checking();
+    bench_empty();
+    bench_noughts();
+    bench_program("loops", "LOOPS.PAS");
+    bench_program("sieve", "SIEVE.PAS");
+    bench_program("strings", "STRINGS.PAS");
+    bench::print_table();
+    std::printf("(%d runs each)\n", runs);
+    return 0;
+}

@@ -1,0 +1,56 @@
+// The listing's tokens: names and keywords (case-insensitive, kept in lower case), numbers,
+// quoted strings and symbols, each with its 1-based line and column. Comments { } and (* *)
+// are passed over.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace runner {
+
+enum class Tok {
+    end_of_text,
+    name,
+    integer,  // value in `integer`, may exceed 16 bits (the parser decides)
+    real,     // text in `text`
+    string,   // text in `text`, quotes undone
+    // Symbols.
+    plus, minus, star, slash, equal, not_equal, less, less_equal, greater, greater_equal,
+    open_paren, close_paren, open_bracket, close_bracket, dot, dot_dot, comma, colon,
+    semicolon, assign, caret,
+    // Keywords.
+    kw_and, kw_array, kw_begin, kw_case, kw_const, kw_div, kw_do, kw_downto, kw_else, kw_end,
+    kw_file, kw_for, kw_forward, kw_function, kw_goto, kw_if, kw_in, kw_label, kw_mod, kw_nil,
+    kw_not, kw_of, kw_or, kw_packed, kw_procedure, kw_program, kw_record, kw_repeat, kw_set,
+    kw_shl, kw_shr, kw_string, kw_then, kw_to, kw_type, kw_until, kw_uses, kw_var, kw_while,
+    kw_with, kw_xor,
+    bad,  // a character that starts no token, or an unterminated string; message in `text`
+};
+
+struct Token {
+    Tok kind = Tok::end_of_text;
+    int line = 1;
+    int column = 1;
+    int end_column = 1;  // just past the token, on its last line
+    int end_line = 1;
+    std::string text;     // a name in lower case, a string's characters, a real's digits
+    int64_t integer = 0;  // an integer's value (clamped far above 32767)
+};
+
+// A problem the lexer found outside any token: an unterminated comment.
+struct LexProblem {
+    int line;
+    int column;
+    std::string message;
+};
+
+// Cuts the whole source into tokens, ending with end_of_text.
+std::vector<Token> tokenize(std::string_view source, std::vector<LexProblem>& problems);
+
+// How a token is named in a message: 'begin', ';', the name, "end of file".
+std::string describe(const Token& token);
+std::string describe(Tok kind);
+
+}  // namespace runner

@@ -1,0 +1,729 @@
+// The virtual machine's dispatch loop: one computed jump per operation, the operation's
+// operands read inline, no allocation while running. The registers (pc, the stack tops, the
+// frame) live in locals and are written back to the Machine before anything that may end the
+// program or that a built-in needs.
+#include "vm.h"
+
+#include <cstdlib>
+
+#include "machine.h"
+#include "run_time_error.h"
+#include "screen.h"
+#include "text.h"
+
+namespace runner {
+
+namespace {
+
+Machine* running = nullptr;
+
+inline int16_t get_w(const uint8_t* p) {
+    int16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline void put_w(uint8_t* p, int32_t v) {
+    int16_t x = int16_t(v);
+    std::memcpy(p, &x, 2);
+}
+inline uint32_t get_u(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline Real get_r(const uint8_t* p) {
+    Real r;
+    std::memcpy(static_cast<void*>(&r), p, sizeof r);
+    return r;
+}
+inline void put_r(uint8_t* p, Real r) { std::memcpy(p, static_cast<const void*>(&r), sizeof r); }
+
+inline int compare(const Str& a, const Str& b) {
+    int n = a.length < b.length ? a.length : b.length;
+    int c = std::memcmp(a.text, b.text, size_t(n));
+    if (c != 0) return c;
+    return int(a.length) - int(b.length);
+}
+
+struct CallRecord {
+    const int32_t* return_pc;
+    int32_t fp;
+    int32_t frame_end;
+    int32_t saved_display;
+    int32_t proc;
+};
+
+// The break key is looked at on every backward jump and call, but the look costs a clock read:
+// once in this many, which is still well under a millisecond in the tightest loop.
+constexpr int break_interval = 512;
+
+}  // namespace
+
+int current_listing_line() { return running ? line_at(*running) : 0; }
+
+int line_at(const Machine& m) {
+    if (!m.pc || !m.program) return 0;
+    size_t at = size_t(m.pc - m.program->code.data());
+    if (at >= m.program->lines.size()) return 0;
+    return m.program->lines[at];
+}
+
+int execute(const Program& program) {
+    Machine m;
+    m.program = &program;
+    m.memory_size = program.globals.size() + size_t(frame_memory);
+    m.memory.reset(static_cast<uint8_t*>(std::calloc(m.memory_size, 1)));
+    if (!m.memory) error_exit(runner_error::stack_overflow);
+    std::memcpy(m.memory.get(), program.globals.data(), program.globals.size());
+    m.operands.reset(new Slot[operand_stack_size]);
+    m.strings.reset(new Str[string_stack_size]);
+    running = &m;
+
+    static CallRecord calls[max_call_depth];
+    int depth = 0;
+    int32_t display[max_procedure_levels + 1] = {};
+    uint8_t* const mem = m.memory.get();
+    const int32_t* const code = program.code.data();
+    const Slot* const operand_limit = m.operands.get() + operand_stack_size - operand_reserve;
+    const Str* const string_limit = m.strings.get() + string_stack_size - string_reserve;
+    const int32_t memory_size = int32_t(m.memory_size);
+
+    const int32_t* pc = code + program.main_entry;
+    Slot* sp = m.operands.get();
+    Str* ssp = m.strings.get();
+    int32_t fp = 0;  // the main program's frame is the globals
+    int32_t frame_end = int32_t(program.globals.size());
+    int break_countdown = break_interval;
+
+#define SYNC() (m.pc = pc, m.sp = sp, m.ssp = ssp)
+#define RELOAD() (sp = m.sp, ssp = m.ssp)
+
+    static void* const labels[] = {
+#define RUNNER_OP_LABEL(name) &&L_##name,
+        RUNNER_OPS(RUNNER_OP_LABEL)
+#undef RUNNER_OP_LABEL
+    };
+#define NEXT() goto* labels[*pc]
+
+    NEXT();
+
+L_halt_program:
+    running = nullptr;
+    return 0;
+L_push_int:
+    sp->i = pc[1];
+    ++sp;
+    pc += 2;
+    NEXT();
+L_push_real:
+    set_slot_real(*sp, program.reals[size_t(pc[1])]);
+    ++sp;
+    pc += 2;
+    NEXT();
+L_push_str: {
+    const StringConstant& s = program.strings[size_t(pc[1])];
+    ssp->length = s.length;
+    std::memcpy(ssp->text, s.text, s.length);
+    ++ssp;
+    pc += 2;
+    NEXT();
+}
+L_pop:
+    --sp;
+    ++pc;
+    NEXT();
+L_pop_str:
+    --ssp;
+    ++pc;
+    NEXT();
+L_addr_g:
+    sp->i = pc[1];
+    ++sp;
+    pc += 2;
+    NEXT();
+L_addr_l:
+    sp->i = fp + pc[1];
+    ++sp;
+    pc += 2;
+    NEXT();
+L_addr_d:
+    sp->i = display[pc[1]] + pc[2];
+    ++sp;
+    pc += 3;
+    NEXT();
+L_addr_param_l:
+    sp->u = get_u(mem + fp + pc[1]);
+    ++sp;
+    pc += 2;
+    NEXT();
+L_addr_param_d:
+    sp->u = get_u(mem + display[pc[1]] + pc[2]);
+    ++sp;
+    pc += 3;
+    NEXT();
+L_add_offset:
+    sp[-1].i += pc[1];
+    pc += 2;
+    NEXT();
+L_load_w_g:
+    sp->i = get_w(mem + pc[1]);
+    ++sp;
+    pc += 2;
+    NEXT();
+L_load_w_l:
+    sp->i = get_w(mem + fp + pc[1]);
+    ++sp;
+    pc += 2;
+    NEXT();
+L_load_w_d:
+    sp->i = get_w(mem + display[pc[1]] + pc[2]);
+    ++sp;
+    pc += 3;
+    NEXT();
+L_load_b_g:
+    sp->i = mem[pc[1]];
+    ++sp;
+    pc += 2;
+    NEXT();
+L_load_b_l:
+    sp->i = mem[fp + pc[1]];
+    ++sp;
+    pc += 2;
+    NEXT();
+L_load_b_d:
+    sp->i = mem[display[pc[1]] + pc[2]];
+    ++sp;
+    pc += 3;
+    NEXT();
+L_store_w_g:
+    --sp;
+    put_w(mem + pc[1], sp->i);
+    pc += 2;
+    NEXT();
+L_store_w_l:
+    --sp;
+    put_w(mem + fp + pc[1], sp->i);
+    pc += 2;
+    NEXT();
+L_store_w_d:
+    --sp;
+    put_w(mem + display[pc[1]] + pc[2], sp->i);
+    pc += 3;
+    NEXT();
+L_store_b_g:
+    --sp;
+    mem[pc[1]] = uint8_t(sp->i);
+    pc += 2;
+    NEXT();
+L_store_b_l:
+    --sp;
+    mem[fp + pc[1]] = uint8_t(sp->i);
+    pc += 2;
+    NEXT();
+L_store_b_d:
+    --sp;
+    mem[display[pc[1]] + pc[2]] = uint8_t(sp->i);
+    pc += 3;
+    NEXT();
+L_load_w:
+    sp[-1].i = get_w(mem + sp[-1].u);
+    ++pc;
+    NEXT();
+L_load_b:
+    sp[-1].i = mem[sp[-1].u];
+    ++pc;
+    NEXT();
+L_load_r:
+    set_slot_real(sp[-1], get_r(mem + sp[-1].u));
+    ++pc;
+    NEXT();
+L_load_s: {
+    --sp;
+    const uint8_t* p = mem + sp->u;
+    ssp->length = p[0];
+    std::memcpy(ssp->text, p + 1, p[0]);
+    ++ssp;
+    ++pc;
+    NEXT();
+}
+L_store_w:
+    sp -= 2;
+    put_w(mem + sp[0].u, sp[1].i);
+    ++pc;
+    NEXT();
+L_store_b:
+    sp -= 2;
+    mem[sp[0].u] = uint8_t(sp[1].i);
+    ++pc;
+    NEXT();
+L_store_r:
+    sp -= 2;
+    put_r(mem + sp[0].u, slot_real(sp[1]));
+    ++pc;
+    NEXT();
+L_store_s: {
+    --sp;
+    --ssp;
+    uint8_t* p = mem + sp->u;
+    uint8_t n = ssp->length < pc[1] ? ssp->length : uint8_t(pc[1]);
+    p[0] = n;
+    std::memcpy(p + 1, ssp->text, n);
+    pc += 2;
+    NEXT();
+}
+L_copy_block:
+    sp -= 2;
+    std::memmove(mem + sp[0].u, mem + sp[1].u, size_t(pc[1]));
+    pc += 2;
+    NEXT();
+L_index: {
+    --sp;
+    int32_t i = sp->i;
+    if (i < pc[1] || i > pc[2]) {
+        SYNC();
+        error_exit(runner_error::range_check);
+    }
+    sp[-1].i += (i - pc[1]) * pc[3];
+    pc += 4;
+    NEXT();
+}
+L_index_str: {
+    --sp;
+    int32_t i = sp->i;
+    // From 1: the length in front is not a character to change (a wrong length would let a
+    // later copy read or write past the variable).
+    if (i < 1 || i > pc[1]) {
+        SYNC();
+        error_exit(runner_error::range_check);
+    }
+    sp[-1].i += i;
+    pc += 2;
+    NEXT();
+}
+L_add_i:
+    --sp;
+    sp[-1].i = add16(int16_t(sp[-1].i), int16_t(sp[0].i));
+    ++pc;
+    NEXT();
+L_sub_i:
+    --sp;
+    sp[-1].i = sub16(int16_t(sp[-1].i), int16_t(sp[0].i));
+    ++pc;
+    NEXT();
+L_mul_i:
+    --sp;
+    sp[-1].i = mul16(int16_t(sp[-1].i), int16_t(sp[0].i));
+    ++pc;
+    NEXT();
+L_div_i:
+    --sp;
+    if (sp[0].i == 0) {
+        SYNC();
+        error_exit(error_code::division_by_zero);
+    }
+    sp[-1].i = int16_t(sp[-1].i / sp[0].i);
+    ++pc;
+    NEXT();
+L_mod_i:
+    --sp;
+    if (sp[0].i == 0) {
+        SYNC();
+        error_exit(error_code::division_by_zero);
+    }
+    sp[-1].i = int16_t(sp[-1].i % sp[0].i);
+    ++pc;
+    NEXT();
+L_neg_i:
+    sp[-1].i = int16_t(-sp[-1].i);
+    ++pc;
+    NEXT();
+L_abs_i:
+    sp[-1].i = int16_t(sp[-1].i < 0 ? -sp[-1].i : sp[-1].i);
+    ++pc;
+    NEXT();
+L_sqr_i:
+    sp[-1].i = mul16(int16_t(sp[-1].i), int16_t(sp[-1].i));
+    ++pc;
+    NEXT();
+L_and_i:
+    --sp;
+    sp[-1].i &= sp[0].i;
+    ++pc;
+    NEXT();
+L_or_i:
+    --sp;
+    sp[-1].i |= sp[0].i;
+    ++pc;
+    NEXT();
+L_xor_i:
+    --sp;
+    sp[-1].i ^= sp[0].i;
+    ++pc;
+    NEXT();
+L_not_i:
+    sp[-1].i = int16_t(~sp[-1].i);
+    ++pc;
+    NEXT();
+L_not_b:
+    sp[-1].i ^= 1;
+    ++pc;
+    NEXT();
+L_shl_i:
+    --sp;
+    sp[-1].i = (sp[0].i & 0xFFF0) ? 0 : int16_t(uint16_t(uint16_t(sp[-1].i) << sp[0].i));
+    ++pc;
+    NEXT();
+L_shr_i:
+    --sp;
+    sp[-1].i = (sp[0].i & 0xFFF0) ? 0 : int16_t(uint16_t(sp[-1].i) >> sp[0].i);
+    ++pc;
+    NEXT();
+L_odd_i:
+    sp[-1].i &= 1;
+    ++pc;
+    NEXT();
+L_add_r:
+    SYNC();
+    --sp;
+    set_slot_real(sp[-1], slot_real(sp[-1]) + slot_real(sp[0]));
+    ++pc;
+    NEXT();
+L_sub_r:
+    SYNC();
+    --sp;
+    set_slot_real(sp[-1], slot_real(sp[-1]) - slot_real(sp[0]));
+    ++pc;
+    NEXT();
+L_mul_r:
+    SYNC();
+    --sp;
+    set_slot_real(sp[-1], slot_real(sp[-1]) * slot_real(sp[0]));
+    ++pc;
+    NEXT();
+L_div_r:
+    SYNC();
+    --sp;
+    set_slot_real(sp[-1], slot_real(sp[-1]) / slot_real(sp[0]));
+    ++pc;
+    NEXT();
+L_neg_r:
+    set_slot_real(sp[-1], -slot_real(sp[-1]));
+    ++pc;
+    NEXT();
+L_abs_r:
+    set_slot_real(sp[-1], real_abs(slot_real(sp[-1])));
+    ++pc;
+    NEXT();
+L_sqr_r:
+    SYNC();
+    set_slot_real(sp[-1], slot_real(sp[-1]) * slot_real(sp[-1]));
+    ++pc;
+    NEXT();
+L_int_to_real:
+    set_slot_real(sp[-1], Real(sp[-1].i));
+    ++pc;
+    NEXT();
+L_int_to_real2:
+    set_slot_real(sp[-2], Real(sp[-2].i));
+    ++pc;
+    NEXT();
+#define COMPARE_I(label, op) \
+    label:                   \
+    --sp;                    \
+    sp[-1].i = sp[-1].i op sp[0].i; \
+    ++pc;                    \
+    NEXT();
+    COMPARE_I(L_eq_i, ==)
+    COMPARE_I(L_ne_i, !=)
+    COMPARE_I(L_lt_i, <)
+    COMPARE_I(L_le_i, <=)
+    COMPARE_I(L_gt_i, >)
+    COMPARE_I(L_ge_i, >=)
+#define COMPARE_R(label, op)                                      \
+    label:                                                        \
+    --sp;                                                         \
+    sp[-1].i = slot_real(sp[-1]) op slot_real(sp[0]); \
+    ++pc;                                                         \
+    NEXT();
+    COMPARE_R(L_eq_r, ==)
+    COMPARE_R(L_ne_r, !=)
+    COMPARE_R(L_lt_r, <)
+    COMPARE_R(L_le_r, <=)
+    COMPARE_R(L_gt_r, >)
+    COMPARE_R(L_ge_r, >=)
+#define COMPARE_S(label, op)                            \
+    label:                                              \
+    ssp -= 2;                                           \
+    sp->i = compare(ssp[0], ssp[1]) op 0;               \
+    ++sp;                                               \
+    ++pc;                                               \
+    NEXT();
+    COMPARE_S(L_eq_s, ==)
+    COMPARE_S(L_ne_s, !=)
+    COMPARE_S(L_lt_s, <)
+    COMPARE_S(L_le_s, <=)
+    COMPARE_S(L_gt_s, >)
+    COMPARE_S(L_ge_s, >=)
+L_add_k:
+    sp[-1].i = add16(int16_t(sp[-1].i), int16_t(pc[1]));
+    pc += 2;
+    NEXT();
+L_mul_k:
+    sp[-1].i = mul16(int16_t(sp[-1].i), int16_t(pc[1]));
+    pc += 2;
+    NEXT();
+L_div_k:
+    sp[-1].i = int16_t(sp[-1].i / pc[1]);
+    pc += 2;
+    NEXT();
+L_mod_k:
+    sp[-1].i = int16_t(sp[-1].i % pc[1]);
+    pc += 2;
+    NEXT();
+L_tee_w_g:
+    put_w(mem + pc[1], sp[-1].i);
+    sp[-1].i = int16_t(sp[-1].i);
+    pc += 2;
+    NEXT();
+L_tee_w_l:
+    put_w(mem + fp + pc[1], sp[-1].i);
+    sp[-1].i = int16_t(sp[-1].i);
+    pc += 2;
+    NEXT();
+#define COMPARE_K(label, op)         \
+    label:                           \
+    sp[-1].i = sp[-1].i op pc[1];    \
+    pc += 2;                         \
+    NEXT();
+    COMPARE_K(L_eq_k, ==)
+    COMPARE_K(L_ne_k, !=)
+    COMPARE_K(L_lt_k, <)
+    COMPARE_K(L_le_k, <=)
+    COMPARE_K(L_gt_k, >)
+    COMPARE_K(L_ge_k, >=)
+#define JUMP_UNLESS_I(label, op)                            \
+    label:                                                  \
+    sp -= 2;                                                \
+    pc = sp[0].i op sp[1].i ? pc + 2 : code + pc[1];        \
+    NEXT();
+    JUMP_UNLESS_I(L_jf_eq_i, ==)
+    JUMP_UNLESS_I(L_jf_ne_i, !=)
+    JUMP_UNLESS_I(L_jf_lt_i, <)
+    JUMP_UNLESS_I(L_jf_le_i, <=)
+    JUMP_UNLESS_I(L_jf_gt_i, >)
+    JUMP_UNLESS_I(L_jf_ge_i, >=)
+#define JUMP_UNLESS_K(label, op)                            \
+    label:                                                  \
+    --sp;                                                   \
+    pc = sp[0].i op pc[1] ? pc + 3 : code + pc[2];          \
+    NEXT();
+    JUMP_UNLESS_K(L_jf_eq_k, ==)
+    JUMP_UNLESS_K(L_jf_ne_k, !=)
+    JUMP_UNLESS_K(L_jf_lt_k, <)
+    JUMP_UNLESS_K(L_jf_le_k, <=)
+    JUMP_UNLESS_K(L_jf_gt_k, >)
+    JUMP_UNLESS_K(L_jf_ge_k, >=)
+L_in_range:
+    sp[-1].i = sp[-1].i >= pc[1] && sp[-1].i <= pc[2];
+    pc += 3;
+    NEXT();
+L_dup:
+    sp[0] = sp[-1];
+    ++sp;
+    ++pc;
+    NEXT();
+L_char_to_str:
+    --sp;
+    ssp->length = 1;
+    ssp->text[0] = char(sp->i);
+    ++ssp;
+    ++pc;
+    NEXT();
+L_char_to_str_under:
+    --sp;
+    ssp[0] = ssp[-1];
+    ssp[-1].length = 1;
+    ssp[-1].text[0] = char(sp->i);
+    ++ssp;
+    ++pc;
+    NEXT();
+L_chars_to_str2:
+    sp -= 2;
+    ssp[0].length = 1;
+    ssp[0].text[0] = char(sp[0].i);
+    ssp[1].length = 1;
+    ssp[1].text[0] = char(sp[1].i);
+    ssp += 2;
+    ++pc;
+    NEXT();
+L_concat: {
+    --ssp;
+    Str& a = ssp[-1];
+    int n = ssp->length;
+    if (a.length + n > 255) n = 255 - a.length;
+    std::memcpy(a.text + a.length, ssp->text, size_t(n));
+    a.length = uint8_t(a.length + n);
+    ++pc;
+    NEXT();
+}
+L_length_s:
+    --ssp;
+    sp->i = ssp->length;
+    ++sp;
+    ++pc;
+    NEXT();
+L_range_check:
+    if (sp[-1].i < pc[1] || sp[-1].i > pc[2]) {
+        SYNC();
+        error_exit(runner_error::range_check);
+    }
+    pc += 3;
+    NEXT();
+L_jump:
+    pc = code + pc[1];
+    NEXT();
+L_jump_back:
+    if (--break_countdown == 0) {
+        break_countdown = break_interval;
+        SYNC();
+        check_break();
+    }
+    pc = code + pc[1];
+    NEXT();
+L_jump_false:
+    --sp;
+    pc = sp->i ? pc + 2 : code + pc[1];
+    NEXT();
+L_jump_true:
+    --sp;
+    pc = sp->i ? code + pc[1] : pc + 2;
+    NEXT();
+L_and_then:
+    if (!sp[-1].i) {
+        pc = code + pc[1];
+    } else {
+        --sp;
+        pc += 2;
+    }
+    NEXT();
+L_or_else:
+    if (sp[-1].i) {
+        pc = code + pc[1];
+    } else {
+        --sp;
+        pc += 2;
+    }
+    NEXT();
+L_case_eq_l:
+    pc = get_w(mem + fp + pc[1]) == pc[2] ? code + pc[3] : pc + 4;
+    NEXT();
+L_case_range_l: {
+    int32_t v = get_w(mem + fp + pc[1]);
+    pc = v >= pc[2] && v <= pc[3] ? code + pc[4] : pc + 5;
+    NEXT();
+}
+#define FOR_STEP(label, base, limit_test, step)                 \
+    label: {                                                    \
+        uint8_t* var = mem + (base) + pc[1];                    \
+        int32_t v = get_w(var);                                 \
+        if (v == get_w(mem + fp + pc[2])) {                     \
+            pc += 4;                                            \
+            NEXT();                                             \
+        }                                                       \
+        put_w(var, v step 1);                                   \
+        if (--break_countdown == 0) {                           \
+            break_countdown = break_interval;                   \
+            SYNC();                                             \
+            check_break();                                      \
+        }                                                       \
+        pc = code + pc[3];                                      \
+        NEXT();                                                 \
+    }
+    FOR_STEP(L_for_up_l, fp, >, +)
+    FOR_STEP(L_for_up_g, 0, >, +)
+    FOR_STEP(L_for_down_l, fp, <, -)
+    FOR_STEP(L_for_down_g, 0, <, -)
+L_call: {
+    const Procedure& p = program.procedures[size_t(pc[1])];
+    SYNC();
+    if (--break_countdown <= 0) {
+        break_countdown = break_interval;
+        check_break();
+    }
+    int32_t new_fp = frame_end;
+    if (depth >= max_call_depth || sp > operand_limit || ssp > string_limit ||
+        int64_t(new_fp) + p.frame_size > memory_size) {
+        error_exit(runner_error::stack_overflow);
+    }
+    std::memset(mem + new_fp, 0, size_t(p.frame_size));
+    uint8_t* frame = mem + new_fp;
+    for (size_t k = p.params.size(); k-- > 0;) {
+        const ParamSlot& slot = p.params[k];
+        uint8_t* at = frame + slot.offset;
+        switch (slot.kind) {
+            case SlotKind::word: --sp; put_w(at, sp->i); break;
+            case SlotKind::byte: --sp; *at = uint8_t(sp->i); break;
+            case SlotKind::real: --sp; put_r(at, slot_real(*sp)); break;
+            case SlotKind::address: --sp; std::memcpy(at, &sp->u, 4); break;
+            case SlotKind::block: --sp; std::memcpy(at, mem + sp->u, size_t(slot.size)); break;
+            case SlotKind::string: {
+                --ssp;
+                uint8_t n = ssp->length < slot.size ? ssp->length : uint8_t(slot.size);
+                at[0] = n;
+                std::memcpy(at + 1, ssp->text, n);
+                break;
+            }
+        }
+    }
+    CallRecord& c = calls[depth++];
+    c.return_pc = pc + 2;
+    c.fp = fp;
+    c.frame_end = frame_end;
+    c.saved_display = display[p.level];
+    c.proc = pc[1];
+    display[p.level] = new_fp;
+    fp = new_fp;
+    frame_end = new_fp + p.frame_size;
+    pc = code + p.entry;
+    NEXT();
+}
+L_ret: {
+    CallRecord& c = calls[--depth];
+    const Procedure& p = program.procedures[size_t(c.proc)];
+    if (p.is_function) {
+        const uint8_t* r = mem + fp + p.result_offset;
+        switch (p.result_kind) {
+            case SlotKind::word: sp->i = get_w(r); ++sp; break;
+            case SlotKind::byte: sp->i = *r; ++sp; break;
+            case SlotKind::real: set_slot_real(*sp, get_r(r)); ++sp; break;
+            case SlotKind::string:
+                ssp->length = r[0];
+                std::memcpy(ssp->text, r + 1, r[0]);
+                ++ssp;
+                break;
+            default: break;
+        }
+    }
+    display[p.level] = c.saved_display;
+    fp = c.fp;
+    frame_end = c.frame_end;
+    pc = c.return_pc;
+    NEXT();
+}
+L_builtin: {
+    SYNC();
+    const int32_t* operands = pc + 2;
+    run_builtin(m, Builtin(pc[1]), operands);
+    RELOAD();
+    pc = operands;
+    NEXT();
+}
+L_line:
+    ++pc;
+    NEXT();
+#undef NEXT
+#undef SYNC
+#undef RELOAD
+}
+
+}  // namespace runner

@@ -1,0 +1,485 @@
+// The checker's reports: a table of bad programs, each with the exact report a learner sees,
+// and the disk's own listings, which must all check clean.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "parser.h"
+
+namespace {
+
+struct BadProgram {
+    const char* why;  // what is wrong with it
+    const char* source;
+    const char* report;  // everything runlisting writes to standard error for it
+};
+
+void PrintTo(const BadProgram& c, std::ostream* out) {
+    *out << c.why;
+}
+
+// clang-format off
+const BadProgram bad_programs[] = {
+    {"unknown name",
+     R"(program p;
+begin
+  total := 1;
+end.
+)",
+     R"(CASE.PAS:3:3: error: unknown name 'total'
+    total := 1;
+    ^
+)"},
+    {"type mismatch",
+     R"(program p;
+var n : integer;
+begin
+  n := 'ten';
+end.
+)",
+     R"(CASE.PAS:4:8: error: cannot assign string to 'n' (integer)
+    n := 'ten';
+         ^
+)"},
+    {"var argument not a variable",
+     R"(program p;
+var n : integer;
+procedure twice(var x : integer);
+begin
+  x := x * 2;
+end;
+begin
+  twice(n + 1);
+end.
+)",
+     R"(CASE.PAS:8:9: error: argument 1 of 'twice' must be a variable (the parameter is 'var')
+    twice(n + 1);
+          ^
+)"},
+    {"missing semicolon",
+     R"(program p;
+var a, b : integer;
+begin
+  a := 1
+  b := 2;
+end.
+)",
+     R"(CASE.PAS:4:9: error: expected ';' before 'b'
+    a := 1
+          ^
+)"},
+    {"missing end",
+     R"(program p;
+begin
+  writeln('hi');
+)",
+     R"(CASE.PAS:3:17: error: expected 'end' (to close the 'begin' on line 2), found the end of the file
+    writeln('hi');
+                  ^
+)"},
+    {"condition not boolean",
+     R"(program p;
+var n : integer;
+begin
+  while n do n := n - 1;
+end.
+)",
+     R"(CASE.PAS:4:9: error: the condition of 'while' must be boolean, found integer
+    while n do n := n - 1;
+          ^
+)"},
+    {"argument count",
+     R"(program p;
+begin
+  move_cursor(1);
+end.
+)",
+     R"(CASE.PAS:3:3: error: 'move_cursor' takes 2 arguments, found 1
+    move_cursor(1);
+    ^
+)"},
+    {"operator mismatch",
+     R"(program p;
+var s : string[5];
+begin
+  s := s * 2;
+end.
+)",
+     R"(CASE.PAS:4:10: error: '*' cannot combine string[5] and integer
+    s := s * 2;
+           ^
+)"},
+    {"independent errors",
+     R"(program p;
+var n : integer;
+begin
+  n := true;
+  writeln(x);
+  n := n +;
+end.
+)",
+     R"(CASE.PAS:4:8: error: cannot assign boolean to 'n' (integer)
+    n := true;
+         ^
+CASE.PAS:5:11: error: unknown name 'x'
+    writeln(x);
+            ^
+CASE.PAS:6:11: error: expected a value, found ';'
+    n := n +;
+            ^
+)"},
+    {"unknown name once",
+     R"(program p;
+begin
+  cuont := 1;
+  cuont := cuont + 1;
+end.
+)",
+     R"(CASE.PAS:3:3: error: unknown name 'cuont'
+    cuont := 1;
+    ^
+)"},
+    {"declared twice",
+     R"(program p;
+var n : integer;
+    n : real;
+begin
+end.
+)",
+     R"(CASE.PAS:3:5: error: 'n' is declared twice here
+      n : real;
+      ^
+)"},
+    {"integer too large",
+     R"(program p;
+var n : integer;
+begin
+  n := 40000;
+end.
+)",
+     R"(CASE.PAS:4:8: error: integer constant out of range (-32768 to 32767)
+    n := 40000;
+         ^
+)"},
+    {"string not closed",
+     R"(program p;
+begin
+  writeln('hello);
+end.
+)",
+     R"(CASE.PAS:3:11: error: string not closed on its line
+    writeln('hello);
+            ^
+)"},
+    {"comment not closed",
+     R"(program p;
+begin { forever
+end.
+)",
+     R"(CASE.PAS:2:7: error: comment not closed
+  begin { forever
+        ^
+)"},
+    {"duplicate case label",
+     R"(program p;
+var n : integer;
+begin
+  case n of
+    1 : n := 2;
+    0..3 : n := 4;
+  end;
+end.
+)",
+     R"(CASE.PAS:6:5: error: this case label is already used
+      0..3 : n := 4;
+      ^
+)"},
+    {"for variable assigned",
+     R"(program p;
+var i : integer;
+begin
+  for i := 1 to 3 do i := 5;
+end.
+)",
+     R"(CASE.PAS:4:22: error: 'i' cannot be changed here
+    for i := 1 to 3 do i := 5;
+                       ^
+)"},
+    {"div of reals",
+     R"(program p;
+var r : real;
+begin
+  r := r div 2;
+end.
+)",
+     R"(CASE.PAS:4:10: error: 'div' is for integers: use '/' for reals
+    r := r div 2;
+           ^
+)"},
+    {"forward without body",
+     R"(program p;
+procedure later; forward;
+begin
+  later;
+end.
+)",
+     R"(CASE.PAS:2:11: error: 'later' is declared forward but its body never follows
+  procedure later; forward;
+            ^
+)"},
+    {"final full stop",
+     R"(program p;
+begin
+end
+)",
+     R"(CASE.PAS:3:4: error: expected '.' after the program's final 'end'
+  end
+     ^
+)"},
+    {"read into boolean",
+     R"(program p;
+var b : boolean;
+begin
+  read(b);
+end.
+)",
+     R"(CASE.PAS:4:8: error: cannot read a value of type boolean
+    read(b);
+         ^
+)"},
+    {"unknown type",
+     R"(program p;
+var n : integr;
+begin
+  n := 1;
+end.
+)",
+     R"(CASE.PAS:2:9: error: unknown type 'integr'
+  var n : integr;
+          ^
+)"},
+    {"string length",
+     R"(program p;
+var s : string[300];
+begin
+end.
+)",
+     R"(CASE.PAS:2:9: error: a string's length must be 1 to 255
+  var s : string[300];
+          ^
+)"},
+    {"procedure as value",
+     R"(program p;
+var n : integer;
+procedure q;
+begin
+end;
+begin
+  n := q;
+end.
+)",
+     R"(CASE.PAS:7:8: error: 'q' is a procedure: it gives no value
+    n := q;
+         ^
+)"},
+    {"equals for assignment",
+     R"(program p;
+var n : integer;
+begin
+  n = 1;
+end.
+)",
+     R"(CASE.PAS:4:5: error: expected ':=' to assign (a single '=' compares)
+    n = 1;
+      ^
+)"},
+    {"wrong var type",
+     R"(program p;
+var r : real;
+procedure twice(var x : integer);
+begin
+  x := x * 2;
+end;
+begin
+  twice(r);
+end.
+)",
+     R"(CASE.PAS:8:9: error: argument 1 of 'twice': a variable of type integer expected, found real
+    twice(r);
+          ^
+)"},
+    {"too many arguments",
+     R"(program p;
+procedure q(a : integer);
+begin
+end;
+begin
+  q(1, 2);
+end.
+)",
+     R"(CASE.PAS:6:8: error: too many arguments for 'q' (it takes 1)
+    q(1, 2);
+         ^
+)"},
+    {"index type",
+     R"(program p;
+var a : array[1..3] of integer;
+begin
+  a['x'] := 1;
+end.
+)",
+     R"(CASE.PAS:4:5: error: index: integer expected, found char
+    a['x'] := 1;
+      ^
+)"},
+    {"constant assigned",
+     R"(program p;
+const top = 10;
+begin
+  top := 11;
+end.
+)",
+     R"(CASE.PAS:4:3: error: 'top' is a constant and cannot be assigned
+    top := 11;
+    ^
+)"},
+    {"tab before the error",
+     R"(program p;
+begin
+	foo;
+end.
+)",
+     R"(CASE.PAS:3:2: error: unknown name 'foo'
+  	foo;
+  	^
+)"},
+    {"';' missing after a procedure heading",
+     R"(program p;
+procedure show
+begin
+  writeln('shown');
+end;
+begin
+  show;
+end.
+)",
+     R"(CASE.PAS:2:15: error: expected ';' before 'begin'
+  procedure show
+                ^
+)"},
+    {"';' before 'else'",
+     R"(program p;
+var n : integer;
+begin
+  if n = 1 then
+    n := 2;
+  else
+    n := 3;
+end.
+)",
+     R"(CASE.PAS:5:11: error: this ';' ends the 'if', so the 'else' after it has no 'if': remove the ';'
+      n := 2;
+            ^
+)"},
+    {"':=' in a condition",
+     R"(program p;
+var n : integer;
+begin
+  if n := 1 then n := 2;
+end.
+)",
+     R"(CASE.PAS:4:8: error: ':=' assigns: to compare, write '='
+    if n := 1 then n := 2;
+         ^
+)"},
+    {"'then' missing",
+     R"(program p;
+var n : integer;
+begin
+  if n = 1 n := 2;
+  n := 'x';
+end.
+)",
+     R"(CASE.PAS:4:12: error: expected 'then', found 'n'
+    if n = 1 n := 2;
+             ^
+CASE.PAS:5:8: error: cannot assign char to 'n' (integer)
+    n := 'x';
+         ^
+)"},
+    // Once made the checker loop for ever: the skip after the bad arm stopped at 'until'.
+    {"case arm cut short inside repeat",
+     R"(program p;
+var n : integer;
+begin
+  repeat
+    case n of
+      1 : ;
+      +
+  until n = 1;
+end.
+)",
+     R"(CASE.PAS:8:3: error: expected a constant, found 'until'
+    until n = 1;
+    ^
+)"},
+};
+// clang-format on
+
+class BadPrograms : public ::testing::TestWithParam<BadProgram> {};
+
+TEST_P(BadPrograms, ReportEveryErrorWithItsPlace) {
+    runner::CheckResult result = runner::check_program(GetParam().source, "CASE.PAS");
+    EXPECT_FALSE(result.errors.empty());
+    EXPECT_EQ(runner::format_diagnostics(result.errors, GetParam().source, "CASE.PAS"),
+              GetParam().report);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadPrograms, ::testing::ValuesIn(bad_programs));
+
+// Nesting beyond what any listing needs is one error, not a crash of the checker's stack.
+TEST(Checker, DeepNestingIsOneError) {
+    for (const char* open_close : {"()", "[]"}) {
+        std::string expr = std::string(5000, open_close[0]) + "1" + std::string(5000, open_close[1]);
+        std::string source = "program p;\nvar n : integer;\nbegin\n  n := " + expr + ";\nend.\n";
+        runner::CheckResult result = runner::check_program(source, "DEEP.PAS");
+        ASSERT_EQ(result.errors.size(), 1u) << open_close;
+    }
+    std::string statements;
+    for (int i = 0; i < 5000; ++i) statements += "begin ";
+    for (int i = 0; i < 5000; ++i) statements += "end ";
+    runner::CheckResult result =
+        runner::check_program("program p;\nbegin\n" + statements + "\nend.\n", "DEEP.PAS");
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_EQ(result.errors[0].message, "statements nested too deeply");
+}
+
+// A listing of nothing but mistakes stops at a bounded number of reports.
+TEST(Checker, ManyErrorsAreCapped) {
+    std::string body;
+    for (int i = 0; i < 500; ++i) body += "  x" + std::to_string(i) + " := 1;\n";
+    runner::CheckResult result = runner::check_program("program p;\nbegin\n" + body + "end.\n", "MANY.PAS");
+    EXPECT_GE(result.errors.size(), 20u);
+    EXPECT_LE(result.errors.size(), 50u);
+}
+
+class DiskListings : public ::testing::TestWithParam<int> {};
+
+TEST_P(DiskListings, CheckClean) {
+    char name[16];
+    std::snprintf(name, sizeof name, "EXAM%02d.PAS", GetParam());
+    std::ifstream in(std::string(SOURCE_DIR) + "/disk/" + name, std::ios::binary);
+    ASSERT_TRUE(in) << name;
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string source = text.str();
+    runner::CheckResult result = runner::check_program(source, name);
+    EXPECT_EQ(runner::format_diagnostics(result.errors, source, name), "");
+    EXPECT_FALSE(result.program.code.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, DiskListings, ::testing::Range(1, 26));
+
+}  // namespace

@@ -1,0 +1,228 @@
+// Small programs run through runlisting on pipes: what the language computes and writes, the
+// run-time errors with their listing line, files and the printer, and the command line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "terminal_session.h"
+
+namespace {
+
+using e2e::PipeResult;
+using e2e::SessionOptions;
+
+PipeResult run_listing(const std::string& source, const std::string& input = "",
+                       SessionOptions options = {}) {
+    if (options.working_directory.empty()) options.working_directory = e2e::make_temp_dir("runner");
+    e2e::write_file(options.working_directory / "P.PAS", source);
+    options.arguments = {"P.PAS"};
+    return e2e::run_with_pipes("runlisting", input, options);
+}
+
+struct RunCase {
+    const char* what;
+    const char* source;
+    const char* input;
+    const char* output;  // standard output, exactly
+};
+
+void PrintTo(const RunCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+// clang-format off
+const RunCase run_cases[] = {
+    {"16-bit integers wrap, div and mod truncate toward zero",
+     "program p;\nvar i : integer;\nbegin\n  i := 32767;\n  i := i + 1;\n"
+     "  writeln(i, ' ', 200 * 200, ' ', -7 div 2, ' ', -7 mod 2, ' ', -32768 - 1);\nend.\n",
+     "", "-32768 -25536 -3 -1 32767\r\n"},
+    {"operations with a constant operand wrap and truncate as the others do",
+     "program p;\nvar a, b : integer;\nbegin\n  a := -32768;\n  b := a;\n"
+     "  writeln(a div -1, ' ', b - 1, ' ', a * 300, ' ', -7 mod 3, ' ', 7 mod -3, ' ', -7 div 2);\n"
+     "  if b < 0 then write('neg ');\n  if not (b >= 0) then write('still ');\n  while b < -32760 do b := b + 3;\n"
+     "  writeln(b);\nend.\n",
+     "", "-32768 32767 0 -1 1 -3\r\nneg still -32759\r\n"},
+    {"a listing saved the old way: CR LF line ends and a Ctrl-Z after the end",
+     "program p;\r\nbegin\r\n  writeln('dos')\r\nend.\r\n\x1a", "", "dos\r\n"},
+    {"field widths for integers, characters, strings and booleans",
+     "program p;\nbegin\n  writeln(42:5, 'x':3, 'ab':4, true:6, -5:1, 'long':2);\nend.\n",
+     "", "   42  x  ab  TRUE-5long\r\n"},
+    {"reals: fixed with decimals, scientific with a width or none",
+     "program p;\nvar r : real;\nbegin\n  r := 22 / 7;\n"
+     "  writeln(r:10:4, '|', r:12, '|', r, '|', -0.00001:8:4);\nend.\n",
+     "", "    3.1429| 3.14286E+00| 3.1428571429E+00| -0.0000\r\n"},
+    {"the standard functions",
+     "program p;\nbegin\n  writeln(ord('A'), chr(66), succ(1), pred('b'), abs(-3), sqr(4), odd(3),"
+     " trunc(-2.7), round(2.5), round(-2.5), sqrt(16.0):0:1, length('abc'));\nend.\n",
+     "", "65B2a316TRUE-23-34.03\r\n"},
+    {"strings: join, cut at the declared length, copy, pos, insert, delete, index",
+     "program p;\nvar s : string[6];\n    t : string;\nbegin\n  s := 'abc' + 'defgh';\n"
+     "  t := s;\n  insert('XY', t, 2);\n  delete(t, 5, 2);\n  t[1] := 'Z';\n"
+     "  writeln(s, ' ', t, ' ', copy(t, 2, 3), ' ', pos('cd', s), ' ', concat('a', 'b', 'c'));\nend.\n",
+     "", "abcdef ZXYbef XYb 3 abc\r\n"},
+    {"procedures: value and var parameters, nesting, recursion, function results",
+     "program p;\nvar n : integer;\n"
+     "function fact(k : integer) : integer;\nbegin\n  if k <= 1 then fact := 1 else fact := k * fact(k - 1);\nend;\n"
+     "procedure outer(step : integer; var total : integer);\n  procedure add;\n  begin\n    total := total + step;\n  end;\n"
+     "begin\n  add;\n  add;\nend;\n"
+     "begin\n  n := 1;\n  outer(20, n);\n  writeln(n, ' ', fact(7));\nend.\n",
+     "", "41 5040\r\n"},
+    {"records, arrays of two dimensions, typed constants, enumerations",
+     "program p;\ntype colour = (red, green, blue);\n  point = record x, y : integer; end;\n"
+     "const primes : array[1..4] of integer = (2, 3, 5, 7);\n"
+     "var g : array[1..2, 1..3] of char;\n    a, b : point;\n    c : colour;\nbegin\n"
+     "  a.x := 1; a.y := 2; b := a; a.x := 9;\n  g[2, 3] := 'q';\n"
+     "  for c := red to blue do write(ord(c));\n"
+     "  writeln(' ', b.x, a.x, ' ', g[2][3], ' ', primes[4]);\nend.\n",
+     "", "012 19 q 7\r\n"},
+    {"case with lists, ranges and else; in with a set of constants",
+     "program p;\nvar c : char;\nbegin\n  for c := 'a' to 'e' do\n    case c of\n"
+     "      'a', 'e' : write('V');\n      'b'..'c' : write('-');\n    else write('?');\n    end;\n"
+     "  if 'z' in ['x'..'z'] then writeln(' in');\nend.\n",
+     "", "V--?V in\r\n"},
+    {"loops: downto, while, repeat; a for loop that never starts",
+     "program p;\nvar i, n : integer;\nbegin\n  for i := 3 downto 1 do write(i);\n"
+     "  for i := 5 to 1 do write('never');\n  n := 0;\n  while n < 3 do n := n + 1;\n"
+     "  repeat n := n - 1 until n = 0;\n  writeln(' ', n);\nend.\n",
+     "", "321 0\r\n"},
+    {"break, continue and exit",
+     "program p;\nvar i : integer;\nfunction first_square_over(limit : integer) : integer;\n"
+     "var k : integer;\nbegin\n  first_square_over := -1;\n  for k := 1 to 100 do\n"
+     "    if k * k > limit then\n    begin\n      first_square_over := k;\n      exit;\n    end;\nend;\n"
+     "begin\n  for i := 1 to 10 do\n  begin\n    if odd(i) then continue;\n    if i > 7 then break;\n"
+     "    write(i);\n  end;\n  i := 0;\n  repeat\n    i := i + 1;\n    if i = 2 then continue;\n"
+     "    write(' r', i);\n  until i >= 3;\n  writeln(' ', first_square_over(50));\n  exit;\n"
+     "  writeln('not here');\nend.\n",
+     "", "246 r1 r3 8\r\n"},
+    {"reading numbers, characters and lines",
+     "program p;\nvar a, b : integer;\n    r : real;\n    c : char;\n    s : string[3];\nbegin\n"
+     "  readln(a, b);\n  readln(r);\n  read(c);\n  readln;\n  readln(s);\n"
+     "  writeln(a + b, ' ', r:0:2, ' ', c, ' ', s);\nend.\n",
+     "12 30\n2.5\nxyz\nabcdef\n", "42 2.50 x abc\r\n"},
+};
+// clang-format on
+
+class Runs : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(Runs, WriteWhatTheProgramComputes) {
+    PipeResult r = run_listing(GetParam().source, GetParam().input);
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(r.output, GetParam().output);
+    EXPECT_EQ(r.exit_code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Runs, ::testing::ValuesIn(run_cases));
+
+struct FailCase {
+    const char* what;
+    const char* source;
+    const char* input;
+    int code;
+    int line;
+};
+
+void PrintTo(const FailCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+const FailCase fail_cases[] = {
+    {"division by zero", "program p;\nvar z : integer;\nbegin\n  z := 0;\n  writeln(1 div z);\nend.\n",
+     "", 200, 5},
+    {"real division by zero", "program p;\nvar z : real;\nbegin\n  z := 0;\n  writeln(1 / z);\nend.\n",
+     "", 200, 5},
+    {"an index outside the array",
+     "program p;\nvar a : array[1..3] of integer;\n    i : integer;\nbegin\n  i := 4;\n  a[i] := 1;\nend.\n",
+     "", 201, 6},
+    {"a string's length changed through s[0]",
+     "program p;\nvar s : string[3];\nbegin\n  s := 'ab';\n  s[0] := chr(200);\nend.\n", "", 201, 5},
+    {"recursion without end",
+     "program p;\nprocedure down(n : integer);\nbegin\n  down(n + 1);\nend;\nbegin\n  down(1);\nend.\n",
+     "", 202, 4},
+    {"a number that cannot be read", "program p;\nvar n : integer;\nbegin\n  readln(n);\nend.\n",
+     "abc\n", 106, 4},
+    {"a file that is not there",
+     "program p;\nvar f : text;\nbegin\n  open_for_reading(f, 'nothing.txt');\nend.\n", "", 2, 4},
+    {"a real too large", "program p;\nvar r : real;\n    i : integer;\nbegin\n  r := 1e30;\n"
+     "  for i := 1 to 10 do r := r * r;\nend.\n", "", 205, 6},
+};
+
+class Failures : public ::testing::TestWithParam<FailCase> {};
+
+// The platform's report on the console, its code as the exit code, the listing line after it.
+TEST_P(Failures, ReportTheErrorAndTheListingLine) {
+    PipeResult r = run_listing(GetParam().source, GetParam().input);
+    char report[32];
+    std::snprintf(report, sizeof report, "Runtime error %03d at ", GetParam().code);
+    EXPECT_NE(r.output.find(report), std::string::npos) << r.output;
+    EXPECT_EQ(r.exit_code, GetParam().code);
+    char line[64];
+    std::snprintf(line, sizeof line, "P.PAS:%d: run-time error %03d here\n", GetParam().line,
+                  GetParam().code);
+    EXPECT_EQ(r.errors, line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Failures, ::testing::ValuesIn(fail_cases));
+
+TEST(Runner, AProgramWithErrorsDoesNotRun) {
+    PipeResult r = run_listing("program p;\nbegin\n  writeln('started');\n  x := 1;\n  y := 2;\nend.\n");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.errors,
+              "P.PAS:4:3: error: unknown name 'x'\n    x := 1;\n    ^\n"
+              "P.PAS:5:3: error: unknown name 'y'\n    y := 2;\n    ^\n");
+}
+
+TEST(Runner, HaltEndsWithItsCode) {
+    PipeResult r = run_listing("program p;\nbegin\n  write('a');\n  halt(3);\n  write('b');\nend.\n");
+    EXPECT_EQ(r.output, "a");
+    EXPECT_EQ(r.exit_code, 3);
+}
+
+TEST(Runner, WritesAndReadsTextFilesByName) {
+    std::filesystem::path dir = e2e::make_temp_dir("runner-files");
+    SessionOptions options;
+    options.working_directory = dir;
+    PipeResult r = run_listing(
+        "program p;\nvar f : text;\n    line : string;\n    n, total : integer;\nbegin\n"
+        "  open_for_writing(f, 'out.txt');\n  writeln(f, 'first line');\n  writeln(f, 12:4);\n"
+        "  close_file(f);\n  open_for_reading(f, 'out.txt');\n  readln(f, line);\n  total := 0;\n"
+        "  while not eof(f) do\n  begin\n    readln(f, n);\n    total := total + n;\n  end;\n"
+        "  close_file(f);\n  writeln(line, ' ', total);\nend.\n",
+        "", options);
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(r.output, "first line 12\r\n");
+    EXPECT_EQ(e2e::read_file(dir / "out.txt"), "first line\r\n  12\r\n");
+}
+
+TEST(Runner, PrinterGetsItsLines) {
+    std::filesystem::path dir = e2e::make_temp_dir("runner-printer");
+    SessionOptions options;
+    options.working_directory = dir;
+    options.printer = dir / "printer.out";
+    PipeResult r = run_listing("program p;\nbegin\n  writeln(printer, 'to paper', 7:3);\nend.\n", "",
+                               options);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_EQ(e2e::read_file(dir / "printer.out"), "to paper  7\r\n");
+}
+
+// --check runs nothing and reports every file; the exit code says whether all were clean.
+TEST(Runner, CheckOnlyTakesManyFiles) {
+    std::filesystem::path dir = e2e::make_temp_dir("runner-check");
+    e2e::write_file(dir / "GOOD.PAS", "program good;\nbegin\n  writeln('ran');\nend.\n");
+    e2e::write_file(dir / "BAD.PAS", "program bad;\nbegin\n  writeln(nothing);\nend.\n");
+    SessionOptions options;
+    options.working_directory = dir;
+    options.arguments = {"--check", "GOOD.PAS", "GOOD.PAS"};
+    PipeResult clean = e2e::run_with_pipes("runlisting", "", options);
+    EXPECT_EQ(clean.exit_code, 0);
+    EXPECT_EQ(clean.output, "");
+    options.arguments = {"--check", "GOOD.PAS", "BAD.PAS", "MISSING.PAS"};
+    PipeResult dirty = e2e::run_with_pipes("runlisting", "", options);
+    EXPECT_EQ(dirty.exit_code, 1);
+    EXPECT_EQ(dirty.output, "");
+    EXPECT_EQ(dirty.errors,
+              "BAD.PAS:3:11: error: unknown name 'nothing'\n    writeln(nothing);\n"
+              "            ^\nrunlisting: cannot open MISSING.PAS\n");
+}
+
+}  // namespace

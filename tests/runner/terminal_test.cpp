@@ -1,0 +1,121 @@
+// runlisting in a terminal: the screen services as the examples have them, and the break key
+// stopping a listing that loops without any output.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "terminal_session.h"
+
+namespace {
+
+using e2e::Key;
+using e2e::SessionOptions;
+using e2e::TerminalSession;
+
+SessionOptions listing(const std::string& source) {
+    SessionOptions options;
+    options.working_directory = e2e::make_temp_dir("runner-terminal");
+    e2e::write_file(options.working_directory / "P.PAS", source);
+    options.arguments = {"P.PAS"};
+    return options;
+}
+
+TEST(RunnerTerminal, ScreenServicesColourAndPlace) {
+    TerminalSession session("runlisting", listing(R"(program p;
+var key : char;
+begin
+  clear_screen;
+  set_text_colour(14);
+  set_background_colour(1);
+  move_cursor(10, 5);
+  write('Hi');
+  key := read_key;
+  set_text_colour(26);
+  write(upper_case(key), cursor_column:3);
+end.
+)"));
+    ASSERT_TRUE(session.wait_for_text_at(10, 5, "Hi")) << session.screen_text();
+    e2e::Cell h = session.cell(10, 5);
+    EXPECT_EQ(h.foreground, 14);
+    EXPECT_EQ(h.background, 1);
+    EXPECT_TRUE(session.wait_for_cursor(12, 5));
+    session.type("q");
+    ASSERT_EQ(session.wait_for_exit(), 0);
+    EXPECT_EQ(session.row_text(5).substr(9, 6), "HiQ 13");
+    EXPECT_TRUE(session.cell(12, 5).blink);
+    EXPECT_EQ(session.cell(12, 5).foreground, 10);
+}
+
+TEST(RunnerTerminal, BreakStopsABusyLoop) {
+    TerminalSession session("runlisting", listing(R"(program p;
+var n : integer;
+begin
+  clear_screen;
+  write('busy');
+  while true do
+    n := n + 1;
+end.
+)"));
+    ASSERT_TRUE(session.wait_for_text("busy"));
+    session.press(Key::ctrl_c);
+    EXPECT_EQ(session.wait_for_exit(), 255);
+}
+
+TEST(RunnerTerminal, BreakStopsABusyForLoopInAProcedure) {
+    TerminalSession session("runlisting", listing(R"(program p;
+var n : integer;
+procedure spin;
+var i : integer;
+begin
+  for i := 1 to 30000 do
+    n := n + i;
+end;
+begin
+  clear_screen;
+  write('spinning');
+  repeat
+    spin;
+  until false;
+end.
+)"));
+    ASSERT_TRUE(session.wait_for_text("spinning"));
+    session.press(Key::ctrl_c);
+    EXPECT_EQ(session.wait_for_exit(), 255);
+}
+
+// A listing of the disk, run in its folder as a learner runs it.
+TEST(RunnerTerminal, RunsADiskListing) {
+    SessionOptions options;
+    options.working_directory = DISK_DIR;
+    options.arguments = {"EXAM13.PAS"};
+    TerminalSession session("runlisting", options);
+    ASSERT_TRUE(session.wait_for_cursor(50, 12)) << session.screen_text();
+    EXPECT_EQ(session.row_text(12).substr(19, 29), "Do you have a colour monitor?");
+    session.type_line("y");
+    ASSERT_EQ(session.wait_for_exit(), 0);
+    EXPECT_EQ(session.cell(1, 1).background, 3);
+}
+
+// The report on the screen as a native program gives it; the listing's line after the final
+// screen, once the terminal is back.
+TEST(RunnerTerminal, RunTimeErrorNamesTheLineBelowTheFinalScreen) {
+    TerminalSession session("runlisting", listing(R"(program p;
+var zero : integer;
+begin
+  clear_screen;
+  write('dividing');
+  zero := 0;
+  writeln(1 div zero);
+end.
+)"));
+    EXPECT_EQ(session.wait_for_exit(), 200);
+    EXPECT_TRUE(session.wait_for_text("P.PAS:7: run-time error 200 here")) << session.screen_text();
+    EXPECT_FALSE(session.alternate_screen());
+    std::string screen = session.screen_text();
+    size_t report = screen.find("dividingRuntime error 200 at ");
+    size_t line = screen.find("P.PAS:7:");
+    ASSERT_NE(report, std::string::npos) << screen;
+    EXPECT_LT(report, line);
+}
+
+}  // namespace
