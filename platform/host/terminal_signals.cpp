@@ -1,8 +1,12 @@
-// The signals: the break key, resizes, continuing after a suspend and the fatal ones. The
-// handlers only set flags and wake a waiting poll; the fatal ones give the terminal back first.
+// The signals: the break key, resizes, stopping and continuing, and the fatal ones. The
+// handlers only set flags and wake a waiting poll, except the stop signal's and the fatal ones,
+// which give the terminal back first with write and tcsetattr alone.
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -35,10 +39,75 @@ void on_continue(int) {
     wake();
 }
 
+// How long a program ended by a signal waits for the program it started to end too.
+constexpr long long child_end_wait_ms = 2000;
+
+// Passes a termination on to the started program and waits for it a bounded time, so that it
+// ends (and stops its sound) before this one gives the terminal back.
+void end_child_first(int signal_number) {
+    pid_t child = tty.child_pid;
+    if (child <= 0) return;
+    kill(child, signal_number);
+    for (long long waited = 0; waited < child_end_wait_ms; waited += 10) {
+        int status = 0;
+        pid_t r = waitpid(child, &status, WNOHANG);
+        if (r == child || (r < 0 && errno != EINTR)) break;
+        timespec step{0, 10 * 1000000L};
+        nanosleep(&step, nullptr);
+    }
+    tty.child_pid = 0;
+}
+
+// A started program whose parent is gone (killed outright, say) puts the terminal back as
+// the parent would have: the normal screen, the final screen and the shell's modes.
+void take_over_from_parent() {
+    if (tty.parent_pid <= 0 || getppid() == tty.parent_pid) return;
+    tty.own_console = true;
+    tty.saved_modes = tty.outer_modes;
+}
+
 void on_fatal(int signal_number) {
+    if (signal_number == SIGTERM || signal_number == SIGHUP) end_child_first(signal_number);
+    if (signal_number == SIGHUP) take_over_from_parent();
     terminal_release_from_signal();
     std::signal(signal_number, SIG_DFL);
     raise(signal_number);
+}
+
+void install_handler(int signal_number, void (*handler)(int), int flags);
+
+// Stopped from outside (kill -TSTP; typed Ctrl-Z is a character here): the normal screen and
+// the shell's modes while stopped, as full-screen programs do; ours again on continuing, and
+// a repaint. While a started program runs, it is the one on the terminal: this one just stops.
+void on_stop(int) {
+    int saved_errno = errno;
+    bool drawn = tty.state == TerminalMode::terminal && !tty.released && tty.child_pid == 0;
+    bool line_modes = tty.line_modes_changed && tty.child_pid == 0;
+    if (drawn) {
+        terminal_write_all(tty.output_fd, tty.leave_bytes.data(), tty.leave_bytes.size());
+        if (tty.modes_fd >= 0) tcsetattr(tty.modes_fd, TCSADRAIN, &tty.outer_modes);
+    }
+    termios line_mode_modes{};
+    if (line_modes) {
+        tcgetattr(0, &line_mode_modes);
+        tcsetattr(0, TCSADRAIN, &tty.saved_modes);
+    }
+    std::signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);
+    // Continued.
+    install_handler(SIGTSTP, on_stop, SA_RESTART);
+    if (line_modes) tcsetattr(0, TCSANOW, &line_mode_modes);
+    if (drawn) {
+        if (tty.modes_fd >= 0) tcsetattr(tty.modes_fd, TCSANOW, &tty.raw_modes);
+        terminal_write_all(tty.output_fd, tty.enter_bytes.data(), tty.enter_bytes.size());
+        tty.continue_flag = 1;
+        wake();
+    }
+    errno = saved_errno;
 }
 
 void install_handler(int signal_number, void (*handler)(int), int flags) {
@@ -77,10 +146,15 @@ void signals_install() {
     install_handler(SIGINT, on_interrupt, 0);
     install_handler(SIGWINCH, on_resize, SA_RESTART);
     install_handler(SIGCONT, on_continue, SA_RESTART);
+    install_handler(SIGTSTP, on_stop, SA_RESTART);
     install_handler(SIGPIPE, SIG_IGN, 0);
     for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         install_handler(s, on_fatal, SA_RESETHAND | SA_NODEFER);
     std::atexit(terminal_release);
+}
+
+void signals_forward_to(pid_t child) {
+    tty.child_pid = child;
 }
 
 bool break_pending() {
