@@ -32,17 +32,17 @@ struct Capabilities {
     std::string leave_alternate;
     std::string cursor_visible;
     std::string bell;
-    std::string scroll_region;     // csr, for tiparm
-    std::string scroll_forward;    // ind
-    std::string erase_characters;  // ech, for tiparm
-    std::string cursor_right;      // cuf, for tiparm
-    std::string cursor_left;       // cub, for tiparm
-    std::string carriage_return;   // cr
-    std::string cursor_down;       // cud1
-    std::string insert_character;  // ich1
-    std::string insert_characters; // ich, for tiparm
-    std::string enter_insert;      // smir
-    std::string leave_insert;      // rmir
+    std::string scroll_region;      // csr, for tiparm
+    std::string scroll_forward;     // ind
+    std::string erase_characters;   // ech, for tiparm
+    std::string cursor_right;       // cuf, for tiparm
+    std::string cursor_left;        // cub, for tiparm
+    std::string carriage_return;    // cr
+    std::string cursor_down;        // cud1
+    std::string insert_character;   // ich1
+    std::string insert_characters;  // ich, for tiparm
+    std::string enter_insert;       // smir
+    std::string leave_insert;       // rmir
 };
 Capabilities caps;
 

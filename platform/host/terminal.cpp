@@ -97,9 +97,8 @@ std::string program_name() {
 
 // Headless with a keyboard: the user would otherwise type at a blank screen without knowing.
 void tell_of_headless_run() {
-    std::string line = program_name() +
-                       ": the output is not a terminal, so this runs without a screen and prints "
-                       "its final screen at the end.\n";
+    std::string line =
+        program_name() + ": runs without a screen; its final screen is printed at the end.\n";
     terminal_write_all(2, line.data(), line.size());
 }
 

@@ -74,7 +74,23 @@ void on_fatal(int signal_number) {
     raise(signal_number);
 }
 
-void install_handler(int signal_number, void (*handler)(int), int flags);
+// A hang-up that the parent did not pass on may come from its death (its terminal's session
+// ending with it, or the death signal set at launch): the parent is given a moment to be gone,
+// so that this program knows to put the terminal back in its place.
+constexpr int parent_gone_wait_ms = 200;
+
+void on_hangup(int signal_number, siginfo_t* info, void*) {
+    bool from_parent =
+        info != nullptr && info->si_code == SI_USER && info->si_pid == tty.parent_pid;
+    if (tty.parent_pid > 0 && !from_parent) {
+        for (int waited = 0; waited < parent_gone_wait_ms && getppid() == tty.parent_pid;
+             waited += 10) {
+            timespec step{0, 10 * 1000000L};
+            nanosleep(&step, nullptr);
+        }
+    }
+    on_fatal(signal_number);
+}
 
 // Stopped from outside (kill -TSTP; typed Ctrl-Z is a character here): the normal screen and
 // the shell's modes while stopped, as full-screen programs do; ours again on continuing, and
@@ -92,14 +108,10 @@ void on_stop(int) {
         tcgetattr(0, &line_mode_modes);
         tcsetattr(0, TCSADRAIN, &tty.saved_modes);
     }
-    std::signal(SIGTSTP, SIG_DFL);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    raise(SIGTSTP);
+    // SIGSTOP, not a default SIGTSTP: the kernel drops the latter in an orphaned process group
+    // (a program started by a terminal emulator or a session manager), and it would not stop.
+    raise(SIGSTOP);
     // Continued.
-    install_handler(SIGTSTP, on_stop, SA_RESTART);
     if (line_modes) tcsetattr(0, TCSANOW, &line_mode_modes);
     if (drawn) {
         if (tty.modes_fd >= 0) tcsetattr(tty.modes_fd, TCSANOW, &tty.raw_modes);
@@ -148,8 +160,15 @@ void signals_install() {
     install_handler(SIGCONT, on_continue, SA_RESTART);
     install_handler(SIGTSTP, on_stop, SA_RESTART);
     install_handler(SIGPIPE, SIG_IGN, 0);
-    for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    for (int s : {SIGTERM, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         install_handler(s, on_fatal, SA_RESETHAND | SA_NODEFER);
+    struct sigaction hangup {};
+    hangup.sa_sigaction = on_hangup;
+    sigemptyset(&hangup.sa_mask);
+    // Held while it runs: the second hang-up of a parent's death (the session's, then the
+    // death signal's) must not end the program half-way through giving the terminal back.
+    hangup.sa_flags = SA_SIGINFO;
+    sigaction(SIGHUP, &hangup, nullptr);
     std::atexit(terminal_release);
 }
 

@@ -24,10 +24,10 @@ struct TerminalState {
     bool last_byte_was_cr = false;  // byte input: a line feed after a carriage return is one Enter
     termios saved_modes{};          // the modes as found, put back on every way out
     termios raw_modes{};            // ours, set again after a suspend or a started program
-    termios outer_modes{};          // the shell's: saved_modes, or the first program's when inherited
-    pid_t parent_pid = 0;           // with an inherited console: the program that started us
-    volatile pid_t child_pid = 0;   // a started program being waited for, 0 when none
-    int columns = 80;               // the terminal's size, as last read
+    termios outer_modes{};  // the shell's: saved_modes, or the first program's when inherited
+    pid_t parent_pid = 0;   // with an inherited console: the program that started us
+    volatile pid_t child_pid = 0;  // a started program being waited for, 0 when none
+    int columns = 80;              // the terminal's size, as last read
     int rows = 25;
     int pending_bells = 0;             // bells rung since the last flush, sent with it
     std::string frame;                 // the bytes of one flush, reused

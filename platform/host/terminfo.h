@@ -4,7 +4,7 @@
 
 #include <string>
 
-bool terminfo_load(int fd);                     // false when TERM names no known terminal
+bool terminfo_load(int fd);  // false when TERM names no known terminal
 // The raw capability as the description holds it (padding marks included); "" when absent.
 std::string terminfo_string(const char* name);
 bool terminfo_flag(const char* name);
