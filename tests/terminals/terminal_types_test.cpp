@@ -192,6 +192,46 @@ TEST(JobControl, StoppedFromOutsideGivesTheTerminalBackUntilContinued) {
     EXPECT_EQ(s.terminal_modes(), s.initial_terminal_modes());
 }
 
+// The same for the whole job while the displayer runs an example: the example gives the
+// terminal back and takes it again; the displayer waiting for it leaves the terminal alone.
+TEST(JobControl, AStoppedJobWithAnExampleRunningComesBackToTheExample) {
+    fs::path dir = make_temp_dir("stopped");
+    write_file(dir / "EXAM01.PAS", "waits for a key\r\n");
+    write_file(dir / "EXAM01.EXE", std::string("#!/bin/sh\nexec ") + PROBE + " wait\n");
+    chmod((dir / "EXAM01.EXE").c_str(), 0755);
+    SessionOptions o;
+    o.working_directory = dir;
+    TerminalSession s("displayer", o);
+    ASSERT_TRUE(s.wait_for_text(menu_prompt));
+    s.type_line("1");
+    ASSERT_TRUE(s.wait_for_text("Display & Run"));
+    s.type("Y");
+    ASSERT_TRUE(s.wait_for_text("F1 - HELP"));
+    s.type(" ");
+    ASSERT_TRUE(s.wait_for_text("waits for a key"));
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_for_text("PRINT-OUT"));
+    s.type("N");
+    ASSERT_TRUE(s.wait_for_text("waiting"));
+    const std::string raw_modes = s.terminal_modes();
+    kill(-s.pid(), SIGTSTP);  // the job: the displayer's process group
+    ASSERT_TRUE(s.wait_until([&] { return process_state(s.pid()) == 'T'; }));
+    ASSERT_TRUE(s.wait_until([&] { return !s.alternate_screen(); }));
+    EXPECT_EQ(s.terminal_modes(), s.initial_terminal_modes());
+    kill(-s.pid(), SIGCONT);
+    ASSERT_TRUE(s.wait_until([&] {
+        return s.alternate_screen() && s.row_text(1).substr(0, 7) == "waiting";
+    })) << s.screen_text();
+    EXPECT_EQ(s.terminal_modes(), raw_modes);
+    s.type("x");
+    ASSERT_TRUE(s.wait_for_text("Press any key to return to MENU....")) << s.screen_text();
+    s.type("x");
+    ASSERT_TRUE(s.wait_for_text(menu_prompt));
+    s.type_line("99");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+    EXPECT_EQ(s.terminal_modes(), s.initial_terminal_modes());
+}
+
 // The displayer ended while an example plays a tone: a termination is passed on and the
 // example ends first; killed outright, the example hears of it and puts the terminal back.
 TEST(JobControl, DisplayerEndedWhileAnExampleRuns) {
