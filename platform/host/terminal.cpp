@@ -110,6 +110,7 @@ void tell_of_headless_run() {
                        "\" cannot place the cursor (its description has no cursor addressing), "
                        "which this program needs for its screen.\n";
     terminal_write_all(2, line.data(), line.size());
+    terminal_release_from_signal();  // only a line-mode change can have been made
     std::_Exit(cannot_draw_exit_code);
 }
 

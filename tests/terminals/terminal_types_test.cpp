@@ -15,7 +15,6 @@
 #include "terminal_session.h"
 
 using namespace e2e;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -33,6 +32,32 @@ char process_state(pid_t pid) {
     std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
     size_t end = stat.rfind(')');
     return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
+}
+
+// A disk whose one example, EXAM01, is the probe in `mode`.
+SessionOptions disk_of_one_example(const char* mode) {
+    SessionOptions o;
+    o.working_directory = make_temp_dir("one-example");
+    write_file(o.working_directory / "EXAM01.PAS", "the probe\r\n");
+    write_file(o.working_directory / "EXAM01.EXE",
+               std::string("#!/bin/sh\nexec ") + PROBE + " " + mode + "\n");
+    chmod((o.working_directory / "EXAM01.EXE").c_str(), 0755);
+    return o;
+}
+
+// From the menu to the example running: its listing shown, Esc, no print-out.
+void run_the_example(TerminalSession& s, const char* example_shows) {
+    ASSERT_TRUE(s.wait_for_text(menu_prompt));
+    s.type_line("1");
+    ASSERT_TRUE(s.wait_for_text("Display & Run"));
+    s.type("Y");
+    ASSERT_TRUE(s.wait_for_text("F1 - HELP"));
+    s.type(" ");
+    ASSERT_TRUE(s.wait_for_text("the probe"));
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_for_text("PRINT-OUT"));
+    s.type("N");
+    ASSERT_TRUE(s.wait_for_text(example_shows));
 }
 
 bool has_colour_sequence(const std::string& bytes) {
@@ -195,24 +220,8 @@ TEST(JobControl, StoppedFromOutsideGivesTheTerminalBackUntilContinued) {
 // The same for the whole job while the displayer runs an example: the example gives the
 // terminal back and takes it again; the displayer waiting for it leaves the terminal alone.
 TEST(JobControl, AStoppedJobWithAnExampleRunningComesBackToTheExample) {
-    fs::path dir = make_temp_dir("stopped");
-    write_file(dir / "EXAM01.PAS", "waits for a key\r\n");
-    write_file(dir / "EXAM01.EXE", std::string("#!/bin/sh\nexec ") + PROBE + " wait\n");
-    chmod((dir / "EXAM01.EXE").c_str(), 0755);
-    SessionOptions o;
-    o.working_directory = dir;
-    TerminalSession s("displayer", o);
-    ASSERT_TRUE(s.wait_for_text(menu_prompt));
-    s.type_line("1");
-    ASSERT_TRUE(s.wait_for_text("Display & Run"));
-    s.type("Y");
-    ASSERT_TRUE(s.wait_for_text("F1 - HELP"));
-    s.type(" ");
-    ASSERT_TRUE(s.wait_for_text("waits for a key"));
-    s.press(Key::escape);
-    ASSERT_TRUE(s.wait_for_text("PRINT-OUT"));
-    s.type("N");
-    ASSERT_TRUE(s.wait_for_text("waiting"));
+    TerminalSession s("displayer", disk_of_one_example("wait"));
+    ASSERT_NO_FATAL_FAILURE(run_the_example(s, "waiting"));
     const std::string raw_modes = s.terminal_modes();
     kill(-s.pid(), SIGTSTP);  // the job: the displayer's process group
     ASSERT_TRUE(s.wait_until([&] { return process_state(s.pid()) == 'T'; }));
@@ -242,25 +251,10 @@ TEST(JobControl, DisplayerEndedWhileAnExampleRuns) {
     for (Case c :
          {Case{SIGTERM, 128 + SIGTERM}, Case{SIGHUP, 128 + SIGHUP}, Case{SIGKILL, 128 + SIGKILL}}) {
         SCOPED_TRACE(c.signal_number);
-        fs::path dir = make_temp_dir("killed");
-        write_file(dir / "EXAM01.PAS", "sounds a tone\r\n");
-        write_file(dir / "EXAM01.EXE", std::string("#!/bin/sh\nexec ") + PROBE + " tone\n");
-        chmod((dir / "EXAM01.EXE").c_str(), 0755);
-        SessionOptions o;
-        o.working_directory = dir;
-        o.audio_file = dir / "audio.raw";
+        SessionOptions o = disk_of_one_example("tone");
+        o.audio_file = o.working_directory / "audio.raw";
         TerminalSession s("displayer", o);
-        ASSERT_TRUE(s.wait_for_text(menu_prompt));
-        s.type_line("1");
-        ASSERT_TRUE(s.wait_for_text("Display & Run"));
-        s.type("Y");
-        ASSERT_TRUE(s.wait_for_text("F1 - HELP"));
-        s.type(" ");
-        ASSERT_TRUE(s.wait_for_text("sounds a tone"));
-        s.press(Key::escape);
-        ASSERT_TRUE(s.wait_for_text("PRINT-OUT"));
-        s.type("N");
-        ASSERT_TRUE(s.wait_for_text("sounding"));
+        ASSERT_NO_FATAL_FAILURE(run_the_example(s, "sounding"));
         std::string children = read_file("/proc/" + std::to_string(s.pid()) + "/task/" +
                                          std::to_string(s.pid()) + "/children");
         pid_t example = pid_t(std::stol(children));
