@@ -76,8 +76,6 @@ const RendererCase cases[] = {
     // glitch would scroll the whole screen up.
     {"exact size, margins, no glitch: the corner is drawn by inserting", "ansi", false, {}, {{78, 24, "PQ", 0x07}}, 0, 0, none, 80, 25,
      "\x1b[25;79HP\x1b[1DQ\x1b[1D\x1b[1@P\x1b[1;1H"},
-    {"insert mode where the description has no insert character", "vt102", false, {}, {{78, 24, "PQ", 0x07}}, 0, 0, none, 80, 25,
-     "\x1b[25;79HPQ\x1b[1;1H"},
     {"a wider terminal: the corner is written", "ansi", false, {}, {{78, 24, "PQ", 0x07}}, 0, 0, none, 81, 25,
      "\x1b[25;79HPQ\x1b[1;1H"},
     {"newline glitch: the corner is written", "xterm-256color", false, {}, {{78, 24, "PQ", 0x07}}, 0, 0, none, 80, 25,

@@ -104,6 +104,16 @@ TEST(TerminalTypes, NoCursorAddressingEndsAScreenProgramAtOnce) {
         EXPECT_EQ(s.output().find('\n'), s.output().size() - 1) << "one line";
         EXPECT_EQ(s.terminal_modes(), s.initial_terminal_modes());
     }
+    // No TERM at all: the built-in sequences, as for an unknown type.
+    SessionOptions unset;
+    unset.unset_environment = {"TERM"};
+    unset.arguments = {"keys"};
+    TerminalSession drawn(PROBE, unset);
+    EXPECT_TRUE(drawn.wait_for_text("keys: "));
+    EXPECT_TRUE(drawn.alternate_screen());
+    drawn.type("q");
+    EXPECT_EQ(drawn.wait_for_exit(), 0);
+
     TerminalSession s("multiply", with_term("dumb"));
     ASSERT_TRUE(s.wait_for_text("first number ?"));
     s.type_line("6");
