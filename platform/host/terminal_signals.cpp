@@ -48,6 +48,7 @@ void end_child_first(int signal_number) {
     pid_t child = tty.child_pid;
     if (child <= 0) return;
     kill(child, signal_number);
+    kill(child, SIGCONT);  // a stopped program could not act on it
     for (long long waited = 0; waited < child_end_wait_ms; waited += 10) {
         int status = 0;
         pid_t r = waitpid(child, &status, WNOHANG);
