@@ -48,8 +48,9 @@ std::string marker(int line) {
     return text;
 }
 
-// 500 lines of listing-like text, no two alike, each with a marker the benchmark can wait for.
-std::string listing() {
+// 500 lines of listing-like text, no two alike, each with a marker the benchmark can wait for;
+// each line from `shortest` to shortest + spread - 1 characters.
+std::string listing(size_t shortest = 30, size_t spread = 45) {
     static const char* const words[] = {
         "begin", "end;", "writeln(",     "count",  ":=",        "if",     "then",
         "while", "do",   "move_cursor(", "x,",     "y);",       "repeat", "until",
@@ -58,7 +59,7 @@ std::string listing() {
     unsigned seed = 1;
     for (int n = 1; n <= 500; ++n) {
         std::string line = "{ " + marker(n) + " }";
-        size_t length = 30 + (n * 37) % 45;
+        size_t length = shortest + (n * 37) % spread;
         while (line.size() < length) {
             seed = seed * 1103515245u + 12345u;
             line += ' ';
@@ -92,9 +93,10 @@ void step(TerminalSession& s, const std::function<void()>& input, const std::str
     bytes.values.push_back(double(s.bytes_received() - before));
 }
 
-void bench_displayer(ViewerFigures& viewer, Series& menu_ms, Series& menu_bytes) {
+void bench_displayer(ViewerFigures& viewer, Series& menu_ms, Series& menu_bytes,
+                     const std::string& text) {
     std::filesystem::path dir = make_temp_dir("bench");
-    write_file(dir / "EXAM01.PAS", listing());
+    write_file(dir / "EXAM01.PAS", text);
     for (int run = 0; run < runs; ++run) {
         SessionOptions o;
         o.working_directory = dir;
@@ -131,9 +133,9 @@ void bench_displayer(ViewerFigures& viewer, Series& menu_ms, Series& menu_bytes)
     }
 }
 
-void bench_less(ViewerFigures& less) {
+void bench_less(ViewerFigures& less, const std::string& text) {
     std::filesystem::path dir = make_temp_dir("bench-less");
-    write_file(dir / "EXAM01.PAS", listing());
+    write_file(dir / "EXAM01.PAS", text);
     for (int run = 0; run < runs; ++run) {
         SessionOptions o;
         o.working_directory = dir;
@@ -240,14 +242,21 @@ int main(int argc, char** argv) {
     if (argc > 1) runs = std::max(1, std::atoi(argv[1]));
     ViewerFigures ours, less;
     Series menu_ms, menu_bytes;
-    bench_displayer(ours, menu_ms, menu_bytes);
-    bench_less(less);
+    bench_displayer(ours, menu_ms, menu_bytes, listing());
+    bench_less(less, listing());
+    // A listing of short lines (10-19 characters), where moving from row to row is most of
+    // what a page costs.
+    ViewerFigures ours_short, less_short;
+    Series unused_ms, unused_bytes;
+    bench_displayer(ours_short, unused_ms, unused_bytes, listing(10, 10));
+    bench_less(less_short, listing(10, 10));
     add("displayer: start to main menu", menu_ms, "ms");
     add("displayer: main menu", menu_bytes, "bytes");
     compare("viewer: first page", ours.first_ms, less.first_ms, "ms");
     compare("viewer: first page", ours.first_bytes, less.first_bytes, "bytes");
     compare("viewer: PgDn", ours.page_ms, less.page_ms, "ms");
     compare("viewer: PgDn", ours.page_bytes, less.page_bytes, "bytes");
+    compare("viewer: PgDn, short lines", ours_short.page_bytes, less_short.page_bytes, "bytes");
     compare("viewer: Down", ours.line_ms, less.line_ms, "ms");
     compare("viewer: Down", ours.line_bytes, less.line_bytes, "bytes");
     compare("peak resident memory", ours.peak_kb, less.peak_kb, "kB");

@@ -4,6 +4,8 @@
 // 0-based screen place.
 #pragma once
 
+#include <termios.h>
+
 #include <cstdint>
 
 #include "screen_cell.h"
@@ -39,6 +41,11 @@ struct ConsoleMemory {
     int8_t scroll_top;
     int8_t scroll_bottom;
     int16_t scroll_count;
+
+    // The terminal's modes as the program that created this memory found them, so that a
+    // program it started can put them back when it is stopped, or when its parent is gone.
+    uint8_t outer_modes_known;
+    termios outer_modes;
 
     // Bumped by every program that attaches, so the parent knows whether the child drew here.
     uint32_t attach_count;

@@ -164,10 +164,37 @@ int alt_scan_code(uint8_t c) {
     return -1;
 }
 
+// The control strings a terminal may send (answers to queries, pastes): OSC (Esc ]), DCS
+// (Esc P), SOS (Esc X), PM (Esc ^) and APC (Esc _), each ended by BEL or ST (Esc \).
+bool starts_control_string(uint8_t second) {
+    return second == ']' || second == 'P' || second == 'X' || second == '^' || second == '_';
+}
+
+// Swallows a whole control string. One cut short by another Esc ends before it; one still
+// open when no more bytes come is dropped as far as it goes, except a bare Esc P, which is
+// Alt-P typed.
+KeyDecode decode_control_string(const uint8_t* bytes, int length, bool more_may_come) {
+    for (int i = 2; i < length; ++i) {
+        if (bytes[i] == 0x07) return ignored(i + 1);
+        if (bytes[i] != key_code::esc) continue;
+        if (i + 1 >= length) break;
+        return ignored(bytes[i + 1] == '\\' ? i + 2 : i);
+    }
+    if (more_may_come) return wait_for_more();
+    if (length == 2 && bytes[1] == 'P') return extended(2, uint8_t(alt_scan_code('p')));
+    return ignored(length);
+}
+
 // CSI (Esc [) and SS3 (Esc O) sequences. bytes[0] is Esc.
 KeyDecode decode_sequence(const uint8_t* bytes, int length, bool more_may_come) {
     bool ss3 = bytes[1] == 'O';
     int i = 2;
+    // An X10 mouse report: Esc [ M and three bytes of button and place, whatever they are.
+    if (!ss3 && bytes[2] == 'M') {
+        constexpr int report = 6;
+        if (length < report) return more_may_come ? wait_for_more() : ignored(length);
+        return ignored(report);
+    }
     // The Linux console's F1-F5: Esc [ [ A .. E.
     if (!ss3 && i < length && bytes[i] == '[') {
         if (i + 1 >= length) return more_may_come ? wait_for_more() : ignored(length);
@@ -308,6 +335,8 @@ KeyDecode keys_decode(const uint8_t* bytes, int length, bool more_may_come) {
         KeyDecode d;
         if (match_terminal_sequence(bytes, length, d, more_may_come)) return d;
         if (length == 1) return more_may_come ? wait_for_more() : plain_code(1, key_code::esc);
+        if (starts_control_string(bytes[1]))
+            return decode_control_string(bytes, length, more_may_come);
         if (bytes[1] == '[' || bytes[1] == 'O') {
             if (length == 2 && more_may_come) return wait_for_more();
             if (length == 2) return plain_code(1, key_code::esc);

@@ -1,9 +1,11 @@
 // Launch by fork and exec of a path (never a search of PATH, never a shell). The child gets
 // the environment, the console memory's descriptor named in it, and default signal handling;
-// the parent ignores the break key while it waits, as the child owns the console.
+// the parent ignores the break key while it waits, as the child owns the console, and passes
+// a termination on to it.
 #include "host/launch.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,11 +62,16 @@ int launch_and_wait(const std::string& name, const std::string& tail) {
     sigaction(SIGINT, &ignore, &old_int);
     sigaction(SIGQUIT, &ignore, &old_quit);
 
+    pid_t parent = getpid();
     pid_t child = fork();
     if (child == 0) {
-        for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGPIPE, SIGSEGV, SIGBUS,
-                      SIGFPE, SIGILL, SIGABRT})
+        for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGTSTP, SIGPIPE,
+                      SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
             std::signal(s, SIG_DFL);
+        // Should this program be killed outright, the child hears of it as a hang-up and
+        // gives the terminal back; a parent already gone before this line ends it at once.
+        prctl(PR_SET_PDEATHSIG, SIGHUP);
+        if (getppid() != parent) _exit(128 + SIGHUP);
         if (fd >= 0) fcntl(fd, F_SETFD, 0);  // the one descriptor the child inherits on purpose
         execve(path.c_str(), argv.data(), envp.data());
         _exit(127);
@@ -72,9 +79,11 @@ int launch_and_wait(const std::string& name, const std::string& tail) {
     int result = -1;
     bool drew = false;
     if (child > 0) {
+        signals_forward_to(child);
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+        signals_forward_to(0);
         if (WIFEXITED(status)) {
             result = WEXITSTATUS(status);
             drew = result != 127;

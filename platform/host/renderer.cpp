@@ -10,15 +10,21 @@
 
 namespace {
 
+// The fixed strings hold the bytes to send (padding already dealt with); the formats hold the
+// description's raw form, turned into bytes by format() once their parameters are in.
 struct Capabilities {
     bool loaded = false;
+    bool described = false;  // a description was read (TERM named a known terminal)
     bool automatic_margins = true;
     bool eat_newline_glitch = true;
     bool back_colour_erase = false;
+    bool monochrome = false;  // no colours: attributes shown as bold, reverse and blink
     int colours = 256;
     std::string cursor_address;  // format for tiparm, or empty for the built-in form
     std::string reset;           // sgr0
     std::string blink;
+    std::string bold;
+    std::string reverse;
     std::string foreground[16];
     std::string background[8];
     std::string clear;
@@ -26,11 +32,17 @@ struct Capabilities {
     std::string leave_alternate;
     std::string cursor_visible;
     std::string bell;
-    std::string scroll_region;     // csr, for tiparm
-    std::string scroll_forward;    // ind
-    std::string erase_characters;  // ech, for tiparm
-    std::string cursor_right;      // cuf, for tiparm
-    std::string cursor_left;       // cub, for tiparm
+    std::string scroll_region;      // csr, for tiparm
+    std::string scroll_forward;     // ind
+    std::string erase_characters;   // ech, for tiparm
+    std::string cursor_right;       // cuf, for tiparm
+    std::string cursor_left;        // cub, for tiparm
+    std::string carriage_return;    // cr
+    std::string cursor_down;        // cud1
+    std::string insert_character;   // ich1
+    std::string insert_characters;  // ich, for tiparm
+    std::string enter_insert;       // smir
+    std::string leave_insert;       // rmir
 };
 Capabilities caps;
 
@@ -42,16 +54,28 @@ constexpr int rewrite_longest = 6;
 // Blank runs of at least this many cells are erased (ech) rather than written.
 constexpr int erase_run_least = 6;
 
+// A cursor move down of at most this many rows may be a run of line feeds.
+constexpr int line_feeds_longest = 3;
+
 // Console colour number to the terminal's colour index (the PC counts blue as 1, ANSI red).
 constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// How light each console colour looks on a grey-scale display (0-100): a monochrome terminal
+// shows a background lighter than its text as reverse video.
+constexpr int lightness[16] = {0, 8, 39, 47, 20, 28, 39, 67, 33, 41, 72, 80, 53, 61, 72, 100};
 
 std::string string_capability(const char* name) {
     return terminfo_string(name);
 }
 
-std::string colour_sequence(const std::string& format, int index, int base) {
-    if (!format.empty()) {
-        std::string s = terminfo_format(format, index);
+// A parameterised capability's bytes; "" when the description's format fails.
+std::string format(const std::string& capability, int first, int second = 0) {
+    return terminfo_bytes(terminfo_format(capability, first, second));
+}
+
+std::string colour_sequence(const std::string& capability, int index, int base) {
+    if (!capability.empty()) {
+        std::string s = format(capability, index);
         if (!s.empty()) return s;
     }
     // The common forms when the description has none: 30-37, and 90-97 for the bright ones.
@@ -64,21 +88,30 @@ struct StringCapability {
     std::string Capabilities::*field;
     const char* name;
     const char* builtin;
+    bool parameterised = false;  // kept as a format for format()
 };
 const StringCapability string_capabilities[] = {
-    {&Capabilities::cursor_address, "cup", ""},
+    {&Capabilities::cursor_address, "cup", "", true},
     {&Capabilities::reset, "sgr0", "\x1b[0m"},
     {&Capabilities::blink, "blink", "\x1b[5m"},
+    {&Capabilities::bold, "bold", "\x1b[1m"},
+    {&Capabilities::reverse, "rev", "\x1b[7m"},
     {&Capabilities::clear, "clear", "\x1b[H\x1b[2J"},
     {&Capabilities::enter_alternate, "smcup", "\x1b[?1049h"},
     {&Capabilities::leave_alternate, "rmcup", "\x1b[?1049l"},
     {&Capabilities::cursor_visible, "cnorm", "\x1b[?25h"},
     {&Capabilities::bell, "bel", "\a"},
-    {&Capabilities::scroll_region, "csr", ""},
+    {&Capabilities::scroll_region, "csr", "", true},
     {&Capabilities::scroll_forward, "ind", ""},
-    {&Capabilities::erase_characters, "ech", ""},
-    {&Capabilities::cursor_right, "cuf", ""},
-    {&Capabilities::cursor_left, "cub", ""},
+    {&Capabilities::erase_characters, "ech", "", true},
+    {&Capabilities::cursor_right, "cuf", "", true},
+    {&Capabilities::cursor_left, "cub", "", true},
+    {&Capabilities::carriage_return, "cr", "\r"},
+    {&Capabilities::cursor_down, "cud1", "\n"},
+    {&Capabilities::insert_character, "ich1", ""},
+    {&Capabilities::insert_characters, "ich", "", true},
+    {&Capabilities::enter_insert, "smir", ""},
+    {&Capabilities::leave_insert, "rmir", ""},
 };
 // The colour formats, read for the colour table only.
 constexpr const char* foreground_format = "setaf";
@@ -88,6 +121,8 @@ void load_builtin() {
     for (const StringCapability& c : string_capabilities) caps.*c.field = c.builtin;
     caps.colours = 256;
     caps.back_colour_erase = false;
+    caps.monochrome = false;
+    caps.described = false;
     for (int c = 0; c < 16; ++c)
         caps.foreground[c] = colour_sequence("", ansi_colour[c & 7] + (c & 8), 30);
     for (int c = 0; c < 8; ++c) caps.background[c] = colour_sequence("", ansi_colour[c], 40);
@@ -95,7 +130,7 @@ void load_builtin() {
 
 void append_cursor_move(std::string& out, int x, int y) {
     if (!caps.cursor_address.empty()) {
-        std::string s = terminfo_format(caps.cursor_address, y, x);
+        std::string s = format(caps.cursor_address, y, x);
         if (!s.empty()) {
             out += s;
             return;
@@ -108,23 +143,27 @@ void append_cursor_move(std::string& out, int x, int y) {
     out += 'H';
 }
 
-// The shortest move from a known place: along the row when it stays on it.
-void append_cursor_move_from(std::string& out, int from_x, int from_y, int x, int y) {
-    std::string best;
-    append_cursor_move(best, x, y);
-    if (from_y == y && from_x >= 0 && from_x != x) {
-        const std::string& along = x > from_x ? caps.cursor_right : caps.cursor_left;
-        if (!along.empty()) {
-            std::string s = terminfo_format(along, x > from_x ? x - from_x : from_x - x);
-            if (!s.empty() && s.size() < best.size()) best = s;
-        }
-    }
-    out += best;
+// What a monochrome terminal can show of an attribute.
+enum MonoLook : uint8_t { mono_bold = 1, mono_reverse = 2, mono_blink = 4 };
+uint8_t mono_look(uint8_t attribute) {
+    int fg = attribute & 15, bg = (attribute >> 4) & 7;
+    uint8_t look = 0;
+    if (fg & 8) look |= mono_bold;
+    if (lightness[bg] > lightness[fg]) look |= mono_reverse;
+    if (attribute & 0x80) look |= mono_blink;
+    return look;
 }
 
 // All of an attribute from a reset, whatever was in force.
 void append_whole_attribute(std::string& out, uint8_t attribute) {
     out += caps.reset;
+    if (caps.monochrome) {
+        uint8_t look = mono_look(attribute);
+        if (look & mono_bold) out += caps.bold;
+        if (look & mono_reverse) out += caps.reverse;
+        if (look & mono_blink) out += caps.blink;
+        return;
+    }
     if (attribute & 0x80) out += caps.blink;
     out += caps.foreground[attribute & 15];
     out += caps.background[(attribute >> 4) & 7];
@@ -138,9 +177,12 @@ void append_attribute(std::string& out, ConsoleMemory& m, uint8_t attribute) {
     bool known = m.shown_attribute_known;
     int old_fg = m.shown_attribute & 15, old_bg = (m.shown_attribute >> 4) & 7;
     bool old_blink = m.shown_attribute & 0x80;
-    // Blink can only be switched off by a reset of everything.
-    bool reset = !known || (old_blink && !blink);
-    if (reset) {
+    if (caps.monochrome) {
+        // Bold and reverse, like blink, can only be switched off by a reset of everything.
+        if (!known || mono_look(attribute) != mono_look(m.shown_attribute))
+            append_whole_attribute(out, attribute);
+    } else if (!known || (old_blink && !blink)) {
+        // Blink can only be switched off by a reset of everything.
         append_whole_attribute(out, attribute);
     } else {
         if (blink && !old_blink) out += caps.blink;
@@ -191,10 +233,10 @@ void scroll_like_the_window(ConsoleMemory& m, int terminal_rows, std::string& ou
     if (differing_cells(m, top, bottom, count) + scroll_saving_least >=
         differing_cells(m, top, bottom, 0))
         return;
-    out += terminfo_format(caps.scroll_region, top, bottom);
+    out += format(caps.scroll_region, top, bottom);
     append_cursor_move(out, 0, bottom);
     for (int i = 0; i < count; ++i) out += caps.scroll_forward;
-    out += terminfo_format(caps.scroll_region, 0, terminal_rows - 1);
+    out += format(caps.scroll_region, 0, terminal_rows - 1);
     m.shown_cursor_x = m.shown_cursor_y = -1;  // setting the region homes the cursor
     for (int y = top; y <= bottom; ++y) {
         for (int x = 0; x < screen_width; ++x) {
@@ -212,32 +254,64 @@ void scroll_like_the_window(ConsoleMemory& m, int terminal_rows, std::string& ou
     }
 }
 
-// Puts the terminal's cursor at (x, y): a short way along the same row is cheaper written over
-// with the glyphs already there than with a cursor move.
+// The cells from..x-1 of row y written again, when the terminal shows them already in the
+// colours in force: a short way right that can be cheaper than a move.
+bool append_rewrite(const ConsoleMemory& m, std::string& out, int from, int x, int y) {
+    if (from >= x || x - from > rewrite_longest || !m.shown_attribute_known) return false;
+    for (int k = from; k < x; ++k) {
+        ScreenCell shown = m.shown[y * screen_width + k];
+        if (shown.attribute != m.shown_attribute || !same(shown, m.cells[y * screen_width + k]))
+            return false;
+    }
+    for (int k = from; k < x; ++k) append_glyph(out, m.shown[y * screen_width + k].character);
+    return true;
+}
+
+// The shortest way along row y from column from (known) to x: none, written over, or a
+// relative move; false when the description has none that applies.
+bool append_along(const ConsoleMemory& m, std::string& out, int from, int x, int y) {
+    if (from == x) return true;
+    std::string over, move;
+    bool rewrite = append_rewrite(m, over, from, x, y);
+    const std::string& along = x > from ? caps.cursor_right : caps.cursor_left;
+    if (!along.empty()) move = format(along, x > from ? x - from : from - x);
+    if (rewrite && (move.empty() || over.size() <= move.size())) {
+        out += over;
+        return true;
+    }
+    if (move.empty()) return false;
+    out += move;
+    return true;
+}
+
+// Puts the terminal's cursor at (x, y) the shortest way the terminal offers: an absolute move,
+// a move or a rewrite along the row, or line feeds down (after a carriage return or not)
+// and then along.
 void move_to(ConsoleMemory& m, std::string& out, int x, int y) {
-    if (m.shown_cursor_x == x && m.shown_cursor_y == y) return;
-    int from = m.shown_cursor_x;
-    if (m.shown_cursor_y == y && from >= 0 && from < x && x - from <= rewrite_longest &&
-        m.shown_attribute_known) {
-        std::string again;
-        for (int k = from; k < x; ++k) {
-            ScreenCell shown = m.shown[y * screen_width + k];
-            if (shown.attribute != m.shown_attribute ||
-                !same(shown, m.cells[y * screen_width + k])) {
-                again.clear();
-                break;
-            }
-            append_glyph(again, shown.character);
-        }
-        std::string move;
-        append_cursor_move(move, x, y);
-        if (!again.empty() && again.size() < move.size()) {
-            out += again;
-            m.shown_cursor_x = int16_t(x);
-            return;
+    int from_x = m.shown_cursor_x, from_y = m.shown_cursor_y;
+    if (from_x == x && from_y == y) return;
+    std::string best;
+    append_cursor_move(best, x, y);
+    auto consider = [&](const std::string& way) {
+        if (!way.empty() && way.size() < best.size()) best = way;
+    };
+    bool known = from_x >= 0 && from_y >= 0;
+    if (known && from_y == y) {
+        std::string way;
+        if (append_along(m, way, from_x, x, y)) consider(way);
+    }
+    int down = y - from_y;
+    if (known && down > 0 && down <= line_feeds_longest && !caps.cursor_down.empty()) {
+        std::string feeds;
+        for (int k = 0; k < down; ++k) feeds += caps.cursor_down;
+        std::string way = feeds;
+        if (append_along(m, way, from_x, x, y)) consider(way);
+        if (!caps.carriage_return.empty()) {
+            way = caps.carriage_return + feeds;
+            if (append_along(m, way, 0, x, y)) consider(way);
         }
     }
-    append_cursor_move_from(out, m.shown_cursor_x, m.shown_cursor_y, x, y);
+    out += best;
     m.shown_cursor_x = int16_t(x);
     m.shown_cursor_y = int16_t(y);
 }
@@ -252,6 +326,38 @@ int erasable_run(const ConsoleMemory& m, int x, int y) {
     int run = 0;
     while (x + run < screen_width && same(m.cells[y * screen_width + x + run], first)) ++run;
     return run >= erase_run_least ? run : 0;
+}
+
+bool can_insert() {
+    return !caps.insert_character.empty() || !caps.insert_characters.empty() ||
+           (!caps.enter_insert.empty() && !caps.leave_insert.empty());
+}
+
+// The bottom-right cell of a terminal whose writing there would scroll: the corner's glyph is
+// written in the cell before it, and the glyph of that cell inserted in front, pushing it on.
+void draw_corner_by_insert(ConsoleMemory& m, std::string& out) {
+    const int corner = console_cells - 1, y = screen_height - 1, x = screen_width - 2;
+    ScreenCell last = m.cells[corner], before = m.cells[corner - 1];
+    move_to(m, out, x, y);
+    append_attribute(out, m, last.attribute);
+    append_glyph(out, last.character);
+    m.shown_cursor_x = int16_t(x + 1);
+    move_to(m, out, x, y);
+    append_attribute(out, m, before.attribute);
+    if (!caps.insert_character.empty()) {
+        out += caps.insert_character;
+        append_glyph(out, before.character);
+    } else if (!caps.insert_characters.empty()) {
+        out += format(caps.insert_characters, 1);
+        append_glyph(out, before.character);
+    } else {
+        out += caps.enter_insert;
+        append_glyph(out, before.character);
+        out += caps.leave_insert;
+    }
+    m.shown[corner - 1] = before;
+    m.shown[corner] = last;
+    m.shown_cursor_x = int16_t(x + 1);
 }
 
 void repaint_start(ConsoleMemory& m, std::string& out, bool& all_dirty) {
@@ -280,18 +386,24 @@ bool renderer_load(int fd) {
     load_builtin();
     caps.loaded = true;
     if (!ok) return false;
+    caps.described = true;
     caps.automatic_margins = terminfo_flag("am");
     caps.eat_newline_glitch = terminfo_flag("xenl");
     caps.back_colour_erase = terminfo_flag("bce");
     std::string setaf = string_capability(foreground_format);
     std::string setab = string_capability(background_format);
     int colours = terminfo_number("colors");
-    // An entry that describes no colours (dumb, say) gets the common sequences for all 16.
-    caps.colours = colours > 0 && !setaf.empty() ? colours : 256;
     for (const StringCapability& c : string_capabilities) {
         std::string value = string_capability(c.name);
-        if (!value.empty()) caps.*c.field = value;
+        if (!value.empty()) caps.*c.field = c.parameterised ? value : terminfo_bytes(value);
     }
+    // The description names no cursor addressing: the renderer cannot draw on it at all
+    // (renderer_can_place_cursor says so); nothing it would send is of use there.
+    if (string_capability("cup").empty()) caps.cursor_address.clear();
+    // No colours described (vt100, vt220, xterm-mono): a monochrome display's attributes.
+    caps.monochrome = colours < 8 || setaf.empty() || setab.empty();
+    if (caps.monochrome) return true;
+    caps.colours = colours;
     // A description with fewer than 16 colours cannot name the bright ones; nearly every
     // terminal takes the common 90-97 for them, which keeps them explicit (not bold).
     for (int c = 0; c < 16; ++c) {
@@ -300,6 +412,10 @@ bool renderer_load(int fd) {
     }
     for (int c = 0; c < 8; ++c) caps.background[c] = colour_sequence(setab, ansi_colour[c], 40);
     return true;
+}
+
+bool renderer_can_place_cursor() {
+    return !caps.described || !caps.cursor_address.empty();
 }
 
 void renderer_frame(ConsoleMemory& m, int columns, int rows, std::string& out) {
@@ -326,12 +442,17 @@ void renderer_frame(ConsoleMemory& m, int columns, int rows, std::string& out) {
     }
     bool corner_scrolls = columns == screen_width && rows == screen_height &&
                           caps.automatic_margins && !caps.eat_newline_glitch;
+    bool corner_inserts = corner_scrolls && can_insert();
     for (int y = 0; y < screen_height; ++y) {
         for (int x = 0; x < screen_width;) {
             int i = y * screen_width + x;
             ScreenCell cell = m.cells[i];
-            if ((!all_dirty && same(m.shown[i], cell)) ||
-                (corner_scrolls && i == console_cells - 1)) {
+            if (!all_dirty && same(m.shown[i], cell)) {
+                ++x;
+                continue;
+            }
+            if (corner_scrolls && i == console_cells - 1) {
+                if (corner_inserts) draw_corner_by_insert(m, out);
                 ++x;
                 continue;
             }
@@ -340,7 +461,7 @@ void renderer_frame(ConsoleMemory& m, int columns, int rows, std::string& out) {
             int run = erasable_run(m, x, y);
             if (run > 0) {
                 // The terminal erases in the colours in force and leaves the cursor where it is.
-                out += terminfo_format(caps.erase_characters, run);
+                out += format(caps.erase_characters, run);
                 for (int k = 0; k < run; ++k) m.shown[i + k] = cell;
                 x += run;
                 continue;
@@ -358,9 +479,7 @@ void renderer_frame(ConsoleMemory& m, int columns, int rows, std::string& out) {
         }
     }
     if (m.shown_cursor_x != m.cursor_x || m.shown_cursor_y != m.cursor_y) {
-        append_cursor_move_from(out, m.shown_cursor_x, m.shown_cursor_y, m.cursor_x, m.cursor_y);
-        m.shown_cursor_x = m.cursor_x;
-        m.shown_cursor_y = m.cursor_y;
+        move_to(m, out, m.cursor_x, m.cursor_y);
     }
 }
 

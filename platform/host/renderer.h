@@ -1,7 +1,8 @@
 // The renderer: turns the console memory into the bytes that make the terminal show it.
 // It keeps the shadow of what the terminal shows (in the console memory, so that the next
 // program to draw starts from it) and sends only the differences: cursor moves, colour changes
-// and the UTF-8 glyphs of changed cells. Sequences come from terminfo.
+// and the UTF-8 glyphs of changed cells. Sequences come from terminfo, sent as its output
+// routine sends them (host/terminfo.h); a terminal without colours gets bold, reverse and blink.
 // Screen places here are 0-based.
 #pragma once
 
@@ -12,6 +13,9 @@
 // Reads the terminal's description (TERM) once; false when there is none, and a plain
 // xterm-like set of sequences is used instead.
 bool renderer_load(int fd);
+// False when the description read has no cursor addressing (dumb, an editor's shell buffer):
+// nothing can be drawn there. True without a description: the built-in sequences place it.
+bool renderer_can_place_cursor();
 
 // Appends to out what the terminal needs to show memory, and updates the shadow.
 // A terminal too small for the screen gets a one-line notice instead, and the shadow is

@@ -28,6 +28,8 @@ namespace {
 
 // A long stretch of work with no wait still shows its screen this often.
 constexpr long long flush_interval_ms = 40;
+// A screen program on a terminal that cannot place the cursor ends with this code.
+constexpr int cannot_draw_exit_code = 1;
 
 long long monotonic_ms() {
     timespec now{};
@@ -86,6 +88,34 @@ void terminal_invalidate_shadow() {
     m.shown_cursor_x = m.shown_cursor_y = -1;
 }
 
+namespace {
+
+// Names the program in a message on standard error.
+std::string program_name() {
+    return program_invocation_short_name ? program_invocation_short_name : "program";
+}
+
+// Headless with a keyboard: the user would otherwise type at a blank screen without knowing.
+void tell_of_headless_run() {
+    std::string line =
+        program_name() + ": runs without a screen; its final screen is printed at the end.\n";
+    terminal_write_all(2, line.data(), line.size());
+}
+
+// A screen program cannot run where the cursor cannot be placed: it says so and ends before
+// anything is drawn or a mode changed.
+[[noreturn]] void refuse_terminal() {
+    const char* term = std::getenv("TERM");
+    std::string line = program_name() + ": the terminal type \"" + (term ? term : "") +
+                       "\" cannot place the cursor (its description has no cursor addressing), "
+                       "which this program needs for its screen.\n";
+    terminal_write_all(2, line.data(), line.size());
+    terminal_release_from_signal();  // only a line-mode change can have been made
+    std::_Exit(cannot_draw_exit_code);
+}
+
+}  // namespace
+
 void terminal_take() {
     if (tty.state != TerminalMode::untaken) return;
     signals_install();
@@ -94,14 +124,25 @@ void terminal_take() {
     if (!isatty(tty.output_fd)) {
         tty.state = TerminalMode::headless;
         tty.keys_are_bytes = true;
+        if (tty.own_console && isatty(tty.input_fd)) tell_of_headless_run();
         return;
     }
+    bool described = renderer_load(tty.output_fd);
+    if (!renderer_can_place_cursor()) refuse_terminal();
     tty.state = TerminalMode::terminal;
     tty.keys_are_bytes = !isatty(tty.input_fd);
     tty.modes_fd = isatty(tty.input_fd) ? tty.input_fd : tty.output_fd;
+    if (!tty.own_console) tty.parent_pid = getppid();
     if (tcgetattr(tty.modes_fd, &tty.saved_modes) != 0) {
         tty.modes_fd = -1;
     } else {
+        tty.outer_modes = tty.saved_modes;
+        if (tty.own_console) {
+            m.outer_modes = tty.saved_modes;
+            m.outer_modes_known = 1;
+        } else if (m.outer_modes_known) {
+            tty.outer_modes = m.outer_modes;
+        }
         tty.raw_modes = tty.saved_modes;
         tty.raw_modes.c_iflag &=
             ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
@@ -117,17 +158,16 @@ void terminal_take() {
         tty.raw_modes.c_cc[VSUSP] = _POSIX_VDISABLE;
         tcsetattr(tty.modes_fd, TCSANOW, &tty.raw_modes);
     }
-    if (renderer_load(tty.output_fd)) keys_load_terminal_sequences(terminfo_string);
+    if (described) keys_load_terminal_sequences(terminfo_string);
     terminal_read_size();
     tty.emergency.reserve(1 << 17);
     tty.frame.reserve(1 << 15);
+    renderer_enter(tty.enter_bytes);
+    renderer_leave(tty.leave_bytes);
     if (tty.own_console) {
-        std::string enter;
-        renderer_enter(enter);
-        terminal_write_all(tty.output_fd, enter.data(), enter.size());
+        terminal_write_all(tty.output_fd, tty.enter_bytes.data(), tty.enter_bytes.size());
         terminal_invalidate_shadow();
     }
-    (void)m;
 }
 
 bool terminal_taken() {
@@ -186,11 +226,8 @@ void terminal_after_launch(bool child_drew) {
     if (!child_drew || !attached) {
         // Whatever the program did to the screen, it is ours again: the alternate screen, and
         // every cell drawn afresh.
-        if (tty.state == TerminalMode::terminal && tty.own_console) {
-            std::string enter;
-            renderer_enter(enter);
-            terminal_write_all(tty.output_fd, enter.data(), enter.size());
-        }
+        if (tty.state == TerminalMode::terminal && tty.own_console)
+            terminal_write_all(tty.output_fd, tty.enter_bytes.data(), tty.enter_bytes.size());
         terminal_invalidate_shadow();
     }
     if (tty.state == TerminalMode::terminal) terminal_read_size();

@@ -4,6 +4,8 @@
 // final screen goes to standard output as text at the end.
 #pragma once
 
+#include <sys/types.h>
+
 #include "host/keys.h"
 
 // Takes the terminal (or goes headless) on first call; later calls do nothing.
@@ -30,6 +32,9 @@ void terminal_drop_typeahead();
 void signals_install();
 bool break_pending();
 void break_clear();
+// The started program a termination (SIGTERM, SIGHUP) is passed on to, 0 for none; while one
+// runs, a stop signal leaves the terminal to it.
+void signals_forward_to(pid_t child);
 // Sleeps for a relative interval; false when the break key interrupted it.
 bool terminal_sleep_ns(long long nanoseconds);
 

@@ -120,7 +120,10 @@ KeyWait terminal_read_key(KeyDecode& key) {
             } else {
                 d = keys_decode(m.typeahead, m.typeahead_length, true);
                 if (d.incomplete) {
-                    if (!tty.input_ended && terminal_wait_for_bytes(lone_esc_wait_ms)) continue;
+                    // A full type-ahead cannot take the rest: the prefix is taken as it is.
+                    bool room = m.typeahead_length < typeahead_capacity;
+                    if (room && !tty.input_ended && terminal_wait_for_bytes(lone_esc_wait_ms))
+                        continue;
                     d = keys_decode(m.typeahead, m.typeahead_length, false);
                 }
             }

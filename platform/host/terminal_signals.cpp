@@ -1,8 +1,12 @@
-// The signals: the break key, resizes, continuing after a suspend and the fatal ones. The
-// handlers only set flags and wake a waiting poll; the fatal ones give the terminal back first.
+// The signals: the break key, resizes, stopping and continuing, and the fatal ones. The
+// handlers only set flags and wake a waiting poll, except the stop signal's and the fatal ones,
+// which give the terminal back first with write and tcsetattr alone.
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -35,10 +39,88 @@ void on_continue(int) {
     wake();
 }
 
+// How long a program ended by a signal waits for the program it started to end too.
+constexpr long long child_end_wait_ms = 2000;
+
+// Passes a termination on to the started program and waits for it a bounded time, so that it
+// ends (and stops its sound) before this one gives the terminal back.
+void end_child_first(int signal_number) {
+    pid_t child = tty.child_pid;
+    if (child <= 0) return;
+    kill(child, signal_number);
+    kill(child, SIGCONT);  // a stopped program could not act on it
+    for (long long waited = 0; waited < child_end_wait_ms; waited += 10) {
+        int status = 0;
+        pid_t r = waitpid(child, &status, WNOHANG);
+        if (r == child || (r < 0 && errno != EINTR)) break;
+        timespec step{0, 10 * 1000000L};
+        nanosleep(&step, nullptr);
+    }
+    tty.child_pid = 0;
+}
+
+// A started program whose parent is gone (killed outright, say) puts the terminal back as
+// the parent would have: the normal screen, the final screen and the shell's modes.
+void take_over_from_parent() {
+    if (tty.parent_pid <= 0 || getppid() == tty.parent_pid) return;
+    tty.own_console = true;
+    tty.saved_modes = tty.outer_modes;
+}
+
 void on_fatal(int signal_number) {
+    if (signal_number == SIGTERM || signal_number == SIGHUP) end_child_first(signal_number);
+    if (signal_number == SIGHUP) take_over_from_parent();
     terminal_release_from_signal();
     std::signal(signal_number, SIG_DFL);
     raise(signal_number);
+}
+
+// A hang-up that the parent did not pass on may come from its death (its terminal's session
+// ending with it, or the death signal set at launch): the parent is given a moment to be gone,
+// so that this program knows to put the terminal back in its place.
+constexpr int parent_gone_wait_ms = 200;
+
+void on_hangup(int signal_number, siginfo_t* info, void*) {
+    bool from_parent =
+        info != nullptr && info->si_code == SI_USER && info->si_pid == tty.parent_pid;
+    if (tty.parent_pid > 0 && !from_parent) {
+        for (int waited = 0; waited < parent_gone_wait_ms && getppid() == tty.parent_pid;
+             waited += 10) {
+            timespec step{0, 10 * 1000000L};
+            nanosleep(&step, nullptr);
+        }
+    }
+    on_fatal(signal_number);
+}
+
+// Stopped from outside (kill -TSTP; typed Ctrl-Z is a character here): the normal screen and
+// the shell's modes while stopped, as full-screen programs do; ours again on continuing, and
+// a repaint. While a started program runs, it is the one on the terminal: this one just stops.
+void on_stop(int) {
+    int saved_errno = errno;
+    bool drawn = tty.state == TerminalMode::terminal && !tty.released && tty.child_pid == 0;
+    bool line_modes = tty.line_modes_changed && tty.child_pid == 0;
+    if (drawn) {
+        terminal_write_all(tty.output_fd, tty.leave_bytes.data(), tty.leave_bytes.size());
+        if (tty.modes_fd >= 0) tcsetattr(tty.modes_fd, TCSADRAIN, &tty.outer_modes);
+    }
+    termios line_mode_modes{};
+    if (line_modes) {
+        tcgetattr(0, &line_mode_modes);
+        tcsetattr(0, TCSADRAIN, &tty.saved_modes);
+    }
+    // SIGSTOP, not a default SIGTSTP: the kernel drops the latter in an orphaned process group
+    // (a program started by a terminal emulator or a session manager), and it would not stop.
+    raise(SIGSTOP);
+    // Continued.
+    if (line_modes) tcsetattr(0, TCSANOW, &line_mode_modes);
+    if (drawn) {
+        if (tty.modes_fd >= 0) tcsetattr(tty.modes_fd, TCSANOW, &tty.raw_modes);
+        terminal_write_all(tty.output_fd, tty.enter_bytes.data(), tty.enter_bytes.size());
+        tty.continue_flag = 1;
+        wake();
+    }
+    errno = saved_errno;
 }
 
 void install_handler(int signal_number, void (*handler)(int), int flags) {
@@ -77,10 +159,22 @@ void signals_install() {
     install_handler(SIGINT, on_interrupt, 0);
     install_handler(SIGWINCH, on_resize, SA_RESTART);
     install_handler(SIGCONT, on_continue, SA_RESTART);
+    install_handler(SIGTSTP, on_stop, SA_RESTART);
     install_handler(SIGPIPE, SIG_IGN, 0);
-    for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    for (int s : {SIGTERM, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         install_handler(s, on_fatal, SA_RESETHAND | SA_NODEFER);
+    struct sigaction hangup {};
+    hangup.sa_sigaction = on_hangup;
+    sigemptyset(&hangup.sa_mask);
+    // Held while it runs: the second hang-up of a parent's death (the session's, then the
+    // death signal's) must not end the program half-way through giving the terminal back.
+    hangup.sa_flags = SA_SIGINFO;
+    sigaction(SIGHUP, &hangup, nullptr);
     std::atexit(terminal_release);
+}
+
+void signals_forward_to(pid_t child) {
+    tty.child_pid = child;
 }
 
 bool break_pending() {

@@ -3,6 +3,7 @@
 // Private to them; the rest of the platform uses host/terminal.h.
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
 
 #include <csignal>
@@ -23,11 +24,16 @@ struct TerminalState {
     bool last_byte_was_cr = false;  // byte input: a line feed after a carriage return is one Enter
     termios saved_modes{};          // the modes as found, put back on every way out
     termios raw_modes{};            // ours, set again after a suspend or a started program
-    int columns = 80;               // the terminal's size, as last read
+    termios outer_modes{};  // the shell's: saved_modes, or the first program's when inherited
+    pid_t parent_pid = 0;   // with an inherited console: the program that started us
+    volatile pid_t child_pid = 0;  // a started program being waited for, 0 when none
+    int columns = 80;              // the terminal's size, as last read
     int rows = 25;
     int pending_bells = 0;             // bells rung since the last flush, sent with it
     std::string frame;                 // the bytes of one flush, reused
     std::string emergency;             // reserved at take, for the signal path (no allocation)
+    std::string enter_bytes;           // renderer_enter's and renderer_leave's, made at take,
+    std::string leave_bytes;           // for the stop signal's handler
     long long last_flush_ms = 0;       // monotonic time of the last flush
     uint32_t attach_count_before = 0;  // the console memory's attach count before a launch
     bool line_modes_changed = false;   // the standard console's Ctrl-Z (terminal_keep_end_mark_key)

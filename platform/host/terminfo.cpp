@@ -4,9 +4,22 @@
 #include <curses.h>
 #include <term.h>
 
+namespace {
+
+bool loaded = false;
+std::string* output = nullptr;  // where tputs' character routine appends
+
+int append_byte(int c) {
+    output->push_back(char(c));
+    return c;
+}
+
+}  // namespace
+
 bool terminfo_load(int fd) {
     int error = 0;
-    return setupterm(nullptr, fd, &error) == OK;
+    loaded = setupterm(nullptr, fd, &error) == OK;
+    return loaded;
 }
 
 std::string terminfo_string(const char* name) {
@@ -27,4 +40,13 @@ int terminfo_number(const char* name) {
 std::string terminfo_format(const std::string& capability, int first, int second) {
     const char* s = tiparm(capability.c_str(), first, second);
     return s ? std::string(s) : std::string();
+}
+
+std::string terminfo_bytes(const std::string& capability) {
+    if (!loaded || capability.find("$<") == std::string::npos) return capability;
+    std::string bytes;
+    output = &bytes;
+    tputs(capability.c_str(), 1, append_byte);
+    output = nullptr;
+    return bytes;
 }

@@ -210,7 +210,7 @@ TEST(Terminal, FinalScreenKeepsItsColoursOnTheNormalScreen) {
 }
 
 TEST(Terminal, BrightColoursOnTerminalsDescribedWithEightOrNone) {
-    for (const char* term : {"xterm", "dumb", "no-such-terminal"}) {
+    for (const char* term : {"xterm", "no-such-terminal"}) {
         SessionOptions o = with_mode("colours");
         o.term = term;
         TerminalSession s(PROBE, o);

@@ -71,15 +71,27 @@ const KeyCase cases[] = {
     {"euro has no code page 437 code", "\xe2\x82\xac", {}, 3},
     {"unknown sequence", "\x1b[99~", {}, 5},
     {"stray continuation byte", "\x80", {}, 1},
-    {"mouse report is not a key", "\x1b[M", {}, 3},
+    {"unknown csi with a private parameter", "\x1b[?1;2c", {}, 7},
+    // Reports and control strings the terminal sends are swallowed whole.
+    {"x10 mouse report", "\x1b[M !!", {}, 6},
+    {"osc ended by bel", "\x1b]11;rgb:0000/0000/0000\x07", {}, 24},
+    {"osc ended by st", "\x1b]11;rgb:0/0/0\x1b\\", {}, 16},
+    {"dcs ended by st", "\x1bP1$r0m\x1b\\", {}, 9},
+    {"apc ended by st", "\x1b_x\x1b\\", {}, 5},
+    {"osc cut short by another sequence", "\x1b]11\x1b[A", {}, 4},
     // Incomplete input waits while more may come.
     {"lone esc waits", "\x1b", {}, 0},
     {"csi alone waits", "\x1b[", {}, 0},
     {"csi with a digit waits", "\x1b[1", {}, 0},
     {"parameter half typed waits", "\x1b[17;", {}, 0},
     {"half a utf-8 character waits", "\xe2\x95", {}, 0},
+    {"half a mouse report waits", "\x1b[M ", {}, 0},
+    {"an open osc waits", "\x1b]11;rgb", {}, 0},
+    {"osc with esc last waits for st", "\x1b]0;t\x1b", {}, 0},
     // Once nothing more can come, a prefix is taken as what it is so far.
     {"lone esc at the end is the esc key", "\x1b", {key_code::esc}, 1, false},
+    {"osc still open at the end is dropped", "\x1b]11;rg", {}, 7, false},
+    {"esc p alone at the end is alt-p", "\x1bP", {ext, alt_q + 9}, 2, false},
 };
 // clang-format on
 

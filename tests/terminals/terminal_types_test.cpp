@@ -1,0 +1,296 @@
+// The terminals people really use, each with its real description: padding marks (vt100,
+// vt102), no cursor addressing (dumb), no colours (xterm-mono, vt220), wrapping at once at
+// the last column (ansi); the bytes a terminal sends that are not keys; stopping from outside,
+// and the displayer ended while an example runs.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "terminal_session.h"
+
+using namespace e2e;
+
+namespace {
+
+const char* const menu_prompt = "Choice :  [";
+
+SessionOptions with_term(const char* term, std::vector<std::string> arguments = {}) {
+    SessionOptions o;
+    o.term = term;
+    o.arguments = std::move(arguments);
+    return o;
+}
+
+// The process state letter from /proc (R, S, T, Z, ...), or 0 when it is gone.
+char process_state(pid_t pid) {
+    std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    size_t end = stat.rfind(')');
+    return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
+}
+
+// A disk whose one example, EXAM01, is the probe in `mode`.
+SessionOptions disk_of_one_example(const char* mode) {
+    SessionOptions o;
+    o.working_directory = make_temp_dir("one-example");
+    write_file(o.working_directory / "EXAM01.PAS", "the probe\r\n");
+    write_file(o.working_directory / "EXAM01.EXE",
+               std::string("#!/bin/sh\nexec ") + PROBE + " " + mode + "\n");
+    chmod((o.working_directory / "EXAM01.EXE").c_str(), 0755);
+    return o;
+}
+
+// From the menu to the example running: its listing shown, Esc, no print-out.
+void run_the_example(TerminalSession& s, const char* example_shows) {
+    ASSERT_TRUE(s.wait_for_text(menu_prompt));
+    s.type_line("1");
+    ASSERT_TRUE(s.wait_for_text("Display & Run"));
+    s.type("Y");
+    ASSERT_TRUE(s.wait_for_text("F1 - HELP"));
+    s.type(" ");
+    ASSERT_TRUE(s.wait_for_text("the probe"));
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_for_text("PRINT-OUT"));
+    s.type("N");
+    ASSERT_TRUE(s.wait_for_text(example_shows));
+}
+
+bool has_colour_sequence(const std::string& bytes) {
+    for (const char* colour : {"\x1b[3", "\x1b[4", "\x1b[9"})
+        for (size_t at = bytes.find(colour); at != std::string::npos;
+             at = bytes.find(colour, at + 1))
+            if (at + 4 < bytes.size() && std::isdigit(uint8_t(bytes[at + 3])) &&
+                bytes[at + 4] == 'm')
+                return true;
+    return false;
+}
+
+// The menu is the same on a terminal with padding in its description as on xterm, and not
+// one padding mark reaches the terminal, the final screen in the shell included.
+TEST(TerminalTypes, PaddingMarksAreNeverSent) {
+    std::string menu_on_xterm;
+    for (const char* term : {"xterm-256color", "vt100", "vt102"}) {
+        SCOPED_TRACE(term);
+        TerminalSession s("displayer", with_term(term));
+        ASSERT_TRUE(s.wait_for_text(menu_prompt));
+        s.settle();
+        if (menu_on_xterm.empty()) menu_on_xterm = s.screen_text();
+        EXPECT_EQ(s.screen_text(), menu_on_xterm);
+        s.type_line("99");
+        EXPECT_EQ(s.wait_for_exit(), 0);
+        EXPECT_EQ(s.output().find("$<"), std::string::npos);
+        EXPECT_EQ(s.screen_text().find("$<"), std::string::npos) << s.screen_text();
+    }
+}
+
+// Where the cursor cannot be placed a screen program says why in one line and ends before
+// it sends anything; a program of plain standard output still runs there.
+TEST(TerminalTypes, NoCursorAddressingEndsAScreenProgramAtOnce) {
+    for (const char* program : {"guess", "displayer"}) {
+        SCOPED_TRACE(program);
+        TerminalSession s(program, with_term("dumb"));
+        EXPECT_EQ(s.wait_for_exit(), 1);
+        s.settle();
+        EXPECT_NE(s.output().find("terminal type \"dumb\" cannot place the cursor (its description "
+                                  "has no cursor addressing)"),
+                  std::string::npos)
+            << s.output();
+        EXPECT_EQ(s.output().find('\x1b'), std::string::npos);
+        EXPECT_EQ(s.output().find('\n'), s.output().size() - 1) << "one line";
+        EXPECT_EQ(s.terminal_modes(), s.initial_terminal_modes());
+    }
+    // No TERM at all: the built-in sequences, as for an unknown type.
+    SessionOptions unset;
+    unset.unset_environment = {"TERM"};
+    unset.arguments = {"keys"};
+    TerminalSession drawn(PROBE, unset);
+    EXPECT_TRUE(drawn.wait_for_text("keys: "));
+    EXPECT_TRUE(drawn.alternate_screen());
+    drawn.type("q");
+    EXPECT_EQ(drawn.wait_for_exit(), 0);
+
+    TerminalSession s("multiply", with_term("dumb"));
+    ASSERT_TRUE(s.wait_for_text("first number ?"));
+    s.type_line("6");
+    ASSERT_TRUE(s.wait_for_text("second number ?"));
+    s.type_line("7");
+    EXPECT_TRUE(s.wait_for_text("The Answer is : 42"));
+    EXPECT_EQ(s.wait_for_exit(), 0);
+}
+
+// No colours: a light background is reverse video, bright text bold, blinking blink, with the
+// terminal's own sequences and no colour sequence. A colour terminal keeps its colours.
+TEST(TerminalTypes, MonochromeShowsAttributesAsAMonochromeDisplayDoes) {
+    for (const char* term : {"xterm-mono", "vt220", "xterm-256color"}) {
+        SCOPED_TRACE(term);
+        bool mono = std::string(term) != "xterm-256color";
+        // Black on light grey: the launcher clears to it and writes its name.
+        TerminalSession grey(DEMO_LAUNCHER, with_term(term, {"/bin/true", "0", "7"}));
+        ASSERT_TRUE(grey.wait_until([&] { return grey.bell_count() > 0; }));
+        EXPECT_EQ(grey.row_text(1).substr(0, 8), "launcher");
+        for (auto [column, row] : {std::pair{1, 1}, std::pair{80, 25}}) {
+            EXPECT_EQ(grey.cell(column, row).background, 7) << column << "," << row;
+            EXPECT_EQ(grey.cell(column, row).foreground, 0) << column << "," << row;
+        }
+        EXPECT_EQ(grey.output().find("\x1b[7m") != std::string::npos, mono);
+        EXPECT_EQ(has_colour_sequence(grey.output()), !mono);
+
+        // Yellow on blue, then blinking light red on black: bold, then bold and blinking.
+        TerminalSession bright(PROBE, with_term(term, {"colours"}));
+        ASSERT_EQ(bright.wait_for_exit(), 0);
+        std::string bytes = bright.output();
+        EXPECT_EQ(has_colour_sequence(bytes), !mono);
+        if (!mono) continue;
+        size_t yellow = bytes.find("yellow on blue"), red = bytes.find("blinking red");
+        ASSERT_NE(red, std::string::npos);
+        std::string before_yellow = bytes.substr(0, yellow);
+        EXPECT_NE(before_yellow.rfind("\x1b[1m"), std::string::npos);
+        EXPECT_EQ(before_yellow.find("\x1b[7m"), std::string::npos) << "blue is darker than yellow";
+        std::string before_red = bytes.substr(yellow, red - yellow);
+        EXPECT_NE(before_red.find("\x1b[1m"), std::string::npos);
+        EXPECT_NE(before_red.find("\x1b[5m"), std::string::npos);
+        EXPECT_TRUE(bright.cell(1, 3).blink) << bright.screen_text();
+    }
+}
+
+// ansi wraps at once at the last column: writing the bottom-right cell would scroll the whole
+// screen. colourask's cyan screen is cyan there too, and nothing moved.
+TEST(TerminalTypes, TheCornerCellIsDrawnWhereWritingItWouldScroll) {
+    TerminalSession s(DEMO_LAUNCHER,
+                      with_term("ansi", {program_path("colourask").string(), "7", "1"}));
+    ASSERT_TRUE(s.wait_for_text_at(20, 12, "Do you have a colour monitor?"));
+    ASSERT_TRUE(s.wait_for_cursor(50, 12));
+    EXPECT_EQ(s.cell(80, 25).background, 1);
+    s.type("y");
+    ASSERT_TRUE(s.wait_for_text_at(50, 12, "y"));
+    s.press(Key::enter);
+    ASSERT_TRUE(s.wait_until([&] { return s.bell_count() > 0; }));
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(s.row_text(row), std::string(80, ' ')) << row;
+    EXPECT_EQ(s.cell(79, 25).background, 3);
+    EXPECT_EQ(s.cell(80, 25).background, 3);
+    EXPECT_EQ(s.cell(1, 1).background, 3);
+    EXPECT_NE(s.output().find("\x1b[1@"), std::string::npos) << "drawn by inserting";
+}
+
+// Reports and control strings a terminal sends (an OSC answer, a DCS, an X10 mouse report, an
+// unknown CSI) are swallowed whole in the middle of a line being typed; a lone Esc is still
+// the Esc key, which clears the line.
+TEST(TerminalInput, SequencesThatAreNotKeysAreSwallowedWhole) {
+    TerminalSession s(PROBE, with_term("xterm-256color", {"lines"}));
+    ASSERT_TRUE(s.wait_for_text("> "));
+    s.type("ab");
+    ASSERT_TRUE(s.wait_for_text("> ab"));
+    s.type("\x1b]11;rgb:0000/0000/0000\x07");
+    s.type("\x1b[M !!");
+    s.type("\x1bP1$r0m\x1b\\");
+    s.type("\x1b[?1;2c");
+    s.type("\x1b]0;title\x1b\\");
+    s.type("c");
+    s.press(Key::enter);
+    ASSERT_TRUE(s.wait_for_text("[abc]")) << s.screen_text();
+    s.type("xyz");
+    ASSERT_TRUE(s.wait_for_text("> xyz"));
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_until([&] {
+        return s.row_text(3).substr(0, 5) == "> " + std::string(3, ' ');
+    })) << s.screen_text();
+    s.type_line("end");
+    ASSERT_TRUE(s.wait_for_text("[end]")) << s.screen_text();
+    EXPECT_EQ(s.wait_for_exit(), 0);
+}
+
+// kill -TSTP: the normal screen and the shell's modes while stopped; on continuing the
+// alternate screen, our modes and the whole screen again. Ctrl-Z typed stays a key.
+TEST(JobControl, StoppedFromOutsideGivesTheTerminalBackUntilContinued) {
+    TerminalSession s(PROBE, with_term("xterm-256color", {"keys"}));
+    ASSERT_TRUE(s.wait_for_text("keys: "));
+    s.type("\x1a");
+    ASSERT_TRUE(s.wait_for_text("keys: 26 "));
+    const std::string raw_modes = s.terminal_modes();
+    ASSERT_NE(raw_modes, s.initial_terminal_modes());
+    s.send_signal(SIGTSTP);
+    ASSERT_TRUE(s.wait_until([&] { return process_state(s.pid()) == 'T'; }));
+    ASSERT_TRUE(s.wait_until([&] { return !s.alternate_screen(); }));
+    EXPECT_EQ(s.terminal_modes(), s.initial_terminal_modes());
+    s.send_signal(SIGCONT);
+    ASSERT_TRUE(s.wait_until([&] {
+        return s.alternate_screen() && s.row_text(1).substr(0, 9) == "keys: 26 ";
+    })) << s.screen_text();
+    EXPECT_EQ(s.terminal_modes(), raw_modes);
+    s.type("q");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+    EXPECT_EQ(s.terminal_modes(), s.initial_terminal_modes());
+}
+
+// The same for the whole job while the displayer runs an example: the example gives the
+// terminal back and takes it again; the displayer waiting for it leaves the terminal alone.
+TEST(JobControl, AStoppedJobWithAnExampleRunningComesBackToTheExample) {
+    TerminalSession s("displayer", disk_of_one_example("wait"));
+    ASSERT_NO_FATAL_FAILURE(run_the_example(s, "waiting"));
+    const std::string raw_modes = s.terminal_modes();
+    kill(-s.pid(), SIGTSTP);  // the job: the displayer's process group
+    ASSERT_TRUE(s.wait_until([&] { return process_state(s.pid()) == 'T'; }));
+    ASSERT_TRUE(s.wait_until([&] { return !s.alternate_screen(); }));
+    EXPECT_EQ(s.terminal_modes(), s.initial_terminal_modes());
+    kill(-s.pid(), SIGCONT);
+    ASSERT_TRUE(s.wait_until([&] {
+        return s.alternate_screen() && s.row_text(1).substr(0, 7) == "waiting";
+    })) << s.screen_text();
+    EXPECT_EQ(s.terminal_modes(), raw_modes);
+    s.type("x");
+    ASSERT_TRUE(s.wait_for_text("Press any key to return to MENU....")) << s.screen_text();
+    s.type("x");
+    ASSERT_TRUE(s.wait_for_text(menu_prompt));
+    s.type_line("99");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+    EXPECT_EQ(s.terminal_modes(), s.initial_terminal_modes());
+}
+
+// The displayer ended while an example plays a tone: a termination is passed on and the
+// example ends first; killed outright, the example hears of it and puts the terminal back.
+TEST(JobControl, DisplayerEndedWhileAnExampleRuns) {
+    struct Case {
+        int signal_number;
+        int exit_code;
+    };
+    for (Case c :
+         {Case{SIGTERM, 128 + SIGTERM}, Case{SIGHUP, 128 + SIGHUP}, Case{SIGKILL, 128 + SIGKILL}}) {
+        SCOPED_TRACE(c.signal_number);
+        SessionOptions o = disk_of_one_example("tone");
+        o.audio_file = o.working_directory / "audio.raw";
+        TerminalSession s("displayer", o);
+        ASSERT_NO_FATAL_FAILURE(run_the_example(s, "sounding"));
+        std::string children = read_file("/proc/" + std::to_string(s.pid()) + "/task/" +
+                                         std::to_string(s.pid()) + "/children");
+        pid_t example = pid_t(std::stol(children));
+        ASSERT_GT(example, 0);
+        s.send_signal(c.signal_number);
+        EXPECT_EQ(s.wait_for_exit(), c.exit_code);
+        EXPECT_TRUE(s.wait_until([&] {
+            char state = process_state(example);
+            return state == 0 || state == 'Z';
+        })) << "the example still runs";
+        EXPECT_TRUE(s.wait_until([&] {
+            return !s.alternate_screen() && s.terminal_modes() == s.initial_terminal_modes();
+        })) << s.terminal_modes();
+    }
+}
+
+// Output to a pipe with the keyboard still a terminal (guess | cat): one line says so.
+TEST(Headless, AKeyboardWithNoScreenIsTold) {
+    SessionOptions o =
+        with_term("xterm-256color", {"-c", program_path("guess").string() + " | cat"});
+    TerminalSession s("/bin/sh", o);
+    EXPECT_TRUE(
+        s.wait_for_text("guess: runs without a screen; its final screen is printed at the end."))
+        << s.screen_text();
+    PipeResult piped = run_with_pipes("guess", "");
+    EXPECT_EQ(piped.errors, "");
+}
+
+}  // namespace
