@@ -430,8 +430,8 @@ TEST(Terminal, StoppedAndContinuedItTakesTheTerminalBackAndRedraws) {
 
 TEST(Terminal, AnExactScreenWithAutomaticMarginsAndNoNewlineGlitchDoesNotScroll) {
     // The ansi description wraps at once at the last column (no deferred wrap): writing the
-    // bottom-right cell would scroll the whole screen up a row. That one cell is left out;
-    // every other one is shown where it belongs.
+    // bottom-right cell would scroll the whole screen up a row. It is drawn one cell early and
+    // the cell before it inserted in front, so every cell is shown where it belongs.
     SessionOptions o = with_mode("fill");
     o.term = "ansi";
     TerminalSession s(PROBE, o);
@@ -439,7 +439,7 @@ TEST(Terminal, AnExactScreenWithAutomaticMarginsAndNoNewlineGlitchDoesNotScroll)
     ASSERT_TRUE(s.wait_for_input());
     for (int row = 1; row <= 25; ++row) {
         std::string expected(80, char('A' + row - 1));
-        if (row == 25) expected[79] = ' ';
+        if (row == 25) expected[79] = '#';
         EXPECT_EQ(s.row_text(row), expected) << row;
     }
     s.type("x");
