@@ -1,27 +1,38 @@
-// The printer port over a file or device descriptor, opened lazily and dropped after a failure.
+// The printer port over a file or device descriptor: opened lazily and dropped after a
+// failure; the text of the current line held until its line end. The descriptor is
+// non-blocking, and every wait for the printer is a poll in short slices that test the break
+// key, so an off-line printer can neither hang the program nor outlast Ctrl-C.
 #include "host/printer_port.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "error_codes.h"
+#include "host/terminal.h"
 
 namespace {
 
+// A line longer than this goes out in pieces: the memory held stays bounded.
+constexpr size_t longest_held_line = 1 << 20;
+// The break key is tested this often while the printer is waited for.
+constexpr int wait_slice_ms = 100;
+
 int port = -1;
+std::string held;  // text after the last line end sent
+bool exit_flush_registered = false;
 
 int open_port() {
     const char* path = std::getenv("LPT1");
     if (!path || !*path) return -1;
-    // Non-blocking for the opening only: a pipe with no reader is a printer that is off.
-    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd < 0) return -1;
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
+    // A pipe with no reader is a printer that is off: the opening must not wait for one.
+    return open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
 }
 
 int device_error_code(int error) {
@@ -35,23 +46,81 @@ int device_error_code(int error) {
     }
 }
 
+long long monotonic_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+int fail(int code) {
+    held.clear();
+    printer_port_close();
+    return code;
+}
+
+// Sends the first `length` bytes held, in one write unless the device takes less.
+int send_held(size_t length) {
+    size_t sent = 0;
+    long long last_progress = monotonic_ms();
+    while (sent < length) {
+        ssize_t n = write(port, held.data() + sent, length - sent);
+        if (n > 0) {
+            sent += size_t(n);
+            last_progress = monotonic_ms();
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            if (break_pending()) return fail(printer_broken);
+            if (monotonic_ms() - last_progress >= printer_timeout_seconds * 1000LL)
+                return fail(error_code::printer_not_ready);
+            pollfd p{port, POLLOUT, 0};
+            poll(&p, 1, wait_slice_ms);
+            continue;
+        }
+        return fail(n < 0 ? device_error_code(errno) : error_code::device_general_failure);
+    }
+    held.erase(0, length);
+    return 0;
+}
+
+void flush_at_exit() {
+    // After the break key nobody waits for the printer any more.
+    if (port >= 0 && !held.empty() && !break_pending()) printer_port_flush();
+}
+
 }  // namespace
+
+void printer_port_pin_path() {
+    const char* path = std::getenv("LPT1");
+    if (!path || !*path || path[0] == '/') return;
+    char* here = getcwd(nullptr, 0);
+    if (!here) return;
+    std::string absolute = std::string(here) + "/" + path;
+    std::free(here);
+    setenv("LPT1", absolute.c_str(), 1);
+}
 
 int printer_port_write(const char* data, size_t length) {
     if (port < 0) port = open_port();
-    if (port < 0) return error_code::printer_not_ready;
-    while (length > 0) {
-        ssize_t n = write(port, data, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            int code = n < 0 ? device_error_code(errno) : error_code::device_general_failure;
-            printer_port_close();
-            return code;
-        }
-        data += n;
-        length -= size_t(n);
+    if (port < 0) return fail(error_code::printer_not_ready);
+    if (!exit_flush_registered) {
+        exit_flush_registered = true;
+        std::atexit(flush_at_exit);
     }
+    // Only the new text can hold a line end: what was held before has none.
+    const void* line_end = length > 0 ? memrchr(data, '\n', length) : nullptr;
+    const size_t through = line_end ? held.size() + size_t(static_cast<const char*>(line_end) - data) + 1 : 0;
+    held.append(data, length);
+    if (line_end) return send_held(through);
+    if (held.size() >= longest_held_line) return send_held(held.size());
     return 0;
+}
+
+int printer_port_flush() {
+    if (held.empty()) return 0;
+    if (port < 0) return fail(error_code::printer_not_ready);
+    return send_held(held.size());
 }
 
 void printer_port_close() {

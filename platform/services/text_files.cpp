@@ -162,6 +162,7 @@ void text_send(TextFile& f, const char* data, size_t length) {
         case FileKind::printer: {
             check_break();
             int code = printer_port_write(data, length);
+            if (code == printer_broken) break_exit();
             if (code != 0) io_fail(code);
             return;
         }
@@ -283,6 +284,7 @@ void close_quietly(TextFile& f) {
 }  // namespace
 
 void open_printer() {
+    printer_port_pin_path();
     bool was = io_checking();
     set_io_checking(false);
     open_for_writing(printer, "LPT1");

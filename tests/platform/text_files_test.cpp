@@ -304,9 +304,10 @@ TEST(Printer, DeviceErrors) {
             unsetenv("LPT1");
         open_printer();
         write_text(printer, "x");
+        write_line_end(printer);
         EXPECT_EQ(last_io_result(), c.error) << (c.lpt1 ? c.lpt1 : "unset");
     }
-    // A printer that comes on later is found, and each write arrives at once.
+    // A printer that comes on later is found, and each line arrives at its line end.
     std::string path = (dir / "printout").string();
     setenv("LPT1", path.c_str(), 1);
     write_text(printer, "one");
@@ -323,10 +324,10 @@ TEST(Printer, DeviceErrors) {
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     setenv("LPT1", ptsname(master), 1);
-    write_text(printer, "a");
+    write_text(printer, "a\r\n");
     EXPECT_EQ(last_io_result(), 0);
     close(master);
-    write_text(printer, "b");
+    write_text(printer, "b\r\n");
     EXPECT_EQ(last_io_result(), 160);
     unsetenv("LPT1");
     set_io_checking(true);
