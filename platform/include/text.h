@@ -33,6 +33,7 @@ struct TextFile {
     int buffer_start = 0;
     int buffer_end = 0;
     bool data_ended = false;       // the source has no more bytes beyond the buffer
+    long long bytes_left = -1;     // a disk file: what it held when opened, not yet read
     bool previous_was_cr = false;  // standard input: a line feed after a carriage return
     bool end_mark_lines = false;   // keyboard lines as a file: a Ctrl-Z line ends the text
 };
