@@ -61,6 +61,7 @@ int fail(int code) {
 // Sends the first `length` bytes held, in one write unless the device takes less.
 int send_held(size_t length) {
     size_t sent = 0;
+    bool waited = false;
     long long last_progress = monotonic_ms();
     while (sent < length) {
         ssize_t n = write(port, held.data() + sent, length - sent);
@@ -72,6 +73,9 @@ int send_held(size_t length) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
             if (break_pending()) return fail(printer_broken);
+            // A wait like any other: the screen shows what the program has written so far.
+            if (!waited) terminal_flush();
+            waited = true;
             if (monotonic_ms() - last_progress >= printer_timeout_seconds * 1000LL)
                 return fail(error_code::printer_not_ready);
             pollfd p{port, POLLOUT, 0};

@@ -55,6 +55,9 @@ bool fill(TextFile& f) {
         // A disk file is read as far as it reached when opened: a file that grows while it
         // is read (a print-out onto its own input) still comes to an end.
         if (f.bytes_left >= 0 && (long long)want > f.bytes_left) want = size_t(f.bytes_left);
+        // The console takes one byte at a time: what this program does not read stays in
+        // standard input for whoever reads it next (the displayer that started it).
+        if (f.kind == FileKind::console) want = 1;
         ssize_t n = want == 0 ? 0 : read(fd, translate ? raw : f.buffer, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
