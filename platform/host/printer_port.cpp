@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -21,18 +22,27 @@ namespace {
 
 // A line longer than this goes out in pieces: the memory held stays bounded.
 constexpr size_t longest_held_line = 1 << 20;
+// A printer file (a regular file) takes whole lines in runs of about this much, each run one
+// append; a device takes each line at its line end.
+constexpr size_t file_run_bytes = 16 << 10;
 // The break key is tested this often while the printer is waited for.
 constexpr int wait_slice_ms = 100;
 
 int port = -1;
-std::string held;  // text after the last line end sent
+bool port_is_file = false;  // a regular file: lines are sent in runs
+std::string held;           // text not sent yet: whole lines of a file's run, then a part line
+int deferred_error = 0;     // a send at a wait that failed, for the next write to report
+bool sending = false;       // in send_held: the screen flush of its own wait must not send
 bool exit_flush_registered = false;
 
 int open_port() {
     const char* path = std::getenv("LPT1");
     if (!path || !*path) return -1;
     // A pipe with no reader is a printer that is off: the opening must not wait for one.
-    return open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    struct stat st;
+    port_is_file = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    return fd;
 }
 
 int device_error_code(int error) {
@@ -74,7 +84,11 @@ int send_held(size_t length) {
         if (n < 0 && errno == EAGAIN) {
             if (break_pending()) return fail(printer_broken);
             // A wait like any other: the screen shows what the program has written so far.
-            if (!waited) terminal_flush();
+            if (!waited) {
+                sending = true;
+                terminal_flush();
+                sending = false;
+            }
             waited = true;
             if (monotonic_ms() - last_progress >= printer_timeout_seconds * 1000LL)
                 return fail(error_code::printer_not_ready);
@@ -106,6 +120,11 @@ void printer_port_pin_path() {
 }
 
 int printer_port_write(const char* data, size_t length) {
+    if (deferred_error != 0) {
+        int code = deferred_error;
+        deferred_error = 0;
+        return code;
+    }
     if (port < 0) port = open_port();
     if (port < 0) return fail(error_code::printer_not_ready);
     if (!exit_flush_registered) {
@@ -113,12 +132,26 @@ int printer_port_write(const char* data, size_t length) {
         std::atexit(flush_at_exit);
     }
     // Only the new text can hold a line end: what was held before has none.
-    const void* line_end = length > 0 ? memrchr(data, '\n', length) : nullptr;
+    // (A character at a time is the common case: printfile sends one per call.)
+    const void* line_end = length == 1 ? (data[0] == '\n' ? data : nullptr)
+                           : length > 0 ? memrchr(data, '\n', length)
+                                        : nullptr;
     const size_t through = line_end ? held.size() + size_t(static_cast<const char*>(line_end) - data) + 1 : 0;
-    held.append(data, length);
-    if (line_end) return send_held(through);
+    if (length == 1)
+        held.push_back(data[0]);
+    else
+        held.append(data, length);
+    if (line_end && (!port_is_file || held.size() >= file_run_bytes)) return send_held(through);
     if (held.size() >= longest_held_line) return send_held(held.size());
     return 0;
+}
+
+void printer_port_send_lines() {
+    if (sending || port < 0 || held.empty()) return;
+    size_t line_end = held.rfind('\n');
+    if (line_end == std::string::npos) return;
+    int code = send_held(line_end + 1);
+    if (code != 0 && code != printer_broken) deferred_error = code;
 }
 
 int printer_port_flush() {

@@ -1,7 +1,8 @@
 // The printer port "LPT1": bound to the file or device named by the environment variable LPT1
 // (a relative name is taken from the folder the program started in). Text is held until a
-// line end and each run of whole lines is appended in one write, so that two print-outs to one
-// file never mix their lines. A write never blocks without end: the break key ends the wait,
+// line end, and each run of whole lines is appended in one write, so that two print-outs to one
+// file never mix their lines: a device gets every line at its line end, a file its lines in runs
+// sent before every wait and at the end. A write never blocks without end: the break key ends the wait,
 // and a printer that takes nothing for printer_timeout_seconds is not ready. A printer that
 // is not there is looked for again at the next write.
 #pragma once
@@ -24,6 +25,9 @@ void printer_port_pin_path();
 // printer_write_fault (I/O error), device_general_failure (any other failure); or
 // printer_broken. A failed send drops what was held.
 int printer_port_write(const char* data, size_t length);
+// Sends the whole lines held (a printer file's run), before every wait: what was printed is
+// in the file whenever the program waits. A failure is reported by the next write.
+void printer_port_send_lines();
 // Sends what is held, line end or not (at exit).
 int printer_port_flush();
 void printer_port_close();

@@ -19,6 +19,7 @@
 #include "error_codes.h"
 #include "host/console_memory.h"
 #include "host/keys.h"
+#include "host/printer_port.h"
 #include "host/renderer.h"
 #include "host/terminal_state.h"
 #include "host/terminfo.h"
@@ -171,6 +172,7 @@ void terminal_flush_if_due() {
 }
 
 void terminal_flush() {
+    printer_port_send_lines();  // a wait follows: what was printed is on the printer first
     if (tty.state != TerminalMode::terminal || tty.released) return;
     tty.last_flush_ms = monotonic_ms();
     terminal_handle_screen_signals();

@@ -168,7 +168,10 @@ void text_send(TextFile& f, const char* data, size_t length) {
             return;
         }
         case FileKind::printer: {
-            check_break();
+            // The break key at every send; the screen's progress only at line ends (its clock
+            // is dearer than the character printed).
+            if (break_pending()) break_exit();
+            if (length > 0 && data[length - 1] == '\n') terminal_flush_if_due();
             int code = printer_port_write(data, length);
             if (code == printer_broken) break_exit();
             if (code != 0) io_fail(code);
@@ -179,6 +182,10 @@ void text_send(TextFile& f, const char* data, size_t length) {
 
 void text_send_padded(TextFile& f, std::string_view text, int width) {
     if (!text_writable(f)) return;
+    if (width <= int(text.size())) {
+        text_send(f, text.data(), text.size());
+        return;
+    }
     std::string out;
     if (width > int(text.size())) out.assign(size_t(width) - text.size(), ' ');
     out += text;

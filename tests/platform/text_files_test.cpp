@@ -307,12 +307,14 @@ TEST(Printer, DeviceErrors) {
         write_line_end(printer);
         EXPECT_EQ(last_io_result(), c.error) << (c.lpt1 ? c.lpt1 : "unset");
     }
-    // A printer that comes on later is found, and each line arrives at its line end.
+    // A printer that comes on later is found; a file gets its whole lines at the next wait.
     std::string path = (dir / "printout").string();
     setenv("LPT1", path.c_str(), 1);
     write_text(printer, "one");
     write_line_end(printer);
+    write_text(printer, "tw");
     EXPECT_EQ(last_io_result(), 0);
+    printer_port_send_lines();
     std::ifstream in(path, std::ios::binary);
     std::string got((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(got, "one\r\n");
