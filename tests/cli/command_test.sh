@@ -32,18 +32,14 @@ done
 out=$(cd "$work" && printf '\n' | "$cmd" addnumbers) || fail "addnumbers by name failed"
 printf '%s\n' "$out" | grep -qi 'total' || fail "addnumbers by name: $out"
 
-# run FILE.PAS: the runner from libexec, given the listing's absolute name.
+# run FILE.PAS: the runner from libexec (a stand-in where none is built), in the folder the
+# command was typed in, so that a relative FILE.PAS is the learner's own.
 runner=$prefix/libexec/tutorial-disk/runlisting
-if [ ! -e "$runner" ]; then
-    printf '#!/bin/sh\necho "runner got $*"\n' >"$runner"
-    chmod +x "$runner"
-fi
+printf '#!/bin/sh\necho "runner in $PWD got $*"\n' >"$runner"
+chmod +x "$runner"
 mkdir "$work/mine"
-printf 'program x;\nbegin\nend.\n' >"$work/mine/MINE.PAS"
 out=$(cd "$work/mine" && "$cmd" run MINE.PAS </dev/null) || fail "run MINE.PAS failed: $out"
-case $(sed -n 1p "$runner") in
-    '#!/bin/sh') [ "$out" = "runner got $work/mine/MINE.PAS" ] || fail "run: $out" ;;
-esac
+[ "$out" = "runner in $work/mine got MINE.PAS" ] || fail "run: $out"
 
 # LPT1=printout.txt names a file where the user started: choice 1 shown only, the key help
 # bar dismissed, Esc, then Y at the print-out question.
