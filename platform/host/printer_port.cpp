@@ -10,7 +10,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -31,6 +33,7 @@ constexpr int wait_slice_ms = 100;
 int port = -1;
 bool port_is_file = false;  // a regular file: lines are sent in runs
 std::string held;           // text not sent yet: whole lines of a file's run, then a part line
+size_t held_lines = 0;      // how much of `held` is whole lines
 int deferred_error = 0;     // a send at a wait that failed, for the next write to report
 bool sending = false;       // in send_held: the screen flush of its own wait must not send
 bool exit_flush_registered = false;
@@ -64,6 +67,7 @@ long long monotonic_ms() {
 
 int fail(int code) {
     held.clear();
+    held_lines = 0;
     printer_port_close();
     return code;
 }
@@ -99,12 +103,26 @@ int send_held(size_t length) {
         return fail(n < 0 ? device_error_code(errno) : error_code::device_general_failure);
     }
     held.erase(0, length);
+    held_lines -= std::min(held_lines, length);
     return 0;
 }
 
+// What is held goes out at the end. A printer file's last run is sent only here, so its
+// failure (a full disk) must not end the program as a success: the terminal is given back,
+// the failure said on standard error, and the exit code is the printer's error code.
 void flush_at_exit() {
     // After the break key nobody waits for the printer any more.
-    if (port >= 0 && !held.empty() && !break_pending()) printer_port_flush();
+    int code = deferred_error;
+    if (code == 0 && port >= 0 && !held.empty() && !break_pending()) code = printer_port_flush();
+    if (code == 0 || code == printer_broken) return;
+    terminal_release();
+    char message[96];
+    int n = std::snprintf(message, sizeof message,
+                          "%s: the printer failed at the end: error %03d, lines not printed\n",
+                          program_invocation_short_name, code);
+    ssize_t r = write(2, message, size_t(n));
+    (void)r;
+    _exit(code);
 }
 
 }  // namespace
@@ -131,26 +149,23 @@ int printer_port_write(const char* data, size_t length) {
         exit_flush_registered = true;
         std::atexit(flush_at_exit);
     }
-    // Only the new text can hold a line end: what was held before has none.
-    // (A character at a time is the common case: printfile sends one per call.)
-    const void* line_end = length == 1 ? (data[0] == '\n' ? data : nullptr)
-                           : length > 0 ? memrchr(data, '\n', length)
-                                        : nullptr;
-    const size_t through = line_end ? held.size() + size_t(static_cast<const char*>(line_end) - data) + 1 : 0;
+    // The last line end of the new text, if any, ends the held lines. A character at a time
+    // is the common case: printfile sends one per call.
+    const char* line_end = length == 1 ? (data[0] == '\n' ? data : nullptr)
+                                       : static_cast<const char*>(memrchr(data, '\n', length));
+    if (line_end) held_lines = held.size() + size_t(line_end - data) + 1;
     if (length == 1)
         held.push_back(data[0]);
     else
         held.append(data, length);
-    if (line_end && (!port_is_file || held.size() >= file_run_bytes)) return send_held(through);
+    if (line_end && (!port_is_file || held_lines >= file_run_bytes)) return send_held(held_lines);
     if (held.size() >= longest_held_line) return send_held(held.size());
     return 0;
 }
 
 void printer_port_send_lines() {
-    if (sending || port < 0 || held.empty()) return;
-    size_t line_end = held.rfind('\n');
-    if (line_end == std::string::npos) return;
-    int code = send_held(line_end + 1);
+    if (sending || port < 0 || held_lines == 0) return;
+    int code = send_held(held_lines);
     if (code != 0 && code != printer_broken) deferred_error = code;
 }
 

@@ -2,8 +2,8 @@
 // (a relative name is taken from the folder the program started in). Text is held until a
 // line end, and each run of whole lines is appended in one write, so that two print-outs to one
 // file never mix their lines: a device gets every line at its line end, a file its lines in runs
-// sent before every wait and at the end. A write never blocks without end: the break key ends the wait,
-// and a printer that takes nothing for printer_timeout_seconds is not ready. A printer that
+// sent before every wait and at the end. A write never blocks without end: the break key ends the
+// wait, and a printer that takes nothing for printer_timeout_seconds is not ready. A printer that
 // is not there is looked for again at the next write.
 #pragma once
 

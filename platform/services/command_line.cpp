@@ -37,10 +37,11 @@ void check_command_line(int argc, char** argv, char**) {
     if (argc == 2 && std::strcmp(word, "--help") == 0) {
         print_usage(stdout);
         std::printf("%s\n\n", program_info.summary);
-        std::printf("A program of the tutorial disk: 'tutorial-disk %s' starts it on its own,\n"
-                    "'tutorial-disk' the menu that shows its listing and runs it.\n"
-                    "It takes no arguments; see tutorial-disk(1).\n",
-                    program_info.name);
+        std::printf(
+            "A program of the tutorial disk: 'tutorial-disk %s' starts it on its own,\n"
+            "'tutorial-disk' the menu that shows its listing and runs it.\n"
+            "It takes no arguments; see tutorial-disk(1).\n",
+            program_info.name);
         finish(0);
     }
     if (argc == 2 && std::strcmp(word, "--version") == 0) {
@@ -56,7 +57,7 @@ void check_command_line(int argc, char** argv, char**) {
 }
 
 // glibc calls the functions of .init_array with the program's arguments.
-__attribute__((section(".init_array"), used)) void (*const check_at_start)(int, char**, char**) =
-    check_command_line;
+__attribute__((section(".init_array"),
+               used)) void (*const check_at_start)(int, char**, char**) = check_command_line;
 
 }  // namespace

@@ -28,8 +28,7 @@ class IoGuard {
     IoGuard(const IoGuard&) = delete;
     IoGuard& operator=(const IoGuard&) = delete;
     ~IoGuard() {
-        if (io_state::checking && io_state::pending_error != 0)
-            error_exit(io_state::pending_error);
+        if (io_state::checking && io_state::pending_error != 0) error_exit(io_state::pending_error);
     }
     bool proceed() const { return !io_error_pending(); }
 };

@@ -23,7 +23,8 @@ ErrorHook error_hook = nullptr;
 // never be seen there: it goes to standard error as well, unless that is the same file.
 bool report_also_to_standard_error() {
     if (isatty(1)) return false;
-    struct stat out {}, err{};
+    struct stat out {
+    }, err{};
     if (fstat(2, &err) != 0) return false;
     return fstat(1, &out) != 0 || out.st_dev != err.st_dev || out.st_ino != err.st_ino;
 }

@@ -82,9 +82,9 @@ TEST(Messages, RunTimeErrorReportAlsoOnStandardError) {
         const char* input;
         int code;
     } cases[] = {
-        {"sine", "x\n", 106},        // a screen program, headless
-        {"multiply", "x\n", 106},    // a standard input and output program
-        {"addnumbers", "", 2},       // Numbers.dat missing from the folder
+        {"sine", "x\n", 106},      // a screen program, headless
+        {"multiply", "x\n", 106},  // a standard input and output program
+        {"addnumbers", "", 2},     // Numbers.dat missing from the folder
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program);
@@ -114,8 +114,8 @@ TEST(Messages, AFailedWriteOfStandardOutputIsAnError) {
         SCOPED_TRACE(c.program);
         SessionOptions options;
         const bool help = std::string(c.input) == "--help";
-        options.arguments = {"-c", std::string("exec \"$0\" ") + (help ? "--help " : "") +
-                                       ">/dev/full",
+        options.arguments = {"-c",
+                             std::string("exec \"$0\" ") + (help ? "--help " : "") + ">/dev/full",
                              e2e::program_path(c.program).string()};
         PipeResult r = e2e::run_with_pipes("/bin/sh", help ? "" : c.input, options);
         EXPECT_NE(r.exit_code, 0);

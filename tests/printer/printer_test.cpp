@@ -41,8 +41,7 @@ struct StalledPrinter {
     // Full: a line (a write of up to PIPE_BUF bytes goes in whole or not at all) no longer fits.
     bool full() const {
         int held = 0;
-        return ioctl(reader, FIONREAD, &held) == 0 &&
-               held > fcntl(reader, F_GETPIPE_SZ) - PIPE_BUF;
+        return ioctl(reader, FIONREAD, &held) == 0 && held > fcntl(reader, F_GETPIPE_SZ) - PIPE_BUF;
     }
 };
 
@@ -180,6 +179,26 @@ TEST(PrinterFile, RelativeNameIsTakenWhereTheUserStarted) {
     const std::string first_line = listing.substr(0, listing.find('\r'));
     EXPECT_NE(e2e::read_file(folder / "printout.txt").find(first_line), std::string::npos);
     EXPECT_FALSE(fs::exists(fs::path(DISK_DIR) / "printout.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+// A printer file whose last lines cannot be written (a file size limit: the write fails with
+// EFBIG) is a printer fault at the end, never a success.
+TEST(PrinterFile, AFailureAtTheEndIsNoSuccess) {
+    const fs::path folder = e2e::make_temp_dir("file-limit");
+    e2e::write_file(folder / "source.txt", lines_of('A', 100));  // 6200 bytes, one run
+    SessionOptions options = in(folder);
+    options.printer = folder / "printout";
+    options.arguments = {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\"",
+                         e2e::program_path("printfile").string()};
+    e2e::PipeResult r = e2e::run_with_pipes("/bin/sh", "source.txt\n", options);
+    EXPECT_EQ(r.exit_code, 162) << r.output << r.errors;
+    EXPECT_NE(r.errors.find("printfile: the printer failed at the end: error 162"),
+              std::string::npos)
+        << r.errors;
 }
 
 }  // namespace
