@@ -289,12 +289,15 @@ void choose_disk_folder(const char* program_path) {
     if (holds_disk_files(".")) return;
     const std::string own = own_folder(program_path);
     if (holds_disk_files(own) && chdir(own.c_str()) == 0) return;
-    char* here = getcwd(nullptr, 0);
+    char* here = realpath(".", nullptr);
+    char* beside = realpath(own.c_str(), nullptr);
+    const bool same = here && beside && std::string(here) == beside;
     std::fprintf(stderr,
-                 "displayer: the disk's files (EXAMnn.PAS, FileList.doc) are not in %s "
-                 "nor in %s: every program will show as not present\n",
-                 here ? here : ".", own.c_str());
+                 "displayer: the disk's files (EXAMnn.PAS, FileList.doc) are not in %s%s%s: "
+                 "every program will show as not present\n",
+                 here ? here : ".", same ? "" : " nor in ", same ? "" : own.c_str());
     std::free(here);
+    std::free(beside);
 }
 
 // ---------------------------------------------------------------------------------------------
