@@ -363,7 +363,10 @@ void open_for_writing(TextFile& f, std::string_view name) {
         f.kind = FileKind::printer;
         f.mode = FileMode::output;
     } else {
-        int fd = open(f.name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+        // Non-blocking for the opening only: a pipe with no reader fails at once, never waits.
+        int fd =
+            open(f.name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+        if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         if (fd < 0) {
             io_fail(errno == ENOENT ? missing_file_code(f.name) : open_error_code(errno));
         } else {

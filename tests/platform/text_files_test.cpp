@@ -201,6 +201,8 @@ TEST_F(TextFiles, OpeningErrors) {
     make("twin.txt", "a");
     make("TWIN.TXT", "b");
     fs::create_directories(dir / "folder");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zeros");
     struct Case {
         std::string name;
         int error;
@@ -211,6 +213,8 @@ TEST_F(TextFiles, OpeningErrors) {
         {(dir / "missing.txt").string(), 2},
         {(dir / "nowhere" / "missing.txt").string(), 3},  // the path does not exist
         {(dir / "folder").string(), 5},                   // a directory is no text file
+        {(dir / "pipe").string(), 5},   // nor a pipe: its opening or reading could wait for ever
+        {(dir / "zeros").string(), 5},  // nor a device: /dev/zero would never end
     };
     for (const Case& c : cases) {
         TextFile f;
@@ -225,6 +229,29 @@ TEST_F(TextFiles, OpeningErrors) {
         open_for_reading(f, locked);
         EXPECT_EQ(last_io_result(), 5);
     }
+}
+
+// A file that grows while it is read (a print-out onto its own input) still ends: at the size
+// it had when it was opened.
+TEST_F(TextFiles, AFileIsReadAsFarAsItReachedWhenOpened) {
+    std::string path = make("grows.txt", "one\r\n");
+    TextFile f;
+    open_for_reading(f, path);
+    std::ofstream(path, std::ios::binary | std::ios::app) << "two\r\n";
+    std::string line;
+    read_line(f, line);
+    skip_line(f);
+    EXPECT_EQ(line, "one");
+    EXPECT_TRUE(at_end_of_file(f));
+    close_file(f);
+    EXPECT_EQ(last_io_result(), 0);
+}
+
+TEST_F(TextFiles, WritingToAPipeWithNoReaderFailsAtOnce) {
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    TextFile f;
+    open_for_writing(f, (dir / "pipe").string());
+    EXPECT_EQ(last_io_result(), 5);
 }
 
 TEST_F(TextFiles, ReopeningReadsFromTheStartAgain) {
