@@ -1,10 +1,15 @@
 // The program displayer: the main menu, the listing viewer, the print-out and the launch of the
-// example programs EXAMnn.EXE of the current directory.
+// example programs EXAMnn.EXE of the disk's folder (the current one, or the displayer's own).
 //
 // Places given to move_cursor are 1-based and relative to the current console window, which is
 // the text area of the top pop-up window (windows.h) or the whole screen when none is open.
 // The main program runs with input and output checking off and tests the results itself.
+#include <dirent.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "key_codes.h"
@@ -239,6 +244,63 @@ void run_example() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The disk's folder: the current one, or the displayer's own when only that one holds the disk.
+
+// A listing, an example program or the list of programs, whatever the case of the name.
+bool is_disk_file_name(std::string name) {
+    for (char& c : name) c = upper_case(c);
+    if (name == "FILELIST.DOC") return true;
+    return name.size() == 10 && name.compare(0, 4, "EXAM") == 0 && name[4] >= '0' &&
+           name[4] <= '9' && name[5] >= '0' && name[5] <= '9' &&
+           (name.compare(6, 4, ".PAS") == 0 || name.compare(6, 4, ".EXE") == 0);
+}
+
+bool holds_disk_files(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    bool found = false;
+    while (dirent* entry = readdir(dir)) {
+        if (is_disk_file_name(entry->d_name)) {
+            found = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+// The folder the displayer was started from as it was named (build/disk/displayer is a link
+// into build/bin, and the disk is beside the link).
+std::string own_folder(const char* program_path) {
+    std::string path = program_path ? program_path : "";
+    size_t slash = path.rfind('/');
+    if (slash != std::string::npos) return slash == 0 ? "/" : path.substr(0, slash);
+    char resolved[4096];
+    ssize_t n = readlink("/proc/self/exe", resolved, sizeof resolved - 1);
+    if (n <= 0) return ".";
+    path.assign(resolved, size_t(n));
+    slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Started from a folder without the disk, the displayer works in its own folder when the disk
+// is there; otherwise it says, before the screen is taken, where it looked.
+void choose_disk_folder(const char* program_path) {
+    if (holds_disk_files(".")) return;
+    const std::string own = own_folder(program_path);
+    if (holds_disk_files(own) && chdir(own.c_str()) == 0) return;
+    char* here = realpath(".", nullptr);
+    char* beside = realpath(own.c_str(), nullptr);
+    const bool same = here && beside && std::string(here) == beside;
+    std::fprintf(stderr,
+                 "displayer: the disk's files (EXAMnn.PAS, FileList.doc) are not in %s%s%s: "
+                 "every program will show as not present\n",
+                 here ? here : ".", same ? "" : " nor in ", same ? "" : own.c_str());
+    std::free(here);
+    std::free(beside);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Main menu and command loop.
 
 void digit_character(int digit, char& c) {
@@ -352,9 +414,10 @@ void show_notice_screen() {
     if (!failed) close_window();
 }
 
-int main() {
+int main(int, char** argv) {
     start_windows();
-    open_printer();
+    open_printer();  // first: a relative LPT1 is taken from where the user started
+    choose_disk_folder(argv[0]);
     key_help_state = 1;
     listing_name.assign(12, ' ');
     clear_screen();

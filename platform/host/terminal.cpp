@@ -16,8 +16,10 @@
 #include <cstring>
 #include <string>
 
+#include "error_codes.h"
 #include "host/console_memory.h"
 #include "host/keys.h"
+#include "host/printer_port.h"
 #include "host/renderer.h"
 #include "host/terminal_state.h"
 #include "host/terminfo.h"
@@ -53,6 +55,29 @@ void terminal_write_all(int fd, const char* data, size_t length) {
         }
         data += n;
         length -= size_t(n);
+    }
+}
+
+// The headless final screen is the program's whole output: a failed write of it (a full disk,
+// say) must not pass for success.
+static void terminal_write_final_text(const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(tty.output_fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // A reader that went away (a pipe into head, say) wants no message.
+            if (!(n < 0 && errno == EPIPE)) {
+                const char* reason = n < 0 ? std::strerror(errno) : "nothing written";
+                std::string message = std::string(program_invocation_short_name) +
+                                      ": cannot write the screen to standard output: " + reason +
+                                      "\n";
+                ssize_t r = write(2, message.data(), message.size());
+                (void)r;
+            }
+            _exit(error_code::disk_write_error);
+        }
+        done += size_t(n);
     }
 }
 
@@ -187,6 +212,7 @@ void terminal_flush_if_due() {
 }
 
 void terminal_flush() {
+    printer_port_send_lines();  // a wait follows: what was printed is on the printer first
     if (tty.state != TerminalMode::terminal || tty.released) return;
     tty.last_flush_ms = monotonic_ms();
     terminal_handle_screen_signals();
@@ -249,7 +275,7 @@ void terminal_release() {
         if (tty.own_console && console_memory_ready()) {
             std::string text;
             renderer_plain_text(console_memory(), text);
-            terminal_write_all(tty.output_fd, text.data(), text.size());
+            terminal_write_final_text(text);
         }
         return;
     }

@@ -90,6 +90,9 @@ bool terminal_wait_for_bytes(int timeout_ms) {
             uint8_t buffer[typeahead_capacity];
             int room = typeahead_capacity - m.typeahead_length;
             if (room <= 0) return true;
+            // Keys from a pipe or a file are taken one byte at a time: what this program does
+            // not read stays in standard input for the program it starts next.
+            if (tty.keys_are_bytes) room = 1;
             ssize_t got = read(tty.input_fd, buffer, size_t(room));
             if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (got <= 0) {

@@ -4,8 +4,8 @@
 //
 // Every read and write takes a TextFile as an optional first argument; without one it works on
 // the console. Checking is on by default: a failed operation ends the program through
-// error_exit with its code (error_code::...). With checking off the code stays pending until last_io_result(),
-// and text reads and writes do nothing meanwhile.
+// error_exit with its code (error_code::...). With checking off the code stays pending until
+// last_io_result(), and text reads and writes do nothing meanwhile.
 //
 // The console's reads and writes in the screen console go through screen.h and take the
 // terminal as its services do; disk files, standard streams and the printer never take it.
@@ -33,6 +33,7 @@ struct TextFile {
     int buffer_start = 0;
     int buffer_end = 0;
     bool data_ended = false;       // the source has no more bytes beyond the buffer
+    long long bytes_left = -1;     // a disk file: what it held when opened, not yet read
     bool previous_was_cr = false;  // standard input: a line feed after a carriage return
     bool end_mark_lines = false;   // keyboard lines as a file: a Ctrl-Z line ends the text
 };

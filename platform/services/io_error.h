@@ -2,9 +2,22 @@
 // share them. Not for programs: they see set_io_checking and last_io_result (text.h).
 #pragma once
 
+#include "run_time_error.h"
+
+// The state itself, here so that the tests every operation makes cost no call (printfile
+// makes several for each character it prints).
+namespace io_state {
+inline int pending_error = 0;  // 0: none; else the first failure's code since the last look
+inline bool checking = true;   // a failure ends the program at the end of its operation
+}  // namespace io_state
+
 // Keeps the first failure's code until last_io_result() takes it.
-void io_fail(int code);
-bool io_error_pending();
+inline void io_fail(int code) {
+    if (io_state::pending_error == 0) io_state::pending_error = code;
+}
+inline bool io_error_pending() {
+    return io_state::pending_error != 0;
+}
 
 // Held by every text-file operation for its whole length, so that no operation can forget the
 // rule: while an error is pending the operation does nothing (proceed() is false), and on
@@ -14,6 +27,8 @@ class IoGuard {
     IoGuard() = default;
     IoGuard(const IoGuard&) = delete;
     IoGuard& operator=(const IoGuard&) = delete;
-    ~IoGuard();
+    ~IoGuard() {
+        if (io_state::checking && io_state::pending_error != 0) error_exit(io_state::pending_error);
+    }
     bool proceed() const { return !io_error_pending(); }
 };

@@ -1,6 +1,8 @@
-// The error exit: the report goes where the console's output goes, then the program ends.
+// The error exit: the report goes where the console's output goes (and to standard error where
+// standard output is not a terminal), then the program ends.
 #include "run_time_error.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,6 +19,16 @@ namespace {
 
 ErrorHook error_hook = nullptr;
 
+// Where standard output is not a terminal (a file, a pipe, a headless screen), the report may
+// never be seen there: it goes to standard error as well, unless that is the same file.
+bool report_also_to_standard_error() {
+    if (isatty(1)) return false;
+    struct stat out {
+    }, err{};
+    if (fstat(2, &err) != 0) return false;
+    return fstat(1, &out) != 0 || out.st_dev != err.st_dev || out.st_ino != err.st_ino;
+}
+
 // The report's address: where in this program the failing call was made, as segment:offset.
 [[noreturn]] void report_and_exit(int code, const void* where) {
     uintptr_t offset =
@@ -29,6 +41,11 @@ ErrorHook error_hook = nullptr;
         screen_write(report, n);
     } else {
         ssize_t r = write(1, report, size_t(n));
+        (void)r;
+    }
+    if (report_also_to_standard_error()) {
+        report[n - 2] = '\n';  // a Unix line end here
+        ssize_t r = write(2, report, size_t(n - 1));
         (void)r;
     }
     if (error_hook) error_hook(code);

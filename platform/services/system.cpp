@@ -1,12 +1,15 @@
 // The rest of the program services: upper case, the random number generator, the host's date
 // and the program loader.
+#include <sys/stat.h>
 #include <sys/time.h>
 
+#include <cerrno>
 #include <ctime>
 #include <string>
 
 #include "host/launch.h"
 #include "text.h"
+#include "text_file.h"
 
 namespace {
 
@@ -58,5 +61,11 @@ int run_program(std::string_view name, std::string_view command_tail) {
     // The machine's limits: a 63-character program name and a 126-character command tail.
     std::string program(name.substr(0, 63));
     std::string tail(command_tail.substr(0, 126));
+    // The program file is found by the same case rule as the disk's other files.
+    struct stat st;
+    if (!program.empty() && stat(program.c_str(), &st) != 0 && errno == ENOENT) {
+        std::string other = case_insensitive_match(program);
+        if (!other.empty()) program = other;
+    }
     return launch_and_wait(program, tail);
 }

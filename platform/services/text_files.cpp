@@ -51,7 +51,14 @@ bool fill(TextFile& f) {
     for (;;) {
         check_break();
         unsigned char raw[sizeof f.buffer / 2];
-        ssize_t n = read(fd, translate ? raw : f.buffer, translate ? sizeof raw : sizeof f.buffer);
+        size_t want = translate ? sizeof raw : sizeof f.buffer;
+        // A disk file is read as far as it reached when opened: a file that grows while it
+        // is read (a print-out onto its own input) still comes to an end.
+        if (f.bytes_left >= 0 && (long long)want > f.bytes_left) want = size_t(f.bytes_left);
+        // The console takes one byte at a time: what this program does not read stays in
+        // standard input for whoever reads it next (the displayer that started it).
+        if (f.kind == FileKind::console) want = 1;
+        ssize_t n = want == 0 ? 0 : read(fd, translate ? raw : f.buffer, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             f.data_ended = true;
@@ -62,6 +69,7 @@ bool fill(TextFile& f) {
             f.data_ended = true;
             return false;
         }
+        if (f.bytes_left >= 0) f.bytes_left -= n;
         if (!translate) {
             f.buffer_end = int(n);
             return true;
@@ -160,8 +168,12 @@ void text_send(TextFile& f, const char* data, size_t length) {
             return;
         }
         case FileKind::printer: {
-            check_break();
+            // The break key at every send; the screen's progress only at line ends (its clock
+            // is dearer than the character printed).
+            if (break_pending()) break_exit();
+            if (length > 0 && data[length - 1] == '\n') terminal_flush_if_due();
             int code = printer_port_write(data, length);
+            if (code == printer_broken) break_exit();
             if (code != 0) io_fail(code);
             return;
         }
@@ -170,6 +182,10 @@ void text_send(TextFile& f, const char* data, size_t length) {
 
 void text_send_padded(TextFile& f, std::string_view text, int width) {
     if (!text_writable(f)) return;
+    if (width <= int(text.size())) {
+        text_send(f, text.data(), text.size());
+        return;
+    }
     std::string out;
     if (width > int(text.size())) out.assign(size_t(width) - text.size(), ' ');
     out += text;
@@ -189,6 +205,7 @@ void reset_buffer(TextFile& f) {
     f.data_ended = false;
     f.previous_was_cr = false;
     f.end_mark_lines = false;
+    f.bytes_left = -1;
 }
 
 bool same_letters(const char* a, const char* b) {
@@ -197,26 +214,6 @@ bool same_letters(const char* a, const char* b) {
             std::tolower(static_cast<unsigned char>(*b)))
             return false;
     return *a == *b;
-}
-
-// The disk's names mix cases: with no exact match, a single case-insensitive one is used.
-std::string case_insensitive_match(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    DIR* dir = opendir(directory.c_str());
-    if (!dir) return {};
-    std::string found;
-    int matches = 0;
-    while (dirent* e = readdir(dir)) {
-        if (same_letters(e->d_name, base.c_str())) {
-            ++matches;
-            found = e->d_name;
-        }
-    }
-    closedir(dir);
-    if (matches != 1) return {};
-    return slash == std::string::npos ? found : directory + found;
 }
 
 int open_error_code(int error) {
@@ -249,10 +246,12 @@ int missing_file_code(const std::string& path) {
 
 void open_disk_file(TextFile& f) {
     std::string path = f.name;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Non-blocking for the opening: a pipe with no writer must not hold it up.
+    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = open(path.c_str(), flags);
     if (fd < 0 && errno == ENOENT) {
         std::string other = case_insensitive_match(path);
-        if (!other.empty()) fd = open(other.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (!other.empty()) fd = open(other.c_str(), flags);
         if (fd < 0 && errno == ENOENT) {
             io_fail(missing_file_code(path));
             return;
@@ -262,12 +261,15 @@ void open_disk_file(TextFile& f) {
         io_fail(open_error_code(errno));
         return;
     }
+    // Only a regular file is a text file of the disk: a directory, a pipe or a device (a link
+    // to /dev/zero, say) could hang a read or never end.
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        io_fail(error_code::access_denied);  // a directory is not a text file
+        io_fail(error_code::access_denied);
         return;
     }
+    f.bytes_left = st.st_size;
     f.descriptor = fd;
     f.kind = FileKind::disk;
     f.mode = FileMode::input;
@@ -282,7 +284,27 @@ void close_quietly(TextFile& f) {
 
 }  // namespace
 
+std::string case_insensitive_match(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* dir = opendir(directory.c_str());
+    if (!dir) return {};
+    std::string found;
+    int matches = 0;
+    while (dirent* e = readdir(dir)) {
+        if (same_letters(e->d_name, base.c_str())) {
+            ++matches;
+            found = e->d_name;
+        }
+    }
+    closedir(dir);
+    if (matches != 1) return {};
+    return slash == std::string::npos ? found : directory + found;
+}
+
 void open_printer() {
+    printer_port_pin_path();
     bool was = io_checking();
     set_io_checking(false);
     open_for_writing(printer, "LPT1");
@@ -341,7 +363,10 @@ void open_for_writing(TextFile& f, std::string_view name) {
         f.kind = FileKind::printer;
         f.mode = FileMode::output;
     } else {
-        int fd = open(f.name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+        // Non-blocking for the opening only: a pipe with no reader fails at once, never waits.
+        int fd =
+            open(f.name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+        if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         if (fd < 0) {
             io_fail(errno == ENOENT ? missing_file_code(f.name) : open_error_code(errno));
         } else {

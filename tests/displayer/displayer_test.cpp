@@ -295,6 +295,7 @@ TEST(MainMenu, DateLineFromTheClock) {
 
 TEST(MainMenu, NinetyNineEndsAtOnceOnABlackScreen) {
     DiskFolder folder;
+    folder.add_listing(1, "a disk here: no word of where the disk was looked for\r\n");
     Displayer displayer(options_in(folder));
     displayer.choose("99");
     EXPECT_EQ(displayer.session.wait_for_exit(), 0);

@@ -36,7 +36,19 @@ TEST(ErrorExit, NoHookJustExits) {
             set_error_hook(nullptr);
             error_exit(error_code::division_by_zero);
         },
-        ::testing::ExitedWithCode(200), "^$");
+        // Nothing but the report, which standard error has when standard output is no terminal.
+        ::testing::ExitedWithCode(200), "^(Runtime error 200 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n)?$");
+}
+
+// Where standard output is not a terminal the report may never be seen there: standard error
+// has it as well, with a Unix line end.
+TEST(ErrorExit, ReportAlsoOnStandardErrorWhereOutputIsNoTerminal) {
+    EXPECT_EXIT(
+        {
+            std::freopen("/dev/null", "w", stdout);
+            error_exit(error_code::division_by_zero);
+        },
+        ::testing::ExitedWithCode(200), "^Runtime error 200 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$");
 }
 
 // A checked I/O failure goes through the same exit, hook and all.

@@ -205,6 +205,8 @@ TEST_F(TextFiles, OpeningErrors) {
     make("twin.txt", "a");
     make("TWIN.TXT", "b");
     fs::create_directories(dir / "folder");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zeros");
     struct Case {
         std::string name;
         int error;
@@ -215,6 +217,8 @@ TEST_F(TextFiles, OpeningErrors) {
         {(dir / "missing.txt").string(), 2},
         {(dir / "nowhere" / "missing.txt").string(), 3},  // the path does not exist
         {(dir / "folder").string(), 5},                   // a directory is no text file
+        {(dir / "pipe").string(), 5},   // nor a pipe: its opening or reading could wait for ever
+        {(dir / "zeros").string(), 5},  // nor a device: /dev/zero would never end
     };
     for (const Case& c : cases) {
         TextFile f;
@@ -246,6 +250,29 @@ TEST_F(TextFiles, OpeningErrors) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 5);
+}
+
+// A file that grows while it is read (a print-out onto its own input) still ends: at the size
+// it had when it was opened.
+TEST_F(TextFiles, AFileIsReadAsFarAsItReachedWhenOpened) {
+    std::string path = make("grows.txt", "one\r\n");
+    TextFile f;
+    open_for_reading(f, path);
+    std::ofstream(path, std::ios::binary | std::ios::app) << "two\r\n";
+    std::string line;
+    read_line(f, line);
+    skip_line(f);
+    EXPECT_EQ(line, "one");
+    EXPECT_TRUE(at_end_of_file(f));
+    close_file(f);
+    EXPECT_EQ(last_io_result(), 0);
+}
+
+TEST_F(TextFiles, WritingToAPipeWithNoReaderFailsAtOnce) {
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    TextFile f;
+    open_for_writing(f, (dir / "pipe").string());
+    EXPECT_EQ(last_io_result(), 5);
 }
 
 TEST_F(TextFiles, ReopeningReadsFromTheStartAgain) {
@@ -325,14 +352,17 @@ TEST(Printer, DeviceErrors) {
             unsetenv("LPT1");
         open_printer();
         write_text(printer, "x");
+        write_line_end(printer);
         EXPECT_EQ(last_io_result(), c.error) << (c.lpt1 ? c.lpt1 : "unset");
     }
-    // A printer that comes on later is found, and each write arrives at once.
+    // A printer that comes on later is found; a file gets its whole lines at the next wait.
     std::string path = (dir / "printout").string();
     setenv("LPT1", path.c_str(), 1);
     write_text(printer, "one");
     write_line_end(printer);
+    write_text(printer, "tw");
     EXPECT_EQ(last_io_result(), 0);
+    printer_port_send_lines();
     std::ifstream in(path, std::ios::binary);
     std::string got((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(got, "one\r\n");
@@ -344,10 +374,10 @@ TEST(Printer, DeviceErrors) {
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     setenv("LPT1", ptsname(master), 1);
-    write_text(printer, "a");
+    write_text(printer, "a\r\n");
     EXPECT_EQ(last_io_result(), 0);
     close(master);
-    write_text(printer, "b");
+    write_text(printer, "b\r\n");
     EXPECT_EQ(last_io_result(), 160);
     unsetenv("LPT1");
     set_io_checking(true);

@@ -6,7 +6,8 @@ build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-test -x "$prefix/bin/runlisting"
+test -x "$prefix/libexec/tutorial-disk/runlisting"
+test ! -e "$prefix/bin/runlisting"
 mkdir "$prefix/work"
 cd "$prefix/work"
 cp "$prefix/share/tutorial-disk/EXAM02.PAS" MYSUM.PAS

@@ -1,0 +1,63 @@
+// The command line of a disk program: --help and --version answered, and anything else refused
+// with a usage message on standard error and exit code 2, before main runs. Linked only into
+// programs that declare a ProgramInfo (program_info.h), so that test programs keep their own
+// arguments.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "program_info.h"
+
+#ifndef DISK_VERSION
+#define DISK_VERSION "0"
+#endif
+
+const char command_line_anchor = 0;
+
+namespace {
+
+constexpr int usage_exit_code = 2;
+
+void print_usage(std::FILE* out) {
+    std::fprintf(out, "Usage: %s [--help | --version]\n", program_info.name);
+}
+
+// Output that cannot be written is an error the caller must see.
+[[noreturn]] void finish(int code) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "%s: cannot write standard output\n", program_info.name);
+        std::_Exit(1);
+    }
+    std::_Exit(code);
+}
+
+void check_command_line(int argc, char** argv, char**) {
+    if (argc <= 1) return;
+    const char* word = argv[1];
+    if (argc == 2 && std::strcmp(word, "--help") == 0) {
+        print_usage(stdout);
+        std::printf("%s\n\n", program_info.summary);
+        std::printf(
+            "A program of the tutorial disk: 'tutorial-disk %s' starts it on its own,\n"
+            "'tutorial-disk' the menu that shows its listing and runs it.\n"
+            "It takes no arguments; see tutorial-disk(1).\n",
+            program_info.name);
+        finish(0);
+    }
+    if (argc == 2 && std::strcmp(word, "--version") == 0) {
+        std::printf("%s (tutorial-disk) %s\n", program_info.name, DISK_VERSION);
+        finish(0);
+    }
+    if (word[0] == '-' && word[1] != '\0')
+        std::fprintf(stderr, "%s: unknown option '%s'\n", program_info.name, word);
+    else
+        std::fprintf(stderr, "%s: takes no arguments ('%s' given)\n", program_info.name, word);
+    print_usage(stderr);
+    std::_Exit(usage_exit_code);
+}
+
+// glibc calls the functions of .init_array with the program's arguments.
+__attribute__((section(".init_array"),
+               used)) void (*const check_at_start)(int, char**, char**) = check_command_line;
+
+}  // namespace
