@@ -158,7 +158,12 @@ TEST_P(Failures, ReportTheErrorAndTheListingLine) {
     char line[64];
     std::snprintf(line, sizeof line, "P.PAS:%d: run-time error %03d here\n", GetParam().line,
                   GetParam().code);
-    EXPECT_EQ(r.errors, line);
+    // With standard output not a terminal the report is on standard error too, before the line.
+    std::string errors = r.errors;
+    size_t report_end = errors.find(".\n");
+    ASSERT_EQ(errors.find(report), 0u) << errors;
+    ASSERT_NE(report_end, std::string::npos) << errors;
+    EXPECT_EQ(errors.substr(report_end + 2), line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Failures, ::testing::ValuesIn(fail_cases));

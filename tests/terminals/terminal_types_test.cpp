@@ -93,7 +93,10 @@ TEST(TerminalTypes, PaddingMarksAreNeverSent) {
 TEST(TerminalTypes, NoCursorAddressingEndsAScreenProgramAtOnce) {
     for (const char* program : {"guess", "displayer"}) {
         SCOPED_TRACE(program);
-        TerminalSession s(program, with_term("dumb"));
+        SessionOptions o = with_term("dumb");
+        // In the disk's folder, so that the displayer has nothing else to say.
+        if (std::string_view(program) == "displayer") o.working_directory = DISK_DIR;
+        TerminalSession s(program, o);
         EXPECT_EQ(s.wait_for_exit(), 1);
         s.settle();
         EXPECT_NE(s.output().find("terminal type \"dumb\" cannot place the cursor (its description "
