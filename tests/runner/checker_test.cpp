@@ -442,7 +442,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BadPrograms, ::testing::ValuesIn(bad_programs));
 // Nesting beyond what any listing needs is one error, not a crash of the checker's stack.
 TEST(Checker, DeepNestingIsOneError) {
     for (const char* open_close : {"()", "[]"}) {
-        std::string expr = std::string(5000, open_close[0]) + "1" + std::string(5000, open_close[1]);
+        std::string expr =
+            std::string(5000, open_close[0]) + "1" + std::string(5000, open_close[1]);
         std::string source = "program p;\nvar n : integer;\nbegin\n  n := " + expr + ";\nend.\n";
         runner::CheckResult result = runner::check_program(source, "DEEP.PAS");
         ASSERT_EQ(result.errors.size(), 1u) << open_close;
@@ -460,7 +461,8 @@ TEST(Checker, DeepNestingIsOneError) {
 TEST(Checker, ManyErrorsAreCapped) {
     std::string body;
     for (int i = 0; i < 500; ++i) body += "  x" + std::to_string(i) + " := 1;\n";
-    runner::CheckResult result = runner::check_program("program p;\nbegin\n" + body + "end.\n", "MANY.PAS");
+    runner::CheckResult result =
+        runner::check_program("program p;\nbegin\n" + body + "end.\n", "MANY.PAS");
     EXPECT_GE(result.errors.size(), 20u);
     EXPECT_LE(result.errors.size(), 50u);
 }

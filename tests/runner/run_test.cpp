@@ -126,24 +126,29 @@ void PrintTo(const FailCase& c, std::ostream* out) {
 }
 
 const FailCase fail_cases[] = {
-    {"division by zero", "program p;\nvar z : integer;\nbegin\n  z := 0;\n  writeln(1 div z);\nend.\n",
-     "", 200, 5},
-    {"real division by zero", "program p;\nvar z : real;\nbegin\n  z := 0;\n  writeln(1 / z);\nend.\n",
-     "", 200, 5},
+    {"division by zero",
+     "program p;\nvar z : integer;\nbegin\n  z := 0;\n  writeln(1 div z);\nend.\n", "", 200, 5},
+    {"real division by zero",
+     "program p;\nvar z : real;\nbegin\n  z := 0;\n  writeln(1 / z);\nend.\n", "", 200, 5},
     {"an index outside the array",
-     "program p;\nvar a : array[1..3] of integer;\n    i : integer;\nbegin\n  i := 4;\n  a[i] := 1;\nend.\n",
+     "program p;\nvar a : array[1..3] of integer;\n    i : integer;\nbegin\n  i := 4;\n  a[i] := "
+     "1;\nend.\n",
      "", 201, 6},
     {"a string's length changed through s[0]",
-     "program p;\nvar s : string[3];\nbegin\n  s := 'ab';\n  s[0] := chr(200);\nend.\n", "", 201, 5},
+     "program p;\nvar s : string[3];\nbegin\n  s := 'ab';\n  s[0] := chr(200);\nend.\n", "", 201,
+     5},
     {"recursion without end",
-     "program p;\nprocedure down(n : integer);\nbegin\n  down(n + 1);\nend;\nbegin\n  down(1);\nend.\n",
+     "program p;\nprocedure down(n : integer);\nbegin\n  down(n + 1);\nend;\nbegin\n  "
+     "down(1);\nend.\n",
      "", 202, 4},
     {"a number that cannot be read", "program p;\nvar n : integer;\nbegin\n  readln(n);\nend.\n",
      "abc\n", 106, 4},
     {"a file that is not there",
      "program p;\nvar f : text;\nbegin\n  open_for_reading(f, 'nothing.txt');\nend.\n", "", 2, 4},
-    {"a real too large", "program p;\nvar r : real;\n    i : integer;\nbegin\n  r := 1e30;\n"
-     "  for i := 1 to 10 do r := r * r;\nend.\n", "", 205, 6},
+    {"a real too large",
+     "program p;\nvar r : real;\n    i : integer;\nbegin\n  r := 1e30;\n"
+     "  for i := 1 to 10 do r := r * r;\nend.\n",
+     "", 205, 6},
 };
 
 class Failures : public ::testing::TestWithParam<FailCase> {};
@@ -164,7 +169,8 @@ TEST_P(Failures, ReportTheErrorAndTheListingLine) {
 INSTANTIATE_TEST_SUITE_P(Table, Failures, ::testing::ValuesIn(fail_cases));
 
 TEST(Runner, AProgramWithErrorsDoesNotRun) {
-    PipeResult r = run_listing("program p;\nbegin\n  writeln('started');\n  x := 1;\n  y := 2;\nend.\n");
+    PipeResult r =
+        run_listing("program p;\nbegin\n  writeln('started');\n  x := 1;\n  y := 2;\nend.\n");
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(r.errors,
@@ -173,7 +179,8 @@ TEST(Runner, AProgramWithErrorsDoesNotRun) {
 }
 
 TEST(Runner, HaltEndsWithItsCode) {
-    PipeResult r = run_listing("program p;\nbegin\n  write('a');\n  halt(3);\n  write('b');\nend.\n");
+    PipeResult r =
+        run_listing("program p;\nbegin\n  write('a');\n  halt(3);\n  write('b');\nend.\n");
     EXPECT_EQ(r.output, "a");
     EXPECT_EQ(r.exit_code, 3);
 }
@@ -199,8 +206,8 @@ TEST(Runner, PrinterGetsItsLines) {
     SessionOptions options;
     options.working_directory = dir;
     options.printer = dir / "printer.out";
-    PipeResult r = run_listing("program p;\nbegin\n  writeln(printer, 'to paper', 7:3);\nend.\n", "",
-                               options);
+    PipeResult r =
+        run_listing("program p;\nbegin\n  writeln(printer, 'to paper', 7:3);\nend.\n", "", options);
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_EQ(e2e::read_file(dir / "printer.out"), "to paper  7\r\n");
 }
