@@ -53,7 +53,6 @@ namespace runner {
         X(eq_k) X(ne_k) X(lt_k) X(le_k) X(gt_k) X(ge_k) /* value: compares with a constant */    \
         X(jf_eq_i) X(jf_ne_i) X(jf_lt_i) X(jf_le_i) X(jf_gt_i) X(jf_ge_i) /* target: compare, */ \
         X(jf_eq_k) X(jf_ne_k) X(jf_lt_k) X(jf_le_k) X(jf_gt_k) X(jf_ge_k) /* jump when false */  \
-        X(in_range) /* low high: pops v, pushes low <= v <= high */                              \
         X(dup) X(char_to_str)                                                                    \
             X(char_to_str_under) /* the character under the top string: it goes under it */      \
         X(chars_to_str2)         /* two characters: two strings, in order */                     \
@@ -68,8 +67,7 @@ namespace runner {
         X(case_range_l) /* offset low high target */                                             \
         X(for_up_l)     /* var-offset limit-offset target: a 16-bit integer variable */          \
         X(for_up_g) X(for_down_l) X(for_down_g) X(call) /* procedure number */                   \
-        X(ret) X(builtin) /* builtin number, then its own operands */                            \
-        X(line)           /* unused marker */
+        X(ret) X(builtin) /* builtin number, then its own operands */
 
 enum Op : int32_t {
 #define RUNNER_OP_ENUM(name) op_##name,
@@ -131,7 +129,7 @@ enum class Builtin : int32_t {
     round_r,
     frac_r,
     int_r,
-    chr_check,
+    chr_check,  // chr: the low byte of the integer
     copy_s,
     pos_s,
     insert_s,  // operand: max length of the destination
@@ -173,7 +171,6 @@ struct Program {
     std::vector<StringConstant> strings;
     std::vector<uint8_t> globals;  // initial global memory: typed constants, the printer
     int32_t main_entry = 0;
-    int32_t main_frame_size = 0;  // the main program's temporaries, after the globals
     bool uses_screen = false;     // any screen or keyboard service: else standard console
     bool uses_printer = false;
 };

@@ -527,10 +527,6 @@ L_tee_w_l:
     JUMP_UNLESS_K(L_jf_le_k, <=)
     JUMP_UNLESS_K(L_jf_gt_k, >)
     JUMP_UNLESS_K(L_jf_ge_k, >=)
-L_in_range:
-    sp[-1].i = sp[-1].i >= pc[1] && sp[-1].i <= pc[2];
-    pc += 3;
-    NEXT();
 L_dup:
     sp[0] = sp[-1];
     ++sp;
@@ -747,9 +743,6 @@ L_builtin : {
     pc = operands;
     NEXT();
 }
-L_line:
-    ++pc;
-    NEXT();
 #undef NEXT
 #undef SYNC
 #undef RELOAD
