@@ -169,7 +169,9 @@ struct Program {
     std::vector<Procedure> procedures;
     std::vector<Real> reals;
     std::vector<StringConstant> strings;
-    std::vector<uint8_t> globals;  // initial global memory: typed constants, the printer
+    // Initial global memory: the printer's handle, the variables and typed constants, then the
+    // main program's temporaries (its frame is the globals).
+    std::vector<uint8_t> globals;
     int32_t main_entry = 0;
     bool uses_screen = false;     // any screen or keyboard service: else standard console
     bool uses_printer = false;

@@ -94,6 +94,10 @@ const RunCase run_cases[] = {
      "    write(' r', i);\n  until i >= 3;\n  writeln(' ', first_square_over(50));\n  exit;\n"
      "  writeln('not here');\nend.\n",
      "", "246 r1 r3 8\r\n"},
+    {"checking off: a failed opening is a code to test, and the program goes on",
+     "program p;\nvar f : text;\nbegin\n  set_io_checking(false);\n  open_for_reading(f, 'none.txt');\n"
+     "  writeln(last_io_result, ' ', last_io_result);\n  set_io_checking(true);\n  writeln('on');\nend.\n",
+     "", "2 0\r\non\r\n"},
     {"reading numbers, characters and lines",
      "program p;\nvar a, b : integer;\n    r : real;\n    c : char;\n    s : string[3];\nbegin\n"
      "  readln(a, b);\n  readln(r);\n  read(c);\n  readln;\n  readln(s);\n"
