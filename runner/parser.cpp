@@ -191,6 +191,7 @@ struct Symbol {
     int level = 0;     // a variable's
     int offset = 0;
     bool by_ref = false;   // a var parameter: the frame holds its address
+    int field_offset = 0;  // a field that 'with' names: its place beyond that address
     bool writable = true;  // false for a for-loop's limit and the like
     int proc = -1;         // a procedure's number
     B builtin = B::write;
@@ -1440,6 +1441,7 @@ class Parser {
                 gen_.emit(op_addr_param_d, {sym.level, sym.offset});
             }
             r.direct = false;
+            if (sym.field_offset) gen_.emit(op_add_offset, {sym.field_offset});
         }
         for (;;) {
             if (at(Tok::open_bracket)) {
@@ -1594,7 +1596,7 @@ class Parser {
                 parse_simple_statement();
                 break;
             case Tok::kw_with:
-                syntax_error("'with' is not available: name the record before each field");
+                parse_with();
                 break;
             case Tok::kw_goto:
                 syntax_error("'goto' is not available: use a loop instead");
@@ -1603,6 +1605,66 @@ class Parser {
                 break;  // the empty statement
         }
         --depth_;
+    }
+
+    // with r1, r2 do statement: the fields of each record are names in the statement. A record
+    // at a fixed place gives its fields fixed places; any other has its address kept in the
+    // frame, as a var parameter's is.
+    void parse_with() {
+        next();
+        size_t scopes = scopes_.size();
+        do {
+            Token w = cur();
+            if (!at(Tok::name)) {
+                syntax_error("expected a record variable, found " + describe(cur()));
+                break;
+            }
+            Symbol* s = find(cur().text);
+            if (!s) {
+                next();
+                s = unknown(w, w.text);
+                continue;
+            }
+            if (s->kind != SymKind::variable) {
+                error_at(w, "'" + w.text + "' is not a record variable");
+                next();
+                continue;
+            }
+            next();
+            Ref r = parse_designator(*s);
+            if (r.type->kind != Kind::record) {
+                if (r.type->kind != Kind::error)
+                    error_at(w, "'with' needs a record, found " + type_name(r.type));
+                if (!r.direct) gen_.emit(op_pop);
+                continue;
+            }
+            Scope scope{{}, level_};
+            int slot = 0;
+            if (!r.direct) {
+                slot = allocate(4, w);
+                gen_.emit(op_store_address_l, {slot});
+            }
+            for (const Field& f : r.type->fields) {
+                Symbol sym;
+                sym.kind = SymKind::variable;
+                sym.type = f.type;
+                sym.writable = r.writable;
+                if (r.direct) {
+                    sym.level = r.level;
+                    sym.offset = r.offset + f.offset;
+                } else {
+                    sym.level = level_;
+                    sym.offset = slot;
+                    sym.by_ref = true;
+                    sym.field_offset = f.offset;
+                }
+                scope.symbols[f.name] = sym;
+            }
+            scopes_.push_back(std::move(scope));
+        } while (!panic_ && accept(Tok::comma));
+        if (!panic_) expect(Tok::kw_do);
+        if (!panic_) parse_statement();
+        scopes_.resize(scopes);
     }
 
     void parse_condition(const char* what) {

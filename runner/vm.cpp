@@ -165,6 +165,11 @@ L_addr_param_d:
     ++sp;
     pc += 3;
     NEXT();
+L_store_address_l:
+    --sp;
+    std::memcpy(mem + fp + pc[1], &sp->u, 4);
+    pc += 2;
+    NEXT();
 L_add_offset:
     sp[-1].i += pc[1];
     pc += 2;

@@ -409,6 +409,27 @@ CASE.PAS:5:8: error: cannot assign char to 'n' (integer)
     n := 'x';
          ^
 )"},
+    {"'with' of a value that is no record",
+     R"(program p;
+var n : integer;
+begin
+  with n do n := 1;
+end.
+)",
+     R"(CASE.PAS:4:8: error: 'with' needs a record, found integer
+    with n do n := 1;
+         ^
+)"},
+    {"'break' outside a loop",
+     R"(program p;
+begin
+  break;
+end.
+)",
+     R"(CASE.PAS:3:3: error: 'break' is only allowed inside a loop
+    break;
+    ^
+)"},
     // Once made the checker loop for ever: the skip after the bad arm stopped at 'until'.
     {"case arm cut short inside repeat",
      R"(program p;

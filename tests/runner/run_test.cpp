@@ -75,6 +75,14 @@ const RunCase run_cases[] = {
      "  for c := red to blue do write(ord(c));\n"
      "  writeln(' ', b.x, a.x, ' ', g[2][3], ' ', primes[4]);\nend.\n",
      "", "012 19 q 7\r\n"},
+    {"with: a record's fields by their names, at a fixed place, an index or a var parameter",
+     "program p;\ntype person = record name : string[5]; age : integer; end;\n"
+     "var people : array[1..2] of person;\n    one : person;\n    i : integer;\n"
+     "procedure older(var who : person);\nbegin\n  with who do age := age + 1;\nend;\nbegin\n"
+     "  with one do\n  begin\n    name := 'Ann';\n    age := 30;\n  end;\n"
+     "  for i := 1 to 2 do\n    with people[i] do age := i * 10;\n  older(people[2]);\n  older(one);\n"
+     "  writeln(one.name, one.age:3, people[1].age:3, people[2].age:3);\nend.\n",
+     "", "Ann 31 10 21\r\n"},
     {"case with lists, ranges and else; in with a set of constants",
      "program p;\nvar c : char;\nbegin\n  for c := 'a' to 'e' do\n    case c of\n"
      "      'a', 'e' : write('V');\n      'b'..'c' : write('-');\n    else write('?');\n    end;\n"
