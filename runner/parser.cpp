@@ -404,6 +404,7 @@ class Parser {
         pr.level = 0;
         pr.offset = printer_address;
         s["printer"] = pr;
+        printer_symbol_ = &s["printer"];  // elements of the map stay where they are
 
         static const std::pair<const char*, B> builtins[] = {
             {"write", B::write},
@@ -1428,6 +1429,8 @@ class Parser {
 
     // The variable named by sym, then its [index] and .field selectors.
     Ref parse_designator(Symbol& sym) {
+        // Named anywhere, the printer is opened at the start, as the examples that print do.
+        if (&sym == printer_symbol_) out_.program.uses_printer = true;
         Ref r;
         r.type = sym.type ? sym.type : t_error_;
         r.level = sym.level;
@@ -2542,9 +2545,6 @@ class Parser {
         Ref r = parse_designator(*s);
         materialize(r);
         gen_.emit_builtin(Builtin::select_file);
-        if (r.level == 0 && r.offset == printer_address && s == find("printer")) {
-            out_.program.uses_printer = true;
-        }
         return true;
     }
 
@@ -2556,9 +2556,6 @@ class Parser {
         if (r.type->kind != Kind::text && r.type->kind != Kind::error) {
             error_at(
                 aw, "'" + callee.text + "' needs a text file variable, found " + type_name(r.type));
-        }
-        if (find("printer") && r.level == 0 && r.offset == printer_address) {
-            out_.program.uses_printer = true;
         }
     }
 
@@ -3027,6 +3024,7 @@ class Parser {
     std::map<int, int64_t> frame_used_;
     std::vector<int> open_functions_;
     std::vector<Loop> loops_;
+    const Symbol* printer_symbol_ = nullptr;
     int level_ = 0;
     int64_t global_next_ = 0;
     int64_t frame_next_ = 0;

@@ -218,8 +218,11 @@ TEST(Runner, PrinterGetsItsLines) {
     SessionOptions options;
     options.working_directory = dir;
     options.printer = dir / "printer.out";
-    PipeResult r =
-        run_listing("program p;\nbegin\n  writeln(printer, 'to paper', 7:3);\nend.\n", "", options);
+    // Through a var parameter too: the printer is opened because the listing names it.
+    PipeResult r = run_listing(
+        "program p;\nprocedure report(var f : text);\nbegin\n  writeln(f, 'to paper', 7:3);\nend;\n"
+        "begin\n  report(printer);\nend.\n",
+        "", options);
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_EQ(e2e::read_file(dir / "printer.out"), "to paper  7\r\n");
 }
