@@ -627,27 +627,29 @@ L_case_range_l : {
     pc = v >= pc[2] && v <= pc[3] ? code + pc[4] : pc + 5;
     NEXT();
 }
-#define FOR_STEP(label, base, limit_test, step) \
-    label : {                                   \
-        uint8_t* var = mem + (base) + pc[1];    \
-        int32_t v = get_w(var);                 \
-        if (v == get_w(mem + fp + pc[2])) {     \
-            pc += 4;                            \
-            NEXT();                             \
-        }                                       \
-        put_w(var, v step 1);                   \
-        if (--break_countdown == 0) {           \
-            break_countdown = break_interval;   \
-            SYNC();                             \
-            check_break();                      \
-        }                                       \
-        pc = code + pc[3];                      \
-        NEXT();                                 \
+// A for loop's step: ends at its limit (checked before the step, so it never wraps), else
+// steps and goes back to the body.
+#define FOR_STEP(label, base, step)           \
+    label : {                                 \
+        uint8_t* var = mem + (base) + pc[1];  \
+        int32_t v = get_w(var);               \
+        if (v == get_w(mem + fp + pc[2])) {   \
+            pc += 4;                          \
+            NEXT();                           \
+        }                                     \
+        put_w(var, v step 1);                 \
+        if (--break_countdown == 0) {         \
+            break_countdown = break_interval; \
+            SYNC();                           \
+            check_break();                    \
+        }                                     \
+        pc = code + pc[3];                    \
+        NEXT();                               \
     }
-    FOR_STEP(L_for_up_l, fp, >, +)
-    FOR_STEP(L_for_up_g, 0, >, +)
-    FOR_STEP(L_for_down_l, fp, <, -)
-    FOR_STEP(L_for_down_g, 0, <, -)
+    FOR_STEP(L_for_up_l, fp, +)
+    FOR_STEP(L_for_up_g, 0, +)
+    FOR_STEP(L_for_down_l, fp, -)
+    FOR_STEP(L_for_down_g, 0, -)
 L_call : {
     const Procedure& p = program.procedures[size_t(pc[1])];
     SYNC();
