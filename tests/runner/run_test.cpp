@@ -238,13 +238,13 @@ TEST(Runner, CheckOnlyTakesManyFiles) {
     PipeResult clean = e2e::run_with_pipes("runlisting", "", options);
     EXPECT_EQ(clean.exit_code, 0);
     EXPECT_EQ(clean.output, "");
-    options.arguments = {"--check", "GOOD.PAS", "BAD.PAS", "MISSING.PAS"};
+    options.arguments = {"--check", "GOOD.PAS", "BAD.PAS", "MISSING.PAS", "."};
     PipeResult dirty = e2e::run_with_pipes("runlisting", "", options);
     EXPECT_EQ(dirty.exit_code, 1);
     EXPECT_EQ(dirty.output, "");
     EXPECT_EQ(dirty.errors,
               "BAD.PAS:3:11: error: unknown name 'nothing'\n    writeln(nothing);\n"
-              "            ^\nrunlisting: cannot open MISSING.PAS\n");
+              "            ^\nrunlisting: cannot open MISSING.PAS\nrunlisting: cannot read .\n");
 }
 
 }  // namespace
