@@ -2431,6 +2431,16 @@ class Parser {
         std::string name = cur().text;
         next();
         Symbol* s = find(name);
+        if (!s && at(Tok::open_paren)) {
+            // An unknown function: its arguments go with it, unchecked.
+            error_at(w, "unknown name '" + name + "'");
+            Symbol sym;
+            sym.kind = SymKind::procedure;
+            sym.proc = -1;
+            scopes_.back().symbols[name] = sym;
+            skip_arguments();
+            return t_error_;
+        }
         if (!s) s = unknown(w, name);
         switch (s->kind) {
             case SymKind::constant: {

@@ -430,6 +430,29 @@ end.
     break;
     ^
 )"},
+    {"unknown functions, arrays and records: one report each",
+     R"(program p;
+var x : integer;
+begin
+  x := twice(1, 2) + 3;
+  if isbig(x) then x := 0;
+  x := arr[1];
+  x := rec.field;
+end.
+)",
+     R"(CASE.PAS:4:8: error: unknown name 'twice'
+    x := twice(1, 2) + 3;
+         ^
+CASE.PAS:5:6: error: unknown name 'isbig'
+    if isbig(x) then x := 0;
+       ^
+CASE.PAS:6:8: error: unknown name 'arr'
+    x := arr[1];
+         ^
+CASE.PAS:7:8: error: unknown name 'rec'
+    x := rec.field;
+         ^
+)"},
     // Once made the checker loop for ever: the skip after the bad arm stopped at 'until'.
     {"case arm cut short inside repeat",
      R"(program p;
