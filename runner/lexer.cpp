@@ -244,6 +244,11 @@ class Lexer {
             }
         }
         t.kind = Tok::bad;
+        if (c == '"') {
+            t.text = "strings are written between single quotes: 'like this'";
+            advance();
+            return;
+        }
         char shown[48];
         if (uint8_t(c) >= 32 && uint8_t(c) < 127) {
             std::snprintf(shown, sizeof shown, "unexpected character '%c'", c);

@@ -304,6 +304,18 @@ class Parser {
         return false;
     }
 
+    // The ')' after a list of arguments; a value where it should be has lost its comma.
+    void end_of_arguments() {
+        if (accept(Tok::close_paren) || panic_) return;
+        Tok k = cur().kind;
+        if (k == Tok::name || k == Tok::integer || k == Tok::real || k == Tok::string) {
+            error_after_prev("expected ',' before " + describe(cur()));
+            panic_ = true;
+            return;
+        }
+        expect(Tok::close_paren);
+    }
+
     // After an error: on to the next ';' or the end of the enclosing block (not consumed).
     void skip_to_statement_end() {
         int depth = 0;
@@ -636,6 +648,8 @@ class Parser {
     void end_declaration(bool name_may_follow = false) {
         if (!panic_) {
             if (accept(Tok::semicolon)) return;
+            // After a body whose 'end' is missing, its last ';' stands for this one too.
+            if (prev().kind == Tok::semicolon && starts_declaration_or_body()) return;
             error_after_prev("expected ';' before " + describe(cur()));
             if (starts_declaration_or_body() || (name_may_follow && at(Tok::name))) return;
             panic_ = true;
@@ -1544,6 +1558,11 @@ class Parser {
     void parse_statement_list(Tok closer) {
         for (;;) {
             if (at(closer)) return;
+            // A declaration here means the body's 'end' is missing: the caller says so.
+            if (at(Tok::kw_procedure) || at(Tok::kw_function) || at(Tok::kw_var) ||
+                at(Tok::kw_const) || at(Tok::kw_type)) {
+                return;
+            }
             parse_statement();
             if (panic_) skip_to_statement_end();
             if (accept(Tok::semicolon)) continue;
@@ -2034,7 +2053,7 @@ class Parser {
                 parse_argument(info.params[n], n + 1, w);
                 ++n;
             } while (accept(Tok::comma));
-            expect(Tok::close_paren);
+            end_of_arguments();
         }
         if (n < info.params.size() && !panic_) {
             error_at(w, "'" + w.text + "' takes " + std::to_string(info.params.size()) +
@@ -2519,7 +2538,7 @@ class Parser {
             each(n, cur());
             ++n;
         } while (accept(Tok::comma));
-        expect(Tok::close_paren);
+        end_of_arguments();
         return n;
     }
 
@@ -2584,7 +2603,7 @@ class Parser {
                         if (!panic_) parse_write_item(w);
                     }
                     while (!panic_ && accept(Tok::comma)) parse_write_item(w);
-                    expect(Tok::close_paren);
+                    end_of_arguments();
                 } else {
                     gen_.emit_builtin(Builtin::select_console);
                     if (b == B::write) error_at(w, "'write' needs something to write");
@@ -2606,7 +2625,7 @@ class Parser {
                         any = true;
                     }
                     while (!panic_ && accept(Tok::comma)) parse_read_item();
-                    expect(Tok::close_paren);
+                    end_of_arguments();
                 } else {
                     gen_.emit_builtin(Builtin::select_console);
                 }
@@ -2740,7 +2759,7 @@ class Parser {
                 } else {
                     gen_.emit(op_push_int, {1});
                 }
-                expect(Tok::close_paren);
+                end_of_arguments();
                 if (ok) {
                     gen_.emit(b == B::inc ? op_add_i : op_sub_i);
                     if (is_byte(target.type)) gen_.emit(op_push_int, {255}), gen_.emit(op_and_i);

@@ -453,6 +453,37 @@ CASE.PAS:7:8: error: unknown name 'rec'
     x := rec.field;
          ^
 )"},
+    {"missing ':', 'end', quotes and ',': one report each",
+     R"(program p;
+var total : integer;
+    y integer;
+procedure a;
+begin
+  writeln(1);
+
+procedure b;
+begin
+  writeln("hi");
+end;
+
+begin
+  writeln('Total: ' total);
+  a;
+end.
+)",
+     R"(CASE.PAS:3:7: error: expected ':', found 'integer'
+      y integer;
+        ^
+CASE.PAS:8:1: error: expected 'end' (to close the 'begin' on line 5), found 'procedure'
+  procedure b;
+  ^
+CASE.PAS:10:11: error: strings are written between single quotes: 'like this'
+    writeln("hi");
+            ^
+CASE.PAS:14:20: error: expected ',' before 'total'
+    writeln('Total: ' total);
+                     ^
+)"},
     // Once made the checker loop for ever: the skip after the bad arm stopped at 'until'.
     {"case arm cut short inside repeat",
      R"(program p;
