@@ -15,12 +15,24 @@ namespace runner {
 
 namespace {
 
-int32_t pop_int(Machine& m) { return (--m.sp)->i; }
-Real pop_real(Machine& m) { return slot_real(*--m.sp); }
-Str& pop_str(Machine& m) { return *--m.ssp; }
-std::string_view view(const Str& s) { return {s.text, s.length}; }
-void push_int(Machine& m, int32_t v) { (m.sp++)->i = v; }
-void push_real(Machine& m, Real r) { set_slot_real(*m.sp++, r); }
+int32_t pop_int(Machine& m) {
+    return (--m.sp)->i;
+}
+Real pop_real(Machine& m) {
+    return slot_real(*--m.sp);
+}
+Str& pop_str(Machine& m) {
+    return *--m.ssp;
+}
+std::string_view view(const Str& s) {
+    return {s.text, s.length};
+}
+void push_int(Machine& m, int32_t v) {
+    (m.sp++)->i = v;
+}
+void push_real(Machine& m, Real r) {
+    set_slot_real(*m.sp++, r);
+}
 void push_str(Machine& m, std::string_view s) {
     Str& e = *m.ssp++;
     e.length = uint8_t(s.size() < 255 ? s.size() : 255);
@@ -45,7 +57,9 @@ TextFile& file_at(Machine& m, uint32_t address) {
 }
 
 // A real function's value through the host's double; a value outside the real's range is 205.
-Real from_double(double d) { return Real(d); }
+Real from_double(double d) {
+    return Real(d);
+}
 
 // trunc and round give integers: a value beyond 32 bits is an error, within it wraps to 16.
 int32_t to_integer(double d) {
@@ -58,8 +72,12 @@ int32_t to_integer(double d) {
 void run_builtin(Machine& m, Builtin b, const int32_t*& operands) {
     TextFile* f = m.file;
     switch (b) {
-        case Builtin::select_file: m.file = &file_at(m, uint32_t(pop_int(m))); return;
-        case Builtin::select_console: m.file = nullptr; return;
+        case Builtin::select_file:
+            m.file = &file_at(m, uint32_t(pop_int(m)));
+            return;
+        case Builtin::select_console:
+            m.file = nullptr;
+            return;
         case Builtin::write_int: {
             int w = pop_int(m);
             int v = pop_int(m);
@@ -97,10 +115,18 @@ void run_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             f ? write_real(*f, r, w) : write_real(r, w);
             return;
         }
-        case Builtin::write_line: f ? write_line_end(*f) : write_line_end(); return;
-        case Builtin::read_int: push_int(m, f ? read_integer(*f) : read_integer()); return;
-        case Builtin::read_real: push_real(m, f ? read_real(*f) : read_real()); return;
-        case Builtin::read_char: push_int(m, uint8_t(f ? read_char(*f) : read_char())); return;
+        case Builtin::write_line:
+            f ? write_line_end(*f) : write_line_end();
+            return;
+        case Builtin::read_int:
+            push_int(m, f ? read_integer(*f) : read_integer());
+            return;
+        case Builtin::read_real:
+            push_real(m, f ? read_real(*f) : read_real());
+            return;
+        case Builtin::read_char:
+            push_int(m, uint8_t(f ? read_char(*f) : read_char()));
+            return;
         case Builtin::read_str: {
             int max_length = *operands++;
             std::string s;
@@ -108,9 +134,15 @@ void run_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             push_str(m, s);
             return;
         }
-        case Builtin::read_line: f ? skip_line(*f) : skip_line(); return;
-        case Builtin::at_eof: push_int(m, f ? at_end_of_file(*f) : at_end_of_file()); return;
-        case Builtin::at_eoln: push_int(m, f ? at_end_of_line(*f) : at_end_of_line()); return;
+        case Builtin::read_line:
+            f ? skip_line(*f) : skip_line();
+            return;
+        case Builtin::at_eof:
+            push_int(m, f ? at_end_of_file(*f) : at_end_of_file());
+            return;
+        case Builtin::at_eoln:
+            push_int(m, f ? at_end_of_line(*f) : at_end_of_line());
+            return;
         case Builtin::open_for_reading:
         case Builtin::open_for_writing: {
             std::string name(view(pop_str(m)));
@@ -122,62 +154,108 @@ void run_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             }
             return;
         }
-        case Builtin::close_file: close_file(file_at(m, uint32_t(pop_int(m)))); return;
-        case Builtin::last_io_result: push_int(m, last_io_result()); return;
-        case Builtin::set_io_checking: set_io_checking(pop_int(m) != 0); return;
-        case Builtin::clear_screen: clear_screen(); return;
+        case Builtin::close_file:
+            close_file(file_at(m, uint32_t(pop_int(m))));
+            return;
+        case Builtin::last_io_result:
+            push_int(m, last_io_result());
+            return;
+        case Builtin::set_io_checking:
+            set_io_checking(pop_int(m) != 0);
+            return;
+        case Builtin::clear_screen:
+            clear_screen();
+            return;
         case Builtin::move_cursor: {
             int y = pop_int(m);
             int x = pop_int(m);
             move_cursor(x, y);
             return;
         }
-        case Builtin::set_text_colour: set_text_colour(pop_int(m)); return;
-        case Builtin::set_background_colour: set_background_colour(pop_int(m)); return;
+        case Builtin::set_text_colour:
+            set_text_colour(pop_int(m));
+            return;
+        case Builtin::set_background_colour:
+            set_background_colour(pop_int(m));
+            return;
         case Builtin::set_window: {
             int y2 = pop_int(m), x2 = pop_int(m), y1 = pop_int(m), x1 = pop_int(m);
             set_window(x1, y1, x2, y2);
             return;
         }
-        case Builtin::cursor_column: push_int(m, cursor_column()); return;
-        case Builtin::cursor_row: push_int(m, cursor_row()); return;
-        case Builtin::read_key: push_int(m, uint8_t(read_key())); return;
-        case Builtin::key_pressed: push_int(m, key_pressed()); return;
-        case Builtin::sound_on: sound_on(pop_int(m)); return;
-        case Builtin::sound_off: sound_off(); return;
+        case Builtin::cursor_column:
+            push_int(m, cursor_column());
+            return;
+        case Builtin::cursor_row:
+            push_int(m, cursor_row());
+            return;
+        case Builtin::read_key:
+            push_int(m, uint8_t(read_key()));
+            return;
+        case Builtin::key_pressed:
+            push_int(m, key_pressed());
+            return;
+        case Builtin::sound_on:
+            sound_on(pop_int(m));
+            return;
+        case Builtin::sound_off:
+            sound_off();
+            return;
         case Builtin::delay_ms: {
             int ms = pop_int(m);
             delay_ms(ms < 0 ? 0 : ms);
             return;
         }
-        case Builtin::upper_case: push_int(m, uint8_t(upper_case(char(pop_int(m))))); return;
-        case Builtin::random_below: push_int(m, int16_t(random_below(uint16_t(pop_int(m))))); return;
-        case Builtin::seed_random_from_clock: seed_random_from_clock(); return;
+        case Builtin::upper_case:
+            push_int(m, uint8_t(upper_case(char(pop_int(m)))));
+            return;
+        case Builtin::random_below:
+            push_int(m, int16_t(random_below(uint16_t(pop_int(m)))));
+            return;
+        case Builtin::seed_random_from_clock:
+            seed_random_from_clock();
+            return;
         case Builtin::sqrt_r: {
             Real x = pop_real(m);
             if (x.is_negative()) error_exit(runner_error::invalid_argument);
             push_real(m, from_double(std::sqrt(x.to_double())));
             return;
         }
-        case Builtin::sin_r: push_real(m, real_sine(pop_real(m))); return;
-        case Builtin::cos_r: push_real(m, from_double(std::cos(pop_real(m).to_double()))); return;
-        case Builtin::arctan_r: push_real(m, from_double(std::atan(pop_real(m).to_double()))); return;
+        case Builtin::sin_r:
+            push_real(m, real_sine(pop_real(m)));
+            return;
+        case Builtin::cos_r:
+            push_real(m, from_double(std::cos(pop_real(m).to_double())));
+            return;
+        case Builtin::arctan_r:
+            push_real(m, from_double(std::atan(pop_real(m).to_double())));
+            return;
         case Builtin::ln_r: {
             Real x = pop_real(m);
             if (x.is_negative() || x.is_zero()) error_exit(runner_error::invalid_argument);
             push_real(m, from_double(std::log(x.to_double())));
             return;
         }
-        case Builtin::exp_r: push_real(m, from_double(std::exp(pop_real(m).to_double()))); return;
-        case Builtin::trunc_r: push_int(m, to_integer(std::trunc(pop_real(m).to_double()))); return;
-        case Builtin::round_r: push_int(m, to_integer(std::round(pop_real(m).to_double()))); return;
+        case Builtin::exp_r:
+            push_real(m, from_double(std::exp(pop_real(m).to_double())));
+            return;
+        case Builtin::trunc_r:
+            push_int(m, to_integer(std::trunc(pop_real(m).to_double())));
+            return;
+        case Builtin::round_r:
+            push_int(m, to_integer(std::round(pop_real(m).to_double())));
+            return;
         case Builtin::frac_r: {
             Real x = pop_real(m);
             push_real(m, x - Real(std::trunc(x.to_double())));
             return;
         }
-        case Builtin::int_r: push_real(m, Real(std::trunc(pop_real(m).to_double()))); return;
-        case Builtin::chr_check: m.sp[-1].i &= 0xFF; return;
+        case Builtin::int_r:
+            push_real(m, Real(std::trunc(pop_real(m).to_double())));
+            return;
+        case Builtin::chr_check:
+            m.sp[-1].i &= 0xFF;
+            return;
         case Builtin::copy_s: {
             int count = pop_int(m);
             int index = pop_int(m);
@@ -224,7 +302,8 @@ void run_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             dest[0] = uint8_t(length - count);
             return;
         }
-        case Builtin::halt: std::exit(pop_int(m) & 0xFF);
+        case Builtin::halt:
+            std::exit(pop_int(m) & 0xFF);
     }
 }
 

@@ -20,7 +20,9 @@ int32_t CodeGen::fuse(Op op, std::initializer_list<int32_t> operands) {
             return last_op_;
         }
         if (op == op_mul_i || ((op == op_div_i || op == op_mod_i) && k != 0)) {
-            code[size_t(last_op_)] = op == op_mul_i ? op_mul_k : op == op_div_i ? op_div_k : op_mod_k;
+            code[size_t(last_op_)] = op == op_mul_i   ? op_mul_k
+                                     : op == op_div_i ? op_div_k
+                                                      : op_mod_k;
             return last_op_;
         }
         if (op >= op_eq_i && op <= op_ge_i) {
@@ -29,8 +31,10 @@ int32_t CodeGen::fuse(Op op, std::initializer_list<int32_t> operands) {
         }
     }
     // A variable stored and loaded again at once: stored, and kept on the stack.
-    if ((last == op_store_w_g && op == op_load_w_g) || (last == op_store_w_l && op == op_load_w_l)) {
-        if (end == size_t(last_op_) + 2 && operands.size() == 1 && code[end - 1] == *operands.begin()) {
+    if ((last == op_store_w_g && op == op_load_w_g) ||
+        (last == op_store_w_l && op == op_load_w_l)) {
+        if (end == size_t(last_op_) + 2 && operands.size() == 1 &&
+            code[end - 1] == *operands.begin()) {
             code[size_t(last_op_)] = last == op_store_w_g ? op_tee_w_g : op_tee_w_l;
             return last_op_;
         }

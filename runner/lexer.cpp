@@ -15,46 +15,95 @@ struct Keyword {
     Tok kind;
 };
 const Keyword keywords[] = {
-    {"and", Tok::kw_and},         {"array", Tok::kw_array},       {"begin", Tok::kw_begin},
-    {"case", Tok::kw_case},       {"const", Tok::kw_const},       {"div", Tok::kw_div},
-    {"do", Tok::kw_do},           {"downto", Tok::kw_downto},     {"else", Tok::kw_else},
-    {"end", Tok::kw_end},         {"file", Tok::kw_file},         {"for", Tok::kw_for},
-    {"forward", Tok::kw_forward}, {"function", Tok::kw_function}, {"goto", Tok::kw_goto},
-    {"if", Tok::kw_if},           {"in", Tok::kw_in},             {"label", Tok::kw_label},
-    {"mod", Tok::kw_mod},         {"nil", Tok::kw_nil},           {"not", Tok::kw_not},
-    {"of", Tok::kw_of},           {"or", Tok::kw_or},             {"packed", Tok::kw_packed},
-    {"procedure", Tok::kw_procedure}, {"program", Tok::kw_program}, {"record", Tok::kw_record},
-    {"repeat", Tok::kw_repeat},   {"set", Tok::kw_set},           {"shl", Tok::kw_shl},
-    {"shr", Tok::kw_shr},         {"string", Tok::kw_string},     {"then", Tok::kw_then},
-    {"to", Tok::kw_to},           {"type", Tok::kw_type},         {"until", Tok::kw_until},
-    {"uses", Tok::kw_uses},       {"var", Tok::kw_var},           {"while", Tok::kw_while},
-    {"with", Tok::kw_with},       {"xor", Tok::kw_xor},
+    {"and", Tok::kw_and},
+    {"array", Tok::kw_array},
+    {"begin", Tok::kw_begin},
+    {"case", Tok::kw_case},
+    {"const", Tok::kw_const},
+    {"div", Tok::kw_div},
+    {"do", Tok::kw_do},
+    {"downto", Tok::kw_downto},
+    {"else", Tok::kw_else},
+    {"end", Tok::kw_end},
+    {"file", Tok::kw_file},
+    {"for", Tok::kw_for},
+    {"forward", Tok::kw_forward},
+    {"function", Tok::kw_function},
+    {"goto", Tok::kw_goto},
+    {"if", Tok::kw_if},
+    {"in", Tok::kw_in},
+    {"label", Tok::kw_label},
+    {"mod", Tok::kw_mod},
+    {"nil", Tok::kw_nil},
+    {"not", Tok::kw_not},
+    {"of", Tok::kw_of},
+    {"or", Tok::kw_or},
+    {"packed", Tok::kw_packed},
+    {"procedure", Tok::kw_procedure},
+    {"program", Tok::kw_program},
+    {"record", Tok::kw_record},
+    {"repeat", Tok::kw_repeat},
+    {"set", Tok::kw_set},
+    {"shl", Tok::kw_shl},
+    {"shr", Tok::kw_shr},
+    {"string", Tok::kw_string},
+    {"then", Tok::kw_then},
+    {"to", Tok::kw_to},
+    {"type", Tok::kw_type},
+    {"until", Tok::kw_until},
+    {"uses", Tok::kw_uses},
+    {"var", Tok::kw_var},
+    {"while", Tok::kw_while},
+    {"with", Tok::kw_with},
+    {"xor", Tok::kw_xor},
 };
 
 const char* symbol_text(Tok kind) {
     switch (kind) {
-        case Tok::plus: return "+";
-        case Tok::minus: return "-";
-        case Tok::star: return "*";
-        case Tok::slash: return "/";
-        case Tok::equal: return "=";
-        case Tok::not_equal: return "<>";
-        case Tok::less: return "<";
-        case Tok::less_equal: return "<=";
-        case Tok::greater: return ">";
-        case Tok::greater_equal: return ">=";
-        case Tok::open_paren: return "(";
-        case Tok::close_paren: return ")";
-        case Tok::open_bracket: return "[";
-        case Tok::close_bracket: return "]";
-        case Tok::dot: return ".";
-        case Tok::dot_dot: return "..";
-        case Tok::comma: return ",";
-        case Tok::colon: return ":";
-        case Tok::semicolon: return ";";
-        case Tok::assign: return ":=";
-        case Tok::caret: return "^";
-        default: return nullptr;
+        case Tok::plus:
+            return "+";
+        case Tok::minus:
+            return "-";
+        case Tok::star:
+            return "*";
+        case Tok::slash:
+            return "/";
+        case Tok::equal:
+            return "=";
+        case Tok::not_equal:
+            return "<>";
+        case Tok::less:
+            return "<";
+        case Tok::less_equal:
+            return "<=";
+        case Tok::greater:
+            return ">";
+        case Tok::greater_equal:
+            return ">=";
+        case Tok::open_paren:
+            return "(";
+        case Tok::close_paren:
+            return ")";
+        case Tok::open_bracket:
+            return "[";
+        case Tok::close_bracket:
+            return "]";
+        case Tok::dot:
+            return ".";
+        case Tok::dot_dot:
+            return "..";
+        case Tok::comma:
+            return ",";
+        case Tok::colon:
+            return ":";
+        case Tok::semicolon:
+            return ";";
+        case Tok::assign:
+            return ":=";
+        case Tok::caret:
+            return "^";
+        default:
+            return nullptr;
     }
 }
 
@@ -153,7 +202,8 @@ class Lexer {
             int digits = 0;
             while (std::isxdigit(uint8_t(at(pos_)))) {
                 char d = char(std::tolower(uint8_t(src_[pos_])));
-                if (value < (int64_t(1) << 40)) value = value * 16 + (d <= '9' ? d - '0' : d - 'a' + 10);
+                if (value < (int64_t(1) << 40))
+                    value = value * 16 + (d <= '9' ? d - '0' : d - 'a' + 10);
                 ++digits;
                 advance();
             }
@@ -194,6 +244,11 @@ class Lexer {
             }
         }
         t.kind = Tok::bad;
+        if (c == '"') {
+            t.text = "strings are written between single quotes: 'like this'";
+            advance();
+            return;
+        }
         char shown[48];
         if (uint8_t(c) >= 32 && uint8_t(c) < 127) {
             std::snprintf(shown, sizeof shown, "unexpected character '%c'", c);

@@ -56,7 +56,7 @@ struct Machine {
     Str* ssp = nullptr;                // the next free string entry
     TextFile* file = nullptr;          // the reads' and writes' file; nullptr: the console
     std::vector<std::unique_ptr<TextFile>> files;  // handle h >= 2 is files[h - 2]
-    const int32_t* pc = nullptr;       // at a built-in or an error: the operation running
+    const int32_t* pc = nullptr;  // at a built-in or an error: the operation running
 };
 
 // Runs one built-in; `operands` points at its operands in the code and is moved past them.

@@ -44,7 +44,12 @@ bool read_listing(const char* path, std::string& text) {
     while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0 && text.size() <= max_listing_bytes) {
         text.append(chunk, n);
     }
+    bool failed = std::ferror(in) != 0;
     std::fclose(in);
+    if (failed) {
+        std::fprintf(stderr, "runlisting: cannot read %s\n", path);
+        return false;
+    }
     if (text.size() > max_listing_bytes) {
         std::fprintf(stderr, "runlisting: %s is too large for a listing\n", path);
         return false;

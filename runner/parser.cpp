@@ -9,7 +9,6 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <optional>
 #include <unordered_map>
 
 #include "codegen.h"
@@ -20,12 +19,23 @@ namespace runner {
 namespace {
 
 constexpr int max_errors = 50;
-constexpr int max_nesting = 150;          // expressions, statements and types inside each other
-constexpr int64_t max_memory = 1 << 24;   // bytes of one type, of the globals, of a frame
+constexpr int max_nesting = 150;         // expressions, statements and types inside each other
+constexpr int64_t max_memory = 1 << 24;  // bytes of one type, of the globals, of a frame
 constexpr int max_params = 32;
 constexpr int max_levels = max_procedure_levels;
 
-enum class Kind { error, integer, real, character, boolean, enumeration, string, array, record, text };
+enum class Kind {
+    error,
+    integer,
+    real,
+    character,
+    boolean,
+    enumeration,
+    string,
+    array,
+    record,
+    text
+};
 
 struct Type;
 struct Field {
@@ -51,20 +61,31 @@ bool is_ordinal(const Type* t) {
     return t->kind == Kind::integer || t->kind == Kind::character || t->kind == Kind::boolean ||
            t->kind == Kind::enumeration;
 }
-bool is_stringish(const Type* t) { return t->kind == Kind::string || t->kind == Kind::character; }
-bool is_number(const Type* t) { return t->kind == Kind::integer || t->kind == Kind::real; }
-bool is_byte(const Type* t) { return is_ordinal(t) && t->kind != Kind::integer; }
-bool is_aggregate(const Type* t) { return t->kind == Kind::array || t->kind == Kind::record; }
+bool is_stringish(const Type* t) {
+    return t->kind == Kind::string || t->kind == Kind::character;
+}
+bool is_number(const Type* t) {
+    return t->kind == Kind::integer || t->kind == Kind::real;
+}
+bool is_byte(const Type* t) {
+    return is_ordinal(t) && t->kind != Kind::integer;
+}
+bool is_aggregate(const Type* t) {
+    return t->kind == Kind::array || t->kind == Kind::record;
+}
 
 std::string type_name(const Type* t) {
     if (!t->name.empty()) return t->name;
     switch (t->kind) {
-        case Kind::error: return "unknown";
-        case Kind::string: return "string[" + std::to_string(t->max_length) + "]";
+        case Kind::error:
+            return "unknown";
+        case Kind::string:
+            return "string[" + std::to_string(t->max_length) + "]";
         case Kind::array:
             return "array[" + std::to_string(t->lo) + ".." + std::to_string(t->hi) + "] of " +
                    type_name(t->element);
-        case Kind::record: return "record";
+        case Kind::record:
+            return "record";
         default:
             if (t->base && t->base != t) {
                 return std::to_string(t->lo) + ".." + std::to_string(t->hi);
@@ -77,12 +98,61 @@ enum class SymKind { constant, type, variable, procedure, builtin };
 
 // The built-in names, each checked by a rule of its own.
 enum class B {
-    write, writeln, read, readln, eof, eoln, ord, chr, succ, pred, abs, sqr, sqrt, sin, cos,
-    arctan, ln, exp, trunc, round, frac, int_, odd, length, copy, concat, pos, insert, del,
-    upper_case, random_below, seed_random, clear_screen, move_cursor, set_text_colour,
-    set_background_colour, set_window, cursor_column, cursor_row, read_key, key_pressed, sound_on,
-    sound_off, delay_ms, open_for_reading, open_for_writing, close_file, last_io_result,
-    set_io_checking, halt, inc, dec, break_loop, continue_loop, exit_routine,
+    write,
+    writeln,
+    read,
+    readln,
+    eof,
+    eoln,
+    ord,
+    chr,
+    succ,
+    pred,
+    abs,
+    sqr,
+    sqrt,
+    sin,
+    cos,
+    arctan,
+    ln,
+    exp,
+    trunc,
+    round,
+    frac,
+    int_,
+    odd,
+    length,
+    copy,
+    concat,
+    pos,
+    insert,
+    del,
+    upper_case,
+    random_below,
+    seed_random,
+    clear_screen,
+    move_cursor,
+    set_text_colour,
+    set_background_colour,
+    set_window,
+    cursor_column,
+    cursor_row,
+    read_key,
+    key_pressed,
+    sound_on,
+    sound_off,
+    delay_ms,
+    open_for_reading,
+    open_for_writing,
+    close_file,
+    last_io_result,
+    set_io_checking,
+    halt,
+    inc,
+    dec,
+    break_loop,
+    continue_loop,
+    exit_routine,
 };
 
 // The jumps out of a loop (break) and to its next pass (continue) that wait for their targets.
@@ -119,9 +189,10 @@ struct Symbol {
     ConstValue value;  // a constant's
     int level = 0;     // a variable's
     int offset = 0;
-    bool by_ref = false;     // a var parameter: the frame holds its address
-    bool writable = true;    // false for a for-loop's limit and the like
-    int proc = -1;           // a procedure's number
+    bool by_ref = false;   // a var parameter: the frame holds its address
+    int field_offset = 0;  // a field that 'with' names: its place beyond that address
+    bool writable = true;  // false for a for-loop's limit and the like
+    int proc = -1;         // a procedure's number
     B builtin = B::write;
 };
 
@@ -159,9 +230,10 @@ class Parser {
 
     void run() {
         parse_program();
-        std::stable_sort(errors_.begin(), errors_.end(), [](const Diagnostic& a, const Diagnostic& b) {
-            return a.line != b.line ? a.line < b.line : a.column < b.column;
-        });
+        std::stable_sort(errors_.begin(), errors_.end(),
+                         [](const Diagnostic& a, const Diagnostic& b) {
+                             return a.line != b.line ? a.line < b.line : a.column < b.column;
+                         });
         if (errors_.size() > max_errors) errors_.resize(max_errors);
         out_.errors = std::move(errors_);
     }
@@ -198,7 +270,9 @@ class Parser {
         }
         errors_.push_back({line, column, std::move(message)});
     }
-    void error_at(const Token& t, std::string message) { error_at(t.line, t.column, std::move(message)); }
+    void error_at(const Token& t, std::string message) {
+        error_at(t.line, t.column, std::move(message));
+    }
     // At the end of the file the place is just after the last token, where something is missing.
     void error(std::string message) {
         if (at(Tok::end_of_text) && unclosed_comment_) return;
@@ -230,6 +304,18 @@ class Parser {
         return false;
     }
 
+    // The ')' after a list of arguments; a value where it should be has lost its comma.
+    void end_of_arguments() {
+        if (accept(Tok::close_paren) || panic_) return;
+        Tok k = cur().kind;
+        if (k == Tok::name || k == Tok::integer || k == Tok::real || k == Tok::string) {
+            error_after_prev("expected ',' before " + describe(cur()));
+            panic_ = true;
+            return;
+        }
+        expect(Tok::close_paren);
+    }
+
     // After an error: on to the next ';' or the end of the enclosing block (not consumed).
     void skip_to_statement_end() {
         int depth = 0;
@@ -240,7 +326,8 @@ class Parser {
                 if (depth == 0) break;
                 --depth;
             }
-            if (depth == 0 && (k == Tok::semicolon || k == Tok::kw_until || k == Tok::kw_else)) break;
+            if (depth == 0 && (k == Tok::semicolon || k == Tok::kw_until || k == Tok::kw_else))
+                break;
             next();
         }
         panic_ = false;
@@ -329,28 +416,66 @@ class Parser {
         pr.level = 0;
         pr.offset = printer_address;
         s["printer"] = pr;
+        printer_symbol_ = &s["printer"];  // elements of the map stay where they are
 
         static const std::pair<const char*, B> builtins[] = {
-            {"write", B::write}, {"writeln", B::writeln}, {"read", B::read}, {"readln", B::readln},
-            {"eof", B::eof}, {"eoln", B::eoln}, {"ord", B::ord}, {"chr", B::chr}, {"succ", B::succ},
-            {"pred", B::pred}, {"abs", B::abs}, {"sqr", B::sqr}, {"sqrt", B::sqrt}, {"sin", B::sin},
-            {"cos", B::cos}, {"arctan", B::arctan}, {"ln", B::ln}, {"exp", B::exp},
-            {"trunc", B::trunc}, {"round", B::round}, {"frac", B::frac}, {"int", B::int_},
-            {"odd", B::odd}, {"length", B::length}, {"copy", B::copy}, {"concat", B::concat},
-            {"pos", B::pos}, {"insert", B::insert}, {"delete", B::del},
-            {"upper_case", B::upper_case}, {"upcase", B::upper_case},
-            {"random_below", B::random_below}, {"random", B::random_below},
-            {"seed_random_from_clock", B::seed_random}, {"randomize", B::seed_random},
-            {"clear_screen", B::clear_screen}, {"move_cursor", B::move_cursor},
+            {"write", B::write},
+            {"writeln", B::writeln},
+            {"read", B::read},
+            {"readln", B::readln},
+            {"eof", B::eof},
+            {"eoln", B::eoln},
+            {"ord", B::ord},
+            {"chr", B::chr},
+            {"succ", B::succ},
+            {"pred", B::pred},
+            {"abs", B::abs},
+            {"sqr", B::sqr},
+            {"sqrt", B::sqrt},
+            {"sin", B::sin},
+            {"cos", B::cos},
+            {"arctan", B::arctan},
+            {"ln", B::ln},
+            {"exp", B::exp},
+            {"trunc", B::trunc},
+            {"round", B::round},
+            {"frac", B::frac},
+            {"int", B::int_},
+            {"odd", B::odd},
+            {"length", B::length},
+            {"copy", B::copy},
+            {"concat", B::concat},
+            {"pos", B::pos},
+            {"insert", B::insert},
+            {"delete", B::del},
+            {"upper_case", B::upper_case},
+            {"upcase", B::upper_case},
+            {"random_below", B::random_below},
+            {"random", B::random_below},
+            {"seed_random_from_clock", B::seed_random},
+            {"randomize", B::seed_random},
+            {"clear_screen", B::clear_screen},
+            {"move_cursor", B::move_cursor},
             {"set_text_colour", B::set_text_colour},
-            {"set_background_colour", B::set_background_colour}, {"set_window", B::set_window},
-            {"cursor_column", B::cursor_column}, {"cursor_row", B::cursor_row},
-            {"read_key", B::read_key}, {"key_pressed", B::key_pressed}, {"sound_on", B::sound_on},
-            {"sound_off", B::sound_off}, {"delay_ms", B::delay_ms},
-            {"open_for_reading", B::open_for_reading}, {"open_for_writing", B::open_for_writing},
-            {"close_file", B::close_file}, {"last_io_result", B::last_io_result},
-            {"set_io_checking", B::set_io_checking}, {"halt", B::halt}, {"inc", B::inc},
-            {"dec", B::dec}, {"break", B::break_loop}, {"continue", B::continue_loop},
+            {"set_background_colour", B::set_background_colour},
+            {"set_window", B::set_window},
+            {"cursor_column", B::cursor_column},
+            {"cursor_row", B::cursor_row},
+            {"read_key", B::read_key},
+            {"key_pressed", B::key_pressed},
+            {"sound_on", B::sound_on},
+            {"sound_off", B::sound_off},
+            {"delay_ms", B::delay_ms},
+            {"open_for_reading", B::open_for_reading},
+            {"open_for_writing", B::open_for_writing},
+            {"close_file", B::close_file},
+            {"last_io_result", B::last_io_result},
+            {"set_io_checking", B::set_io_checking},
+            {"halt", B::halt},
+            {"inc", B::inc},
+            {"dec", B::dec},
+            {"break", B::break_loop},
+            {"continue", B::continue_loop},
             {"exit", B::exit_routine},
         };
         for (auto& [n, b] : builtins) {
@@ -450,7 +575,8 @@ class Parser {
         if (accept(Tok::kw_program)) {
             expect_name("the program's name");
             if (accept(Tok::open_paren)) {
-                while (!at(Tok::close_paren) && !at(Tok::end_of_text) && !at(Tok::semicolon)) next();
+                while (!at(Tok::close_paren) && !at(Tok::end_of_text) && !at(Tok::semicolon))
+                    next();
                 expect(Tok::close_paren);
             }
             expect(Tok::semicolon);
@@ -522,6 +648,8 @@ class Parser {
     void end_declaration(bool name_may_follow = false) {
         if (!panic_) {
             if (accept(Tok::semicolon)) return;
+            // After a body whose 'end' is missing, its last ';' stands for this one too.
+            if (prev().kind == Tok::semicolon && starts_declaration_or_body()) return;
             error_after_prev("expected ';' before " + describe(cur()));
             if (starts_declaration_or_body() || (name_may_follow && at(Tok::name))) return;
             panic_ = true;
@@ -658,11 +786,21 @@ class Parser {
                     return {};
                 }
                 switch (op) {
-                    case Tok::plus: r = v.i + b.i; break;
-                    case Tok::minus: r = v.i - b.i; break;
-                    case Tok::star: r = v.i * b.i; break;
-                    case Tok::kw_div: r = v.i / b.i; break;
-                    default: r = v.i % b.i; break;
+                    case Tok::plus:
+                        r = v.i + b.i;
+                        break;
+                    case Tok::minus:
+                        r = v.i - b.i;
+                        break;
+                    case Tok::star:
+                        r = v.i * b.i;
+                        break;
+                    case Tok::kw_div:
+                        r = v.i / b.i;
+                        break;
+                    default:
+                        r = v.i % b.i;
+                        break;
                 }
                 v.i = int16_t(r);
             } else if (is_number(v.type) && is_number(b.type) && op != Tok::kw_div &&
@@ -892,7 +1030,8 @@ class Parser {
                 const Type* ft = panic_ ? t_error_ : parse_type();
                 for (const Token& n : names) {
                     for (const Field& f : t.fields) {
-                        if (f.name == n.text) error_at(n, "field '" + n.text + "' is declared twice");
+                        if (f.name == n.text)
+                            error_at(n, "field '" + n.text + "' is declared twice");
                     }
                     t.fields.push_back({n.text, ft, int(offset)});
                     offset += ft->size;
@@ -941,7 +1080,8 @@ class Parser {
             return e;
         }
         if (at(Tok::kw_file) || at(Tok::kw_set) || at(Tok::caret)) {
-            syntax_error(describe(cur()) + " types are not available: use text, arrays and records");
+            syntax_error(describe(cur()) +
+                         " types are not available: use text, arrays and records");
             return t_error_;
         }
         if (at(Tok::name)) {
@@ -1011,7 +1151,8 @@ class Parser {
         Token decl = cur();
         next();
         Token name_tok = cur();
-        std::string name = expect_name(is_function ? "the function's name" : "the procedure's name");
+        std::string name =
+            expect_name(is_function ? "the function's name" : "the procedure's name");
         if (panic_) {
             skip_to_statement_end();
             accept(Tok::semicolon);
@@ -1056,15 +1197,17 @@ class Parser {
                         next();
                         t = t_string_;
                         if (at(Tok::open_bracket)) {
-                            syntax_error("a parameter's type must be a type's name: declare "
-                                         "the string type under 'type'");
+                            syntax_error(
+                                "a parameter's type must be a type's name: declare "
+                                "the string type under 'type'");
                         }
                     } else {
                         syntax_error("a parameter's type must be a type's name");
                     }
                 }
                 if (t->kind == Kind::text && !by_ref) {
-                    error_at(names.empty() ? cur() : names[0], "a text file must be a var parameter");
+                    error_at(names.empty() ? cur() : names[0],
+                             "a text file must be a var parameter");
                 }
                 for (const Token& n : names) {
                     info.params.push_back({n.text, t, by_ref});
@@ -1300,6 +1443,8 @@ class Parser {
 
     // The variable named by sym, then its [index] and .field selectors.
     Ref parse_designator(Symbol& sym) {
+        // Named anywhere, the printer is opened at the start, as the examples that print do.
+        if (&sym == printer_symbol_) out_.program.uses_printer = true;
         Ref r;
         r.type = sym.type ? sym.type : t_error_;
         r.level = sym.level;
@@ -1312,6 +1457,7 @@ class Parser {
                 gen_.emit(op_addr_param_d, {sym.level, sym.offset});
             }
             r.direct = false;
+            if (sym.field_offset) gen_.emit(op_add_offset, {sym.field_offset});
         }
         for (;;) {
             if (at(Tok::open_bracket)) {
@@ -1341,7 +1487,8 @@ class Parser {
                         gen_.emit(op_index_str, {r.type->max_length});
                         r.type = t_char_;
                     } else {
-                        if (r.type->kind != Kind::error) error_at(w, "only an array or a string has an index");
+                        if (r.type->kind != Kind::error)
+                            error_at(w, "only an array or a string has an index");
                         parse_expression();
                         r.type = t_error_;
                     }
@@ -1394,8 +1541,14 @@ class Parser {
 
     bool starts_statement() const {
         switch (cur().kind) {
-            case Tok::name: case Tok::kw_begin: case Tok::kw_if: case Tok::kw_while:
-            case Tok::kw_repeat: case Tok::kw_for: case Tok::kw_case: case Tok::kw_with:
+            case Tok::name:
+            case Tok::kw_begin:
+            case Tok::kw_if:
+            case Tok::kw_while:
+            case Tok::kw_repeat:
+            case Tok::kw_for:
+            case Tok::kw_case:
+            case Tok::kw_with:
                 return true;
             default:
                 return false;
@@ -1405,17 +1558,25 @@ class Parser {
     void parse_statement_list(Tok closer) {
         for (;;) {
             if (at(closer)) return;
+            // A declaration here means the body's 'end' is missing: the caller says so.
+            if (at(Tok::kw_procedure) || at(Tok::kw_function) || at(Tok::kw_var) ||
+                at(Tok::kw_const) || at(Tok::kw_type)) {
+                return;
+            }
             parse_statement();
             if (panic_) skip_to_statement_end();
             if (accept(Tok::semicolon)) continue;
             if (at(closer)) return;
-            if (at(Tok::end_of_text) || at(Tok::dot) || at(Tok::kw_end) || at(Tok::kw_until)) return;
+            if (at(Tok::end_of_text) || at(Tok::dot) || at(Tok::kw_end) || at(Tok::kw_until))
+                return;
             if (starts_statement()) {
                 error_after_prev("expected ';' before " + describe(cur()));
                 continue;
             }
             if (at(Tok::kw_else) && prev().kind == Tok::semicolon) {
-                error_at(prev(), "this ';' ends the 'if', so the 'else' after it has no 'if': remove the ';'");
+                error_at(
+                    prev(),
+                    "this ';' ends the 'if', so the 'else' after it has no 'if': remove the ';'");
                 panic_ = true;
             } else {
                 syntax_error("unexpected " + describe(cur()));
@@ -1434,15 +1595,29 @@ class Parser {
         }
         gen_.set_line(cur().line);
         switch (cur().kind) {
-            case Tok::kw_begin: parse_compound(); break;
-            case Tok::kw_if: parse_if(); break;
-            case Tok::kw_while: parse_while(); break;
-            case Tok::kw_repeat: parse_repeat(); break;
-            case Tok::kw_for: parse_for(); break;
-            case Tok::kw_case: parse_case(); break;
-            case Tok::name: parse_simple_statement(); break;
+            case Tok::kw_begin:
+                parse_compound();
+                break;
+            case Tok::kw_if:
+                parse_if();
+                break;
+            case Tok::kw_while:
+                parse_while();
+                break;
+            case Tok::kw_repeat:
+                parse_repeat();
+                break;
+            case Tok::kw_for:
+                parse_for();
+                break;
+            case Tok::kw_case:
+                parse_case();
+                break;
+            case Tok::name:
+                parse_simple_statement();
+                break;
             case Tok::kw_with:
-                syntax_error("'with' is not available: name the record before each field");
+                parse_with();
                 break;
             case Tok::kw_goto:
                 syntax_error("'goto' is not available: use a loop instead");
@@ -1451,6 +1626,66 @@ class Parser {
                 break;  // the empty statement
         }
         --depth_;
+    }
+
+    // with r1, r2 do statement: the fields of each record are names in the statement. A record
+    // at a fixed place gives its fields fixed places; any other has its address kept in the
+    // frame, as a var parameter's is.
+    void parse_with() {
+        next();
+        size_t scopes = scopes_.size();
+        do {
+            Token w = cur();
+            if (!at(Tok::name)) {
+                syntax_error("expected a record variable, found " + describe(cur()));
+                break;
+            }
+            Symbol* s = find(cur().text);
+            if (!s) {
+                next();
+                s = unknown(w, w.text);
+                continue;
+            }
+            if (s->kind != SymKind::variable) {
+                error_at(w, "'" + w.text + "' is not a record variable");
+                next();
+                continue;
+            }
+            next();
+            Ref r = parse_designator(*s);
+            if (r.type->kind != Kind::record) {
+                if (r.type->kind != Kind::error)
+                    error_at(w, "'with' needs a record, found " + type_name(r.type));
+                if (!r.direct) gen_.emit(op_pop);
+                continue;
+            }
+            Scope scope{{}, level_};
+            int slot = 0;
+            if (!r.direct) {
+                slot = allocate(4, w);
+                gen_.emit(op_store_address_l, {slot});
+            }
+            for (const Field& f : r.type->fields) {
+                Symbol sym;
+                sym.kind = SymKind::variable;
+                sym.type = f.type;
+                sym.writable = r.writable;
+                if (r.direct) {
+                    sym.level = r.level;
+                    sym.offset = r.offset + f.offset;
+                } else {
+                    sym.level = level_;
+                    sym.offset = slot;
+                    sym.by_ref = true;
+                    sym.field_offset = f.offset;
+                }
+                scope.symbols[f.name] = sym;
+            }
+            scopes_.push_back(std::move(scope));
+        } while (!panic_ && accept(Tok::comma));
+        if (!panic_) expect(Tok::kw_do);
+        if (!panic_) parse_statement();
+        scopes_.resize(scopes);
     }
 
     void parse_condition(const char* what) {
@@ -1564,7 +1799,8 @@ class Parser {
         }
         if (panic_) return;
         int limit = temporary(vw);
-        bool fast = var.direct && var.type->kind == Kind::integer && (var.level == 0 || var.level == level_);
+        bool fast = var.direct && var.type->kind == Kind::integer &&
+                    (var.level == 0 || var.level == level_);
         bool plain = var.direct && is_ordinal(var.type);
         if (plain) store(var);
         Token ew = cur();
@@ -1641,7 +1877,8 @@ class Parser {
                 if (panic_) break;
                 if (!lo.type || !hi.type) continue;
                 if (!assignable(st, lo.type) || !assignable(st, hi.type) || !is_ordinal(lo.type)) {
-                    error_at(lw, "case label: " + type_name(st) + " expected, found " + type_name(lo.type));
+                    error_at(lw, "case label: " + type_name(st) + " expected, found " +
+                                     type_name(lo.type));
                     continue;
                 }
                 for (auto& [a, b] : seen) {
@@ -1707,7 +1944,8 @@ class Parser {
                     if (at(Tok::equal)) {
                         syntax_error("expected ':=' to assign (a single '=' compares)");
                     } else {
-                        syntax_error("expected ':=' after '" + name + "', found " + describe(cur()));
+                        syntax_error("expected ':=' after '" + name + "', found " +
+                                     describe(cur()));
                     }
                     return;
                 }
@@ -1761,7 +1999,8 @@ class Parser {
     }
 
     bool is_open(int proc) const {
-        return std::find(open_functions_.begin(), open_functions_.end(), proc) != open_functions_.end();
+        return std::find(open_functions_.begin(), open_functions_.end(), proc) !=
+               open_functions_.end();
     }
 
     void skip_arguments() {
@@ -1814,7 +2053,7 @@ class Parser {
                 parse_argument(info.params[n], n + 1, w);
                 ++n;
             } while (accept(Tok::comma));
-            expect(Tok::close_paren);
+            end_of_arguments();
         }
         if (n < info.params.size() && !panic_) {
             error_at(w, "'" + w.text + "' takes " + std::to_string(info.params.size()) +
@@ -1834,7 +2073,8 @@ class Parser {
             return;
         }
         Ref r;
-        if (!parse_variable_argument(r, which + " must be a variable (the parameter is 'var')")) return;
+        if (!parse_variable_argument(r, which + " must be a variable (the parameter is 'var')"))
+            return;
         materialize(r);
         if (r.type->kind == Kind::error || prm.type->kind == Kind::error) return;
         bool same = r.type == prm.type ||
@@ -1843,8 +2083,8 @@ class Parser {
                     (is_ordinal(r.type) && is_ordinal(prm.type) && r.type->base == prm.type->base &&
                      r.type->size == prm.type->size);
         if (!same) {
-            error_at(aw, which + ": a variable of type " + type_name(prm.type) + " expected, found " +
-                             type_name(r.type));
+            error_at(aw, which + ": a variable of type " + type_name(prm.type) +
+                             " expected, found " + type_name(r.type));
         }
         if (!r.writable) error_at(aw, "'" + aw.text + "' cannot be changed here");
     }
@@ -1899,8 +2139,12 @@ class Parser {
         Token w = cur();
         next();
         const Type* b = parse_simple();
-        int rel = k == Tok::equal ? 0 : k == Tok::not_equal ? 1 : k == Tok::less ? 2
-                : k == Tok::less_equal ? 3 : k == Tok::greater ? 4 : 5;
+        int rel = k == Tok::equal        ? 0
+                  : k == Tok::not_equal  ? 1
+                  : k == Tok::less       ? 2
+                  : k == Tok::less_equal ? 3
+                  : k == Tok::greater    ? 4
+                                         : 5;
         if (a->kind == Kind::error || b->kind == Kind::error) return t_boolean_;
         if (is_number(a) && is_number(b) && (a->kind == Kind::real || b->kind == Kind::real)) {
             if (a->kind == Kind::integer) gen_.emit(op_int_to_real2);
@@ -1922,7 +2166,8 @@ class Parser {
     // x in [a, b..c]: the elements are constants.
     const Type* parse_in(const Type* a) {
         Token w = cur();
-        if (!is_ordinal(a) && a->kind != Kind::error) error_at(w, "'in' needs an ordinal value on its left");
+        if (!is_ordinal(a) && a->kind != Kind::error)
+            error_at(w, "'in' needs an ordinal value on its left");
         int t = temporary(w);
         gen_.emit(op_store_w_l, {t});
         if (!expect(Tok::open_bracket)) return t_boolean_;
@@ -1993,7 +2238,8 @@ class Parser {
                 int32_t hole = gen_.emit_jump(op_or_else);
                 const Type* b = parse_term();
                 if (b->kind != Kind::boolean && b->kind != Kind::error) {
-                    error_at(w, "'or' needs two booleans or two integers, found boolean and " + type_name(b));
+                    error_at(w, "'or' needs two booleans or two integers, found boolean and " +
+                                    type_name(b));
                 }
                 gen_.patch_here(hole);
                 continue;
@@ -2003,9 +2249,7 @@ class Parser {
         }
     }
 
-    const Type* parse_term() {
-        return parse_term_rest(parse_factor());
-    }
+    const Type* parse_term() { return parse_term_rest(parse_factor()); }
 
     const Type* parse_term_rest(const Type* a) {
         for (;;) {
@@ -2020,7 +2264,8 @@ class Parser {
                 int32_t hole = gen_.emit_jump(op_and_then);
                 const Type* b = parse_factor();
                 if (b->kind != Kind::boolean && b->kind != Kind::error) {
-                    error_at(w, "'and' needs two booleans or two integers, found boolean and " + type_name(b));
+                    error_at(w, "'and' needs two booleans or two integers, found boolean and " +
+                                    type_name(b));
                 }
                 gen_.patch_here(hole);
                 continue;
@@ -2078,8 +2323,10 @@ class Parser {
             case Tok::kw_shl:
             case Tok::kw_shr:
                 if (ints) {
-                    gen_.emit(k == Tok::kw_div ? op_div_i : k == Tok::kw_mod ? op_mod_i
-                              : k == Tok::kw_shl ? op_shl_i : op_shr_i);
+                    gen_.emit(k == Tok::kw_div   ? op_div_i
+                              : k == Tok::kw_mod ? op_mod_i
+                              : k == Tok::kw_shl ? op_shl_i
+                                                 : op_shr_i);
                     return t_integer_;
                 }
                 if (k == Tok::kw_div && is_number(a) && is_number(b)) {
@@ -2130,7 +2377,8 @@ class Parser {
             }
             case Tok::real: {
                 Real r;
-                if (real_from_text(cur().text, r) != RealParse::ok) error("real constant out of range");
+                if (real_from_text(cur().text, r) != RealParse::ok)
+                    error("real constant out of range");
                 next();
                 gen_.emit(op_push_real, {gen_.real_constant(r)});
                 return t_real_;
@@ -2202,6 +2450,16 @@ class Parser {
         std::string name = cur().text;
         next();
         Symbol* s = find(name);
+        if (!s && at(Tok::open_paren)) {
+            // An unknown function: its arguments go with it, unchecked.
+            error_at(w, "unknown name '" + name + "'");
+            Symbol sym;
+            sym.kind = SymKind::procedure;
+            sym.proc = -1;
+            scopes_.back().symbols[name] = sym;
+            skip_arguments();
+            return t_error_;
+        }
         if (!s) s = unknown(w, name);
         switch (s->kind) {
             case SymKind::constant: {
@@ -2280,13 +2538,14 @@ class Parser {
             each(n, cur());
             ++n;
         } while (accept(Tok::comma));
-        expect(Tok::close_paren);
+        end_of_arguments();
         return n;
     }
 
     void want_count(const Token& w, int found, int lo, int hi) {
         if (panic_ || (found >= lo && found <= hi)) return;
-        std::string wanted = lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi);
+        std::string wanted =
+            lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi);
         error_at(w, "'" + w.text + "' takes " + wanted + " argument" + (hi == 1 ? "" : "s") +
                         ", found " + std::to_string(found));
     }
@@ -2315,9 +2574,6 @@ class Parser {
         Ref r = parse_designator(*s);
         materialize(r);
         gen_.emit_builtin(Builtin::select_file);
-        if (r.level == 0 && r.offset == printer_address && s == find("printer")) {
-            out_.program.uses_printer = true;
-        }
         return true;
     }
 
@@ -2327,10 +2583,8 @@ class Parser {
         if (!parse_variable_argument(r, "'" + callee.text + "' needs a text file variable")) return;
         materialize(r);
         if (r.type->kind != Kind::text && r.type->kind != Kind::error) {
-            error_at(aw, "'" + callee.text + "' needs a text file variable, found " + type_name(r.type));
-        }
-        if (find("printer") && r.level == 0 && r.offset == printer_address) {
-            out_.program.uses_printer = true;
+            error_at(
+                aw, "'" + callee.text + "' needs a text file variable, found " + type_name(r.type));
         }
     }
 
@@ -2349,7 +2603,7 @@ class Parser {
                         if (!panic_) parse_write_item(w);
                     }
                     while (!panic_ && accept(Tok::comma)) parse_write_item(w);
-                    expect(Tok::close_paren);
+                    end_of_arguments();
                 } else {
                     gen_.emit_builtin(Builtin::select_console);
                     if (b == B::write) error_at(w, "'write' needs something to write");
@@ -2371,7 +2625,7 @@ class Parser {
                         any = true;
                     }
                     while (!panic_ && accept(Tok::comma)) parse_read_item();
-                    expect(Tok::close_paren);
+                    end_of_arguments();
                 } else {
                     gen_.emit_builtin(Builtin::select_console);
                 }
@@ -2442,10 +2696,13 @@ class Parser {
                 int n = parse_args([&](int i, const Token& aw) {
                     if (i == 1) {
                         Ref r;
-                        if (!parse_variable_argument(r, "argument 2 of 'insert' must be a string variable")) return;
+                        if (!parse_variable_argument(
+                                r, "argument 2 of 'insert' must be a string variable"))
+                            return;
                         materialize(r);
                         if (r.type->kind != Kind::string) {
-                            if (r.type->kind != Kind::error) error_at(aw, "argument 2 of 'insert' must be a string variable");
+                            if (r.type->kind != Kind::error)
+                                error_at(aw, "argument 2 of 'insert' must be a string variable");
                         } else {
                             max_length = r.type->max_length;
                         }
@@ -2461,7 +2718,9 @@ class Parser {
                 int n = parse_args([&](int i, const Token& aw) {
                     if (i == 0) {
                         Ref r;
-                        if (!parse_variable_argument(r, "argument 1 of 'delete' must be a string variable")) return;
+                        if (!parse_variable_argument(
+                                r, "argument 1 of 'delete' must be a string variable"))
+                            return;
                         materialize(r);
                         if (r.type->kind != Kind::string && r.type->kind != Kind::error) {
                             error_at(aw, "argument 1 of 'delete' must be a string variable");
@@ -2482,10 +2741,12 @@ class Parser {
                 Token aw = cur();
                 bool ok = parse_variable_argument(target, "'" + w.text + "' needs a variable");
                 if (ok && !is_ordinal(target.type)) {
-                    if (target.type->kind != Kind::error) error_at(aw, "'" + w.text + "' needs an ordinal variable");
+                    if (target.type->kind != Kind::error)
+                        error_at(aw, "'" + w.text + "' needs an ordinal variable");
                     ok = false;
                 }
-                if (ok && !target.writable) error_at(aw, "'" + aw.text + "' cannot be changed here");
+                if (ok && !target.writable)
+                    error_at(aw, "'" + aw.text + "' cannot be changed here");
                 if (ok) {
                     prepare_store(target);
                     if (!target.direct) gen_.emit(op_dup);
@@ -2498,7 +2759,7 @@ class Parser {
                 } else {
                     gen_.emit(op_push_int, {1});
                 }
-                expect(Tok::close_paren);
+                end_of_arguments();
                 if (ok) {
                     gen_.emit(b == B::inc ? op_add_i : op_sub_i);
                     if (is_byte(target.type)) gen_.emit(op_push_int, {255}), gen_.emit(op_and_i);
@@ -2512,7 +2773,9 @@ class Parser {
                 gen_.emit_builtin(Builtin::random_below);
                 return t_integer_;
             }
-            case B::seed_random: gen_.emit_builtin(Builtin::seed_random_from_clock); return nullptr;
+            case B::seed_random:
+                gen_.emit_builtin(Builtin::seed_random_from_clock);
+                return nullptr;
             case B::break_loop:
             case B::continue_loop:
                 if (loops_.empty()) {
@@ -2530,13 +2793,33 @@ class Parser {
                 // the program from its main block.
                 gen_.emit(level_ == 0 ? op_halt_program : op_ret);
                 return nullptr;
-            case B::clear_screen: screen(); gen_.emit_builtin(Builtin::clear_screen); return nullptr;
-            case B::sound_off: screen(); gen_.emit_builtin(Builtin::sound_off); return nullptr;
-            case B::cursor_column: screen(); gen_.emit_builtin(Builtin::cursor_column); return t_integer_;
-            case B::cursor_row: screen(); gen_.emit_builtin(Builtin::cursor_row); return t_integer_;
-            case B::read_key: screen(); gen_.emit_builtin(Builtin::read_key); return t_char_;
-            case B::key_pressed: screen(); gen_.emit_builtin(Builtin::key_pressed); return t_boolean_;
-            case B::last_io_result: gen_.emit_builtin(Builtin::last_io_result); return t_integer_;
+            case B::clear_screen:
+                screen();
+                gen_.emit_builtin(Builtin::clear_screen);
+                return nullptr;
+            case B::sound_off:
+                screen();
+                gen_.emit_builtin(Builtin::sound_off);
+                return nullptr;
+            case B::cursor_column:
+                screen();
+                gen_.emit_builtin(Builtin::cursor_column);
+                return t_integer_;
+            case B::cursor_row:
+                screen();
+                gen_.emit_builtin(Builtin::cursor_row);
+                return t_integer_;
+            case B::read_key:
+                screen();
+                gen_.emit_builtin(Builtin::read_key);
+                return t_char_;
+            case B::key_pressed:
+                screen();
+                gen_.emit_builtin(Builtin::key_pressed);
+                return t_boolean_;
+            case B::last_io_result:
+                gen_.emit_builtin(Builtin::last_io_result);
+                return t_integer_;
             case B::move_cursor:
             case B::set_text_colour:
             case B::set_background_colour:
@@ -2547,11 +2830,12 @@ class Parser {
                 int want = b == B::move_cursor ? 2 : b == B::set_window ? 4 : 1;
                 int n = parse_args([&](int i, const Token& aw) { arg_of(t_integer_, aw, w, i); });
                 want_count(w, n, want, want);
-                Builtin id = b == B::move_cursor ? Builtin::move_cursor
-                           : b == B::set_text_colour ? Builtin::set_text_colour
-                           : b == B::set_background_colour ? Builtin::set_background_colour
-                           : b == B::set_window ? Builtin::set_window
-                           : b == B::sound_on ? Builtin::sound_on : Builtin::delay_ms;
+                Builtin id = b == B::move_cursor             ? Builtin::move_cursor
+                             : b == B::set_text_colour       ? Builtin::set_text_colour
+                             : b == B::set_background_colour ? Builtin::set_background_colour
+                             : b == B::set_window            ? Builtin::set_window
+                             : b == B::sound_on              ? Builtin::sound_on
+                                                             : Builtin::delay_ms;
                 gen_.emit_builtin(id);
                 return nullptr;
             }
@@ -2580,7 +2864,7 @@ class Parser {
                     }
                 });
                 want_count(w, n, close ? 1 : 2, close ? 1 : 2);
-                gen_.emit_builtin(b == B::open_for_reading ? Builtin::open_for_reading
+                gen_.emit_builtin(b == B::open_for_reading   ? Builtin::open_for_reading
                                   : b == B::open_for_writing ? Builtin::open_for_writing
                                                              : Builtin::close_file);
                 return nullptr;
@@ -2645,10 +2929,14 @@ class Parser {
             case B::int_:
                 if (!is_number(a)) return bad("a number");
                 if (a->kind == Kind::integer) gen_.emit(op_int_to_real);
-                gen_.emit_builtin(b == B::sqrt ? Builtin::sqrt_r : b == B::sin ? Builtin::sin_r
-                                  : b == B::cos ? Builtin::cos_r : b == B::arctan ? Builtin::arctan_r
-                                  : b == B::ln ? Builtin::ln_r : b == B::exp ? Builtin::exp_r
-                                  : b == B::frac ? Builtin::frac_r : Builtin::int_r);
+                gen_.emit_builtin(b == B::sqrt     ? Builtin::sqrt_r
+                                  : b == B::sin    ? Builtin::sin_r
+                                  : b == B::cos    ? Builtin::cos_r
+                                  : b == B::arctan ? Builtin::arctan_r
+                                  : b == B::ln     ? Builtin::ln_r
+                                  : b == B::exp    ? Builtin::exp_r
+                                  : b == B::frac   ? Builtin::frac_r
+                                                   : Builtin::int_r);
                 return t_real_;
             case B::trunc:
             case B::round:
@@ -2682,7 +2970,8 @@ class Parser {
             width = true;
             Token ww = cur();
             const Type* wt = parse_expression();
-            if (wt->kind != Kind::integer && wt->kind != Kind::error) error_at(ww, "a field width must be an integer");
+            if (wt->kind != Kind::integer && wt->kind != Kind::error)
+                error_at(ww, "a field width must be an integer");
             if (accept(Tok::colon)) {
                 decimals = true;
                 Token dw = cur();
@@ -2702,11 +2991,20 @@ class Parser {
         }
         if (!width) gen_.emit(op_push_int, {0});
         switch (t->kind) {
-            case Kind::integer: gen_.emit_builtin(Builtin::write_int); break;
-            case Kind::character: gen_.emit_builtin(Builtin::write_char); break;
-            case Kind::boolean: gen_.emit_builtin(Builtin::write_bool); break;
-            case Kind::string: gen_.emit_builtin(Builtin::write_str); break;
-            case Kind::error: break;
+            case Kind::integer:
+                gen_.emit_builtin(Builtin::write_int);
+                break;
+            case Kind::character:
+                gen_.emit_builtin(Builtin::write_char);
+                break;
+            case Kind::boolean:
+                gen_.emit_builtin(Builtin::write_bool);
+                break;
+            case Kind::string:
+                gen_.emit_builtin(Builtin::write_str);
+                break;
+            case Kind::error:
+                break;
             default:
                 error_at(aw, "'" + w.text + "' cannot write " + type_name(t));
         }
@@ -2719,11 +3017,20 @@ class Parser {
         if (!r.writable) error_at(aw, "'" + aw.text + "' cannot be changed here");
         prepare_store(r);
         switch (r.type->kind) {
-            case Kind::integer: gen_.emit_builtin(Builtin::read_int); break;
-            case Kind::real: gen_.emit_builtin(Builtin::read_real); break;
-            case Kind::character: gen_.emit_builtin(Builtin::read_char); break;
-            case Kind::string: gen_.emit_builtin(Builtin::read_str, {r.type->max_length}); break;
-            case Kind::error: return;
+            case Kind::integer:
+                gen_.emit_builtin(Builtin::read_int);
+                break;
+            case Kind::real:
+                gen_.emit_builtin(Builtin::read_real);
+                break;
+            case Kind::character:
+                gen_.emit_builtin(Builtin::read_char);
+                break;
+            case Kind::string:
+                gen_.emit_builtin(Builtin::read_str, {r.type->max_length});
+                break;
+            case Kind::error:
+                return;
             default:
                 error_at(aw, "cannot read a value of type " + type_name(r.type));
                 return;
@@ -2746,6 +3053,7 @@ class Parser {
     std::map<int, int64_t> frame_used_;
     std::vector<int> open_functions_;
     std::vector<Loop> loops_;
+    const Symbol* printer_symbol_ = nullptr;
     int level_ = 0;
     int64_t global_next_ = 0;
     int64_t frame_next_ = 0;

@@ -36,7 +36,9 @@ inline Real get_r(const uint8_t* p) {
     std::memcpy(static_cast<void*>(&r), p, sizeof r);
     return r;
 }
-inline void put_r(uint8_t* p, Real r) { std::memcpy(p, static_cast<const void*>(&r), sizeof r); }
+inline void put_r(uint8_t* p, Real r) {
+    std::memcpy(p, static_cast<const void*>(&r), sizeof r);
+}
 
 inline int compare(const Str& a, const Str& b) {
     int n = a.length < b.length ? a.length : b.length;
@@ -59,7 +61,9 @@ constexpr int break_interval = 512;
 
 }  // namespace
 
-int current_listing_line() { return running ? line_at(*running) : 0; }
+int current_listing_line() {
+    return running ? line_at(*running) : 0;
+}
 
 int line_at(const Machine& m) {
     if (!m.pc || !m.program) return 0;
@@ -120,7 +124,7 @@ L_push_real:
     ++sp;
     pc += 2;
     NEXT();
-L_push_str: {
+L_push_str : {
     const StringConstant& s = program.strings[size_t(pc[1])];
     ssp->length = s.length;
     std::memcpy(ssp->text, s.text, s.length);
@@ -160,6 +164,11 @@ L_addr_param_d:
     sp->u = get_u(mem + display[pc[1]] + pc[2]);
     ++sp;
     pc += 3;
+    NEXT();
+L_store_address_l:
+    --sp;
+    std::memcpy(mem + fp + pc[1], &sp->u, 4);
+    pc += 2;
     NEXT();
 L_add_offset:
     sp[-1].i += pc[1];
@@ -237,7 +246,7 @@ L_load_r:
     set_slot_real(sp[-1], get_r(mem + sp[-1].u));
     ++pc;
     NEXT();
-L_load_s: {
+L_load_s : {
     --sp;
     const uint8_t* p = mem + sp->u;
     ssp->length = p[0];
@@ -261,7 +270,7 @@ L_store_r:
     put_r(mem + sp[0].u, slot_real(sp[1]));
     ++pc;
     NEXT();
-L_store_s: {
+L_store_s : {
     --sp;
     --ssp;
     uint8_t* p = mem + sp->u;
@@ -276,7 +285,7 @@ L_copy_block:
     std::memmove(mem + sp[0].u, mem + sp[1].u, size_t(pc[1]));
     pc += 2;
     NEXT();
-L_index: {
+L_index : {
     --sp;
     int32_t i = sp->i;
     if (i < pc[1] || i > pc[2]) {
@@ -287,7 +296,7 @@ L_index: {
     pc += 4;
     NEXT();
 }
-L_index_str: {
+L_index_str : {
     --sp;
     int32_t i = sp->i;
     // From 1: the length in front is not a character to change (a wrong length would let a
@@ -427,11 +436,11 @@ L_int_to_real2:
     set_slot_real(sp[-2], Real(sp[-2].i));
     ++pc;
     NEXT();
-#define COMPARE_I(label, op) \
-    label:                   \
-    --sp;                    \
+#define COMPARE_I(label, op)        \
+    label:                          \
+    --sp;                           \
     sp[-1].i = sp[-1].i op sp[0].i; \
-    ++pc;                    \
+    ++pc;                           \
     NEXT();
     COMPARE_I(L_eq_i, ==)
     COMPARE_I(L_ne_i, !=)
@@ -439,11 +448,11 @@ L_int_to_real2:
     COMPARE_I(L_le_i, <=)
     COMPARE_I(L_gt_i, >)
     COMPARE_I(L_ge_i, >=)
-#define COMPARE_R(label, op)                                      \
-    label:                                                        \
-    --sp;                                                         \
+#define COMPARE_R(label, op)                          \
+    label:                                            \
+    --sp;                                             \
     sp[-1].i = slot_real(sp[-1]) op slot_real(sp[0]); \
-    ++pc;                                                         \
+    ++pc;                                             \
     NEXT();
     COMPARE_R(L_eq_r, ==)
     COMPARE_R(L_ne_r, !=)
@@ -451,12 +460,12 @@ L_int_to_real2:
     COMPARE_R(L_le_r, <=)
     COMPARE_R(L_gt_r, >)
     COMPARE_R(L_ge_r, >=)
-#define COMPARE_S(label, op)                            \
-    label:                                              \
-    ssp -= 2;                                           \
-    sp->i = compare(ssp[0], ssp[1]) op 0;               \
-    ++sp;                                               \
-    ++pc;                                               \
+#define COMPARE_S(label, op)              \
+    label:                                \
+    ssp -= 2;                             \
+    sp->i = compare(ssp[0], ssp[1]) op 0; \
+    ++sp;                                 \
+    ++pc;                                 \
     NEXT();
     COMPARE_S(L_eq_s, ==)
     COMPARE_S(L_ne_s, !=)
@@ -490,10 +499,10 @@ L_tee_w_l:
     sp[-1].i = int16_t(sp[-1].i);
     pc += 2;
     NEXT();
-#define COMPARE_K(label, op)         \
-    label:                           \
-    sp[-1].i = sp[-1].i op pc[1];    \
-    pc += 2;                         \
+#define COMPARE_K(label, op)      \
+    label:                        \
+    sp[-1].i = sp[-1].i op pc[1]; \
+    pc += 2;                      \
     NEXT();
     COMPARE_K(L_eq_k, ==)
     COMPARE_K(L_ne_k, !=)
@@ -501,10 +510,10 @@ L_tee_w_l:
     COMPARE_K(L_le_k, <=)
     COMPARE_K(L_gt_k, >)
     COMPARE_K(L_ge_k, >=)
-#define JUMP_UNLESS_I(label, op)                            \
-    label:                                                  \
-    sp -= 2;                                                \
-    pc = sp[0].i op sp[1].i ? pc + 2 : code + pc[1];        \
+#define JUMP_UNLESS_I(label, op)                     \
+    label:                                           \
+    sp -= 2;                                         \
+    pc = sp[0].i op sp[1].i ? pc + 2 : code + pc[1]; \
     NEXT();
     JUMP_UNLESS_I(L_jf_eq_i, ==)
     JUMP_UNLESS_I(L_jf_ne_i, !=)
@@ -512,10 +521,10 @@ L_tee_w_l:
     JUMP_UNLESS_I(L_jf_le_i, <=)
     JUMP_UNLESS_I(L_jf_gt_i, >)
     JUMP_UNLESS_I(L_jf_ge_i, >=)
-#define JUMP_UNLESS_K(label, op)                            \
-    label:                                                  \
-    --sp;                                                   \
-    pc = sp[0].i op pc[1] ? pc + 3 : code + pc[2];          \
+#define JUMP_UNLESS_K(label, op)                   \
+    label:                                         \
+    --sp;                                          \
+    pc = sp[0].i op pc[1] ? pc + 3 : code + pc[2]; \
     NEXT();
     JUMP_UNLESS_K(L_jf_eq_k, ==)
     JUMP_UNLESS_K(L_jf_ne_k, !=)
@@ -523,10 +532,6 @@ L_tee_w_l:
     JUMP_UNLESS_K(L_jf_le_k, <=)
     JUMP_UNLESS_K(L_jf_gt_k, >)
     JUMP_UNLESS_K(L_jf_ge_k, >=)
-L_in_range:
-    sp[-1].i = sp[-1].i >= pc[1] && sp[-1].i <= pc[2];
-    pc += 3;
-    NEXT();
 L_dup:
     sp[0] = sp[-1];
     ++sp;
@@ -556,7 +561,7 @@ L_chars_to_str2:
     ssp += 2;
     ++pc;
     NEXT();
-L_concat: {
+L_concat : {
     --ssp;
     Str& a = ssp[-1];
     int n = ssp->length;
@@ -617,33 +622,35 @@ L_or_else:
 L_case_eq_l:
     pc = get_w(mem + fp + pc[1]) == pc[2] ? code + pc[3] : pc + 4;
     NEXT();
-L_case_range_l: {
+L_case_range_l : {
     int32_t v = get_w(mem + fp + pc[1]);
     pc = v >= pc[2] && v <= pc[3] ? code + pc[4] : pc + 5;
     NEXT();
 }
-#define FOR_STEP(label, base, limit_test, step)                 \
-    label: {                                                    \
-        uint8_t* var = mem + (base) + pc[1];                    \
-        int32_t v = get_w(var);                                 \
-        if (v == get_w(mem + fp + pc[2])) {                     \
-            pc += 4;                                            \
-            NEXT();                                             \
-        }                                                       \
-        put_w(var, v step 1);                                   \
-        if (--break_countdown == 0) {                           \
-            break_countdown = break_interval;                   \
-            SYNC();                                             \
-            check_break();                                      \
-        }                                                       \
-        pc = code + pc[3];                                      \
-        NEXT();                                                 \
+// A for loop's step: ends at its limit (checked before the step, so it never wraps), else
+// steps and goes back to the body.
+#define FOR_STEP(label, base, step)           \
+    label : {                                 \
+        uint8_t* var = mem + (base) + pc[1];  \
+        int32_t v = get_w(var);               \
+        if (v == get_w(mem + fp + pc[2])) {   \
+            pc += 4;                          \
+            NEXT();                           \
+        }                                     \
+        put_w(var, v step 1);                 \
+        if (--break_countdown == 0) {         \
+            break_countdown = break_interval; \
+            SYNC();                           \
+            check_break();                    \
+        }                                     \
+        pc = code + pc[3];                    \
+        NEXT();                               \
     }
-    FOR_STEP(L_for_up_l, fp, >, +)
-    FOR_STEP(L_for_up_g, 0, >, +)
-    FOR_STEP(L_for_down_l, fp, <, -)
-    FOR_STEP(L_for_down_g, 0, <, -)
-L_call: {
+    FOR_STEP(L_for_up_l, fp, +)
+    FOR_STEP(L_for_up_g, 0, +)
+    FOR_STEP(L_for_down_l, fp, -)
+    FOR_STEP(L_for_down_g, 0, -)
+L_call : {
     const Procedure& p = program.procedures[size_t(pc[1])];
     SYNC();
     if (--break_countdown <= 0) {
@@ -661,11 +668,26 @@ L_call: {
         const ParamSlot& slot = p.params[k];
         uint8_t* at = frame + slot.offset;
         switch (slot.kind) {
-            case SlotKind::word: --sp; put_w(at, sp->i); break;
-            case SlotKind::byte: --sp; *at = uint8_t(sp->i); break;
-            case SlotKind::real: --sp; put_r(at, slot_real(*sp)); break;
-            case SlotKind::address: --sp; std::memcpy(at, &sp->u, 4); break;
-            case SlotKind::block: --sp; std::memcpy(at, mem + sp->u, size_t(slot.size)); break;
+            case SlotKind::word:
+                --sp;
+                put_w(at, sp->i);
+                break;
+            case SlotKind::byte:
+                --sp;
+                *at = uint8_t(sp->i);
+                break;
+            case SlotKind::real:
+                --sp;
+                put_r(at, slot_real(*sp));
+                break;
+            case SlotKind::address:
+                --sp;
+                std::memcpy(at, &sp->u, 4);
+                break;
+            case SlotKind::block:
+                --sp;
+                std::memcpy(at, mem + sp->u, size_t(slot.size));
+                break;
             case SlotKind::string: {
                 --ssp;
                 uint8_t n = ssp->length < slot.size ? ssp->length : uint8_t(slot.size);
@@ -687,21 +709,31 @@ L_call: {
     pc = code + p.entry;
     NEXT();
 }
-L_ret: {
+L_ret : {
     CallRecord& c = calls[--depth];
     const Procedure& p = program.procedures[size_t(c.proc)];
     if (p.is_function) {
         const uint8_t* r = mem + fp + p.result_offset;
         switch (p.result_kind) {
-            case SlotKind::word: sp->i = get_w(r); ++sp; break;
-            case SlotKind::byte: sp->i = *r; ++sp; break;
-            case SlotKind::real: set_slot_real(*sp, get_r(r)); ++sp; break;
+            case SlotKind::word:
+                sp->i = get_w(r);
+                ++sp;
+                break;
+            case SlotKind::byte:
+                sp->i = *r;
+                ++sp;
+                break;
+            case SlotKind::real:
+                set_slot_real(*sp, get_r(r));
+                ++sp;
+                break;
             case SlotKind::string:
                 ssp->length = r[0];
                 std::memcpy(ssp->text, r + 1, r[0]);
                 ++ssp;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     display[p.level] = c.saved_display;
@@ -710,7 +742,7 @@ L_ret: {
     pc = c.return_pc;
     NEXT();
 }
-L_builtin: {
+L_builtin : {
     SYNC();
     const int32_t* operands = pc + 2;
     run_builtin(m, Builtin(pc[1]), operands);
@@ -718,9 +750,6 @@ L_builtin: {
     pc = operands;
     NEXT();
 }
-L_line:
-    ++pc;
-    NEXT();
 #undef NEXT
 #undef SYNC
 #undef RELOAD

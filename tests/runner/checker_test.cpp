@@ -409,6 +409,81 @@ CASE.PAS:5:8: error: cannot assign char to 'n' (integer)
     n := 'x';
          ^
 )"},
+    {"'with' of a value that is no record",
+     R"(program p;
+var n : integer;
+begin
+  with n do n := 1;
+end.
+)",
+     R"(CASE.PAS:4:8: error: 'with' needs a record, found integer
+    with n do n := 1;
+         ^
+)"},
+    {"'break' outside a loop",
+     R"(program p;
+begin
+  break;
+end.
+)",
+     R"(CASE.PAS:3:3: error: 'break' is only allowed inside a loop
+    break;
+    ^
+)"},
+    {"unknown functions, arrays and records: one report each",
+     R"(program p;
+var x : integer;
+begin
+  x := twice(1, 2) + 3;
+  if isbig(x) then x := 0;
+  x := arr[1];
+  x := rec.field;
+end.
+)",
+     R"(CASE.PAS:4:8: error: unknown name 'twice'
+    x := twice(1, 2) + 3;
+         ^
+CASE.PAS:5:6: error: unknown name 'isbig'
+    if isbig(x) then x := 0;
+       ^
+CASE.PAS:6:8: error: unknown name 'arr'
+    x := arr[1];
+         ^
+CASE.PAS:7:8: error: unknown name 'rec'
+    x := rec.field;
+         ^
+)"},
+    {"missing ':', 'end', quotes and ',': one report each",
+     R"(program p;
+var total : integer;
+    y integer;
+procedure a;
+begin
+  writeln(1);
+
+procedure b;
+begin
+  writeln("hi");
+end;
+
+begin
+  writeln('Total: ' total);
+  a;
+end.
+)",
+     R"(CASE.PAS:3:7: error: expected ':', found 'integer'
+      y integer;
+        ^
+CASE.PAS:8:1: error: expected 'end' (to close the 'begin' on line 5), found 'procedure'
+  procedure b;
+  ^
+CASE.PAS:10:11: error: strings are written between single quotes: 'like this'
+    writeln("hi");
+            ^
+CASE.PAS:14:20: error: expected ',' before 'total'
+    writeln('Total: ' total);
+                     ^
+)"},
     // Once made the checker loop for ever: the skip after the bad arm stopped at 'until'.
     {"case arm cut short inside repeat",
      R"(program p;
@@ -442,7 +517,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BadPrograms, ::testing::ValuesIn(bad_programs));
 // Nesting beyond what any listing needs is one error, not a crash of the checker's stack.
 TEST(Checker, DeepNestingIsOneError) {
     for (const char* open_close : {"()", "[]"}) {
-        std::string expr = std::string(5000, open_close[0]) + "1" + std::string(5000, open_close[1]);
+        std::string expr =
+            std::string(5000, open_close[0]) + "1" + std::string(5000, open_close[1]);
         std::string source = "program p;\nvar n : integer;\nbegin\n  n := " + expr + ";\nend.\n";
         runner::CheckResult result = runner::check_program(source, "DEEP.PAS");
         ASSERT_EQ(result.errors.size(), 1u) << open_close;
@@ -460,7 +536,8 @@ TEST(Checker, DeepNestingIsOneError) {
 TEST(Checker, ManyErrorsAreCapped) {
     std::string body;
     for (int i = 0; i < 500; ++i) body += "  x" + std::to_string(i) + " := 1;\n";
-    runner::CheckResult result = runner::check_program("program p;\nbegin\n" + body + "end.\n", "MANY.PAS");
+    runner::CheckResult result =
+        runner::check_program("program p;\nbegin\n" + body + "end.\n", "MANY.PAS");
     EXPECT_GE(result.errors.size(), 20u);
     EXPECT_LE(result.errors.size(), 50u);
 }

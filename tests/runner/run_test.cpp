@@ -75,6 +75,14 @@ const RunCase run_cases[] = {
      "  for c := red to blue do write(ord(c));\n"
      "  writeln(' ', b.x, a.x, ' ', g[2][3], ' ', primes[4]);\nend.\n",
      "", "012 19 q 7\r\n"},
+    {"with: a record's fields by their names, at a fixed place, an index or a var parameter",
+     "program p;\ntype person = record name : string[5]; age : integer; end;\n"
+     "var people : array[1..2] of person;\n    one : person;\n    i : integer;\n"
+     "procedure older(var who : person);\nbegin\n  with who do age := age + 1;\nend;\nbegin\n"
+     "  with one do\n  begin\n    name := 'Ann';\n    age := 30;\n  end;\n"
+     "  for i := 1 to 2 do\n    with people[i] do age := i * 10;\n  older(people[2]);\n  older(one);\n"
+     "  writeln(one.name, one.age:3, people[1].age:3, people[2].age:3);\nend.\n",
+     "", "Ann 31 10 21\r\n"},
     {"case with lists, ranges and else; in with a set of constants",
      "program p;\nvar c : char;\nbegin\n  for c := 'a' to 'e' do\n    case c of\n"
      "      'a', 'e' : write('V');\n      'b'..'c' : write('-');\n    else write('?');\n    end;\n"
@@ -94,6 +102,10 @@ const RunCase run_cases[] = {
      "    write(' r', i);\n  until i >= 3;\n  writeln(' ', first_square_over(50));\n  exit;\n"
      "  writeln('not here');\nend.\n",
      "", "246 r1 r3 8\r\n"},
+    {"checking off: a failed opening is a code to test, and the program goes on",
+     "program p;\nvar f : text;\nbegin\n  set_io_checking(false);\n  open_for_reading(f, 'none.txt');\n"
+     "  writeln(last_io_result, ' ', last_io_result);\n  set_io_checking(true);\n  writeln('on');\nend.\n",
+     "", "2 0\r\non\r\n"},
     {"reading numbers, characters and lines",
      "program p;\nvar a, b : integer;\n    r : real;\n    c : char;\n    s : string[3];\nbegin\n"
      "  readln(a, b);\n  readln(r);\n  read(c);\n  readln;\n  readln(s);\n"
@@ -126,24 +138,29 @@ void PrintTo(const FailCase& c, std::ostream* out) {
 }
 
 const FailCase fail_cases[] = {
-    {"division by zero", "program p;\nvar z : integer;\nbegin\n  z := 0;\n  writeln(1 div z);\nend.\n",
-     "", 200, 5},
-    {"real division by zero", "program p;\nvar z : real;\nbegin\n  z := 0;\n  writeln(1 / z);\nend.\n",
-     "", 200, 5},
+    {"division by zero",
+     "program p;\nvar z : integer;\nbegin\n  z := 0;\n  writeln(1 div z);\nend.\n", "", 200, 5},
+    {"real division by zero",
+     "program p;\nvar z : real;\nbegin\n  z := 0;\n  writeln(1 / z);\nend.\n", "", 200, 5},
     {"an index outside the array",
-     "program p;\nvar a : array[1..3] of integer;\n    i : integer;\nbegin\n  i := 4;\n  a[i] := 1;\nend.\n",
+     "program p;\nvar a : array[1..3] of integer;\n    i : integer;\nbegin\n  i := 4;\n  a[i] := "
+     "1;\nend.\n",
      "", 201, 6},
     {"a string's length changed through s[0]",
-     "program p;\nvar s : string[3];\nbegin\n  s := 'ab';\n  s[0] := chr(200);\nend.\n", "", 201, 5},
+     "program p;\nvar s : string[3];\nbegin\n  s := 'ab';\n  s[0] := chr(200);\nend.\n", "", 201,
+     5},
     {"recursion without end",
-     "program p;\nprocedure down(n : integer);\nbegin\n  down(n + 1);\nend;\nbegin\n  down(1);\nend.\n",
+     "program p;\nprocedure down(n : integer);\nbegin\n  down(n + 1);\nend;\nbegin\n  "
+     "down(1);\nend.\n",
      "", 202, 4},
     {"a number that cannot be read", "program p;\nvar n : integer;\nbegin\n  readln(n);\nend.\n",
      "abc\n", 106, 4},
     {"a file that is not there",
      "program p;\nvar f : text;\nbegin\n  open_for_reading(f, 'nothing.txt');\nend.\n", "", 2, 4},
-    {"a real too large", "program p;\nvar r : real;\n    i : integer;\nbegin\n  r := 1e30;\n"
-     "  for i := 1 to 10 do r := r * r;\nend.\n", "", 205, 6},
+    {"a real too large",
+     "program p;\nvar r : real;\n    i : integer;\nbegin\n  r := 1e30;\n"
+     "  for i := 1 to 10 do r := r * r;\nend.\n",
+     "", 205, 6},
 };
 
 class Failures : public ::testing::TestWithParam<FailCase> {};
@@ -169,7 +186,8 @@ TEST_P(Failures, ReportTheErrorAndTheListingLine) {
 INSTANTIATE_TEST_SUITE_P(Table, Failures, ::testing::ValuesIn(fail_cases));
 
 TEST(Runner, AProgramWithErrorsDoesNotRun) {
-    PipeResult r = run_listing("program p;\nbegin\n  writeln('started');\n  x := 1;\n  y := 2;\nend.\n");
+    PipeResult r =
+        run_listing("program p;\nbegin\n  writeln('started');\n  x := 1;\n  y := 2;\nend.\n");
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(r.errors,
@@ -178,7 +196,8 @@ TEST(Runner, AProgramWithErrorsDoesNotRun) {
 }
 
 TEST(Runner, HaltEndsWithItsCode) {
-    PipeResult r = run_listing("program p;\nbegin\n  write('a');\n  halt(3);\n  write('b');\nend.\n");
+    PipeResult r =
+        run_listing("program p;\nbegin\n  write('a');\n  halt(3);\n  write('b');\nend.\n");
     EXPECT_EQ(r.output, "a");
     EXPECT_EQ(r.exit_code, 3);
 }
@@ -204,8 +223,11 @@ TEST(Runner, PrinterGetsItsLines) {
     SessionOptions options;
     options.working_directory = dir;
     options.printer = dir / "printer.out";
-    PipeResult r = run_listing("program p;\nbegin\n  writeln(printer, 'to paper', 7:3);\nend.\n", "",
-                               options);
+    // Through a var parameter too: the printer is opened because the listing names it.
+    PipeResult r = run_listing(
+        "program p;\nprocedure report(var f : text);\nbegin\n  writeln(f, 'to paper', 7:3);\nend;\n"
+        "begin\n  report(printer);\nend.\n",
+        "", options);
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_EQ(e2e::read_file(dir / "printer.out"), "to paper  7\r\n");
 }
@@ -221,13 +243,13 @@ TEST(Runner, CheckOnlyTakesManyFiles) {
     PipeResult clean = e2e::run_with_pipes("runlisting", "", options);
     EXPECT_EQ(clean.exit_code, 0);
     EXPECT_EQ(clean.output, "");
-    options.arguments = {"--check", "GOOD.PAS", "BAD.PAS", "MISSING.PAS"};
+    options.arguments = {"--check", "GOOD.PAS", "BAD.PAS", "MISSING.PAS", "."};
     PipeResult dirty = e2e::run_with_pipes("runlisting", "", options);
     EXPECT_EQ(dirty.exit_code, 1);
     EXPECT_EQ(dirty.output, "");
     EXPECT_EQ(dirty.errors,
               "BAD.PAS:3:11: error: unknown name 'nothing'\n    writeln(nothing);\n"
-              "            ^\nrunlisting: cannot open MISSING.PAS\n");
+              "            ^\nrunlisting: cannot open MISSING.PAS\nrunlisting: cannot read .\n");
 }
 
 }  // namespace
