@@ -1,17 +1,23 @@
 // runlisting: checks a listing and runs it on the console platform, as its example runs.
 //   runlisting FILE.PAS            every error reported, nothing run; else the program runs
 //   runlisting --check FILE.PAS... checks each file, runs nothing (exit 0 when all are clean)
+//   runlisting --help | --version
 // Errors before the run go to standard error as FILE.PAS:LINE:COLUMN: error: ..., exit 1.
 // A run-time error gives the platform's report and exit code; the listing line that failed
 // follows on standard error once the terminal is given back ("FILE.PAS:LINE: run-time error").
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "parser.h"
 #include "run_time_error.h"
 #include "text.h"
 #include "vm.h"
+
+#ifndef DISK_VERSION
+#define DISK_VERSION "0"
+#endif
 
 namespace {
 
@@ -70,15 +76,45 @@ bool check(const char* path, runner::CheckResult& result) {
     return true;
 }
 
+constexpr const char* usage_text =
+    "Usage: runlisting FILE.PAS             check a listing, then run it\n"
+    "       runlisting --check FILE.PAS...  check listings, run nothing\n"
+    "       runlisting --help | --version\n";
+
 int usage() {
-    std::fputs("usage: runlisting FILE.PAS\n       runlisting --check FILE.PAS...\n", stderr);
+    std::fputs(usage_text, stderr);
     return 2;
+}
+
+// Output that cannot be written is an error the caller must see.
+int finish_standard_output() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fputs("runlisting: cannot write standard output\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
+int help() {
+    std::fputs(usage_text, stdout);
+    std::fputs("\nRuns a listing of the tutorial disk, or a learner's own copy of one, on the\n"
+               "same console as the disk's programs. Errors found before the run are shown as\n"
+               "FILE.PAS:LINE:COLUMN with the line and a caret, and nothing runs (exit 1).\n"
+               "A run-time error gives the report and exit code of the disk's programs and\n"
+               "names the listing line. 'tutorial-disk run FILE.PAS' does the same.\n",
+               stdout);
+    return finish_standard_output();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return help();
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("runlisting (tutorial-disk) %s\n", DISK_VERSION);
+        return finish_standard_output();
+    }
     if (std::string(argv[1]) == "--check") {
         if (argc < 3) return usage();
         bool clean = true;
@@ -89,6 +125,10 @@ int main(int argc, char** argv) {
         return clean ? 0 : 1;
     }
     if (argc != 2) return usage();
+    if (argv[1][0] == '-' && argv[1][1] != '\0') {
+        std::fprintf(stderr, "runlisting: unknown option '%s'\n", argv[1]);
+        return usage();
+    }
     runner::CheckResult result;
     if (!check(argv[1], result)) return 1;
     listing_name = argv[1];

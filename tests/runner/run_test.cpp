@@ -253,3 +253,26 @@ TEST(Runner, CheckOnlyTakesManyFiles) {
 }
 
 }  // namespace
+
+// The runner's own command line, as a Unix command's: --help and --version on standard output,
+// anything it cannot take a usage error on standard error with exit code 2.
+TEST(Runner, CommandLine) {
+    SessionOptions options;
+    options.arguments = {"--help"};
+    PipeResult help = e2e::run_with_pipes("runlisting", "", options);
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.output.rfind("Usage: runlisting FILE.PAS", 0), 0u) << help.output;
+    options.arguments = {"--version"};
+    PipeResult version = e2e::run_with_pipes("runlisting", "", options);
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.output.rfind("runlisting (tutorial-disk) ", 0), 0u) << version.output;
+    const std::vector<std::string> bad[] = {{}, {"--bogus"}, {"A.PAS", "B.PAS"}, {"--check"}};
+    for (const auto& arguments : bad) {
+        options.arguments = arguments;
+        PipeResult r = e2e::run_with_pipes("runlisting", "", options);
+        SCOPED_TRACE(arguments.empty() ? "(none)" : arguments[0]);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.output, "");
+        EXPECT_NE(r.errors.find("Usage: runlisting"), std::string::npos) << r.errors;
+    }
+}
