@@ -124,7 +124,11 @@ int main(int argc, char** argv) {
         }
         return clean ? 0 : 1;
     }
-    if (argc != 2) return usage();
+    if (argc > 2) {
+        std::fprintf(stderr, "runlisting: runs one listing at a time ('%s' after '%s'); --check takes several\n",
+                     argv[2], argv[1]);
+        return usage();
+    }
     if (argv[1][0] == '-' && argv[1][1] != '\0') {
         std::fprintf(stderr, "runlisting: unknown option '%s'\n", argv[1]);
         return usage();

@@ -48,7 +48,11 @@ void check_command_line(int argc, char** argv, char**) {
         std::printf("%s (tutorial-disk) %s\n", program_info.name, DISK_VERSION);
         finish(0);
     }
-    if (word[0] == '-' && word[1] != '\0')
+    bool known = std::strcmp(word, "--help") == 0 || std::strcmp(word, "--version") == 0;
+    if (known)
+        std::fprintf(stderr, "%s: %s takes no arguments ('%s' given)\n", program_info.name, word,
+                     argv[2]);
+    else if (word[0] == '-' && word[1] != '\0')
         std::fprintf(stderr, "%s: unknown option '%s'\n", program_info.name, word);
     else
         std::fprintf(stderr, "%s: takes no arguments ('%s' given)\n", program_info.name, word);

@@ -53,7 +53,7 @@ TEST(CommandLine, AnythingElseIsAUsageError) {
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"-x"}, "unknown option '-x'"},
         {{"file.txt"}, "takes no arguments ('file.txt' given)"},  // the programs take none
-        {{"--help", "extra"}, "unknown option '--help'"},         // --help takes nothing more
+        {{"--help", "extra"}, "--help takes no arguments ('extra' given)"},  // nothing more
     };
     for (const std::string& name : disk_programs()) {
         for (const auto& c : cases) {

@@ -28,6 +28,12 @@ for args in "--bogus" "nosuchprogram" "../bin/tutorial-disk" "runlisting" "nough
     [ ! -s "$work/out" ] || fail "'$args': wrote to standard output"
 done
 
+# A program's own --help and --version through the command, as the README shows them.
+"$cmd" noughts --help | grep -q '^Usage: noughts \[--help | --version\]' || fail "noughts --help"
+"$cmd" noughts --version | grep -q '^noughts (tutorial-disk) ' || fail "noughts --version"
+# Help that cannot be written is not a success.
+if "$cmd" --help >/dev/full 2>/dev/null; then fail "--help into a full device succeeded"; fi
+
 # A program by name runs in the disk's folder: the adding program finds Numbers.dat there.
 out=$(cd "$work" && printf '\n' | "$cmd" addnumbers) || fail "addnumbers by name failed"
 printf '%s\n' "$out" | grep -qi 'total' || fail "addnumbers by name: $out"
