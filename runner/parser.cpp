@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <span>
 #include <unordered_map>
 
 #include "codegen.h"
@@ -96,63 +97,34 @@ std::string type_name(const Type* t) {
 
 enum class SymKind { constant, type, variable, procedure, builtin };
 
-// The built-in names, each checked by a rule of its own.
-enum class B {
-    write,
-    writeln,
-    read,
-    readln,
-    eof,
-    eoln,
-    ord,
-    chr,
-    succ,
-    pred,
-    abs,
-    sqr,
-    sqrt,
-    sin,
-    cos,
-    arctan,
-    ln,
-    exp,
-    trunc,
-    round,
-    frac,
-    int_,
-    odd,
-    length,
-    copy,
-    concat,
-    pos,
-    insert,
-    del,
-    upper_case,
-    random_below,
-    seed_random,
-    clear_screen,
-    move_cursor,
-    set_text_colour,
-    set_background_colour,
-    set_window,
-    cursor_column,
-    cursor_row,
-    read_key,
-    key_pressed,
-    sound_on,
-    sound_off,
-    delay_ms,
-    open_for_reading,
-    open_for_writing,
-    close_file,
-    last_io_result,
-    set_io_checking,
-    halt,
-    inc,
-    dec,
-    break_loop,
-    continue_loop,
-    exit_routine,
+// What a built-in lays down of its own: one operation, a Builtin (through op_builtin), or
+// nothing (op_count).
+struct Emit {
+    Op op = op_count;
+    Builtin builtin{};
+    constexpr Emit() = default;
+    constexpr Emit(Op o) : op(o) {}
+    constexpr Emit(Builtin b) : op(op_builtin), builtin(b) {}
+};
+
+// A built-in's result: the predefined type of that name, or none (a procedure, or a function
+// whose form takes the type from its argument).
+enum class Result : uint8_t { none, integer, real, character, boolean, string };
+
+class Parser;
+struct BuiltinEntry;
+using BuiltinForm = const Type* (Parser::*)(const BuiltinEntry&, const Token&);
+
+// One built-in procedure or function (the table is builtin_table, after the parser).
+struct BuiltinEntry {
+    const char* name;    // as the listing writes it
+    const char* alias;   // a second name for it, or nullptr
+    BuiltinForm form;    // the code that reads its call; nullptr: a plain call
+    Emit emits;          // what it lays down after its arguments
+    const char* params;  // its arguments, a letter each: i integer, b boolean, c character,
+                         // s string, t text file (a plain call's; some forms read them too)
+    Result result;
+    bool screen;  // uses the screen or keyboard (a listing that does not runs on a plain console)
 };
 
 // The jumps out of a loop (break) and to its next pass (continue) that wait for their targets.
@@ -193,7 +165,7 @@ struct Symbol {
     int field_offset = 0;  // a field that 'with' names: its place beyond that address
     bool writable = true;  // false for a for-loop's limit and the like
     int proc = -1;         // a procedure's number
-    B builtin = B::write;
+    const BuiltinEntry* builtin = nullptr;
 };
 
 struct Scope {
@@ -239,6 +211,9 @@ class Parser {
     }
 
   private:
+    static const BuiltinEntry builtin_table[];
+    static std::span<const BuiltinEntry> builtins();
+
     // ----- Tokens and errors -----
     const Token& cur() const { return toks_[pos_]; }
     const Token& prev() const { return toks_[pos_ > 0 ? pos_ - 1 : 0]; }
@@ -418,71 +393,12 @@ class Parser {
         s["printer"] = pr;
         printer_symbol_ = &s["printer"];  // elements of the map stay where they are
 
-        static const std::pair<const char*, B> builtins[] = {
-            {"write", B::write},
-            {"writeln", B::writeln},
-            {"read", B::read},
-            {"readln", B::readln},
-            {"eof", B::eof},
-            {"eoln", B::eoln},
-            {"ord", B::ord},
-            {"chr", B::chr},
-            {"succ", B::succ},
-            {"pred", B::pred},
-            {"abs", B::abs},
-            {"sqr", B::sqr},
-            {"sqrt", B::sqrt},
-            {"sin", B::sin},
-            {"cos", B::cos},
-            {"arctan", B::arctan},
-            {"ln", B::ln},
-            {"exp", B::exp},
-            {"trunc", B::trunc},
-            {"round", B::round},
-            {"frac", B::frac},
-            {"int", B::int_},
-            {"odd", B::odd},
-            {"length", B::length},
-            {"copy", B::copy},
-            {"concat", B::concat},
-            {"pos", B::pos},
-            {"insert", B::insert},
-            {"delete", B::del},
-            {"upper_case", B::upper_case},
-            {"upcase", B::upper_case},
-            {"random_below", B::random_below},
-            {"random", B::random_below},
-            {"seed_random_from_clock", B::seed_random},
-            {"randomize", B::seed_random},
-            {"clear_screen", B::clear_screen},
-            {"move_cursor", B::move_cursor},
-            {"set_text_colour", B::set_text_colour},
-            {"set_background_colour", B::set_background_colour},
-            {"set_window", B::set_window},
-            {"cursor_column", B::cursor_column},
-            {"cursor_row", B::cursor_row},
-            {"read_key", B::read_key},
-            {"key_pressed", B::key_pressed},
-            {"sound_on", B::sound_on},
-            {"sound_off", B::sound_off},
-            {"delay_ms", B::delay_ms},
-            {"open_for_reading", B::open_for_reading},
-            {"open_for_writing", B::open_for_writing},
-            {"close_file", B::close_file},
-            {"last_io_result", B::last_io_result},
-            {"set_io_checking", B::set_io_checking},
-            {"halt", B::halt},
-            {"inc", B::inc},
-            {"dec", B::dec},
-            {"break", B::break_loop},
-            {"continue", B::continue_loop},
-            {"exit", B::exit_routine},
-        };
-        for (auto& [n, b] : builtins) {
+        for (const BuiltinEntry& e : builtins()) {
             Symbol sym;
             sym.kind = SymKind::builtin;
-            sym.builtin = b;
-            s[n] = sym;
+            sym.builtin = &e;
+            s[e.name] = sym;
+            if (e.alias) s[e.alias] = sym;
         }
         // The printer's handle, in the globals' first two bytes.
         global_next_ = 2;
@@ -874,7 +790,8 @@ class Parser {
             Token nw = cur();
             next();
             Symbol* s = find(n);
-            if (s && s->kind == SymKind::builtin && s->builtin == B::chr && at(Tok::open_paren)) {
+            if (s && s->kind == SymKind::builtin && std::string_view(s->builtin->name) == "chr" &&
+                at(Tok::open_paren)) {
                 next();
                 ConstValue c = parse_const_value();
                 expect(Tok::close_paren);
@@ -1981,7 +1898,7 @@ class Parser {
                 return;
             }
             case SymKind::builtin: {
-                const Type* rt = parse_builtin(s->builtin, w);
+                const Type* rt = parse_builtin(*s->builtin, w);
                 if (rt && rt->kind != Kind::error) {
                     error_at(w, "'" + name + "' gives a value: use it in an expression");
                 }
@@ -2496,7 +2413,7 @@ class Parser {
                 return rt;
             }
             case SymKind::builtin: {
-                const Type* rt = parse_builtin(s->builtin, w);
+                const Type* rt = parse_builtin(*s->builtin, w);
                 if (!rt) {
                     error_at(w, "'" + name + "' is a procedure: it gives no value");
                     return t_error_;
@@ -2590,376 +2507,363 @@ class Parser {
 
     void screen() { out_.program.uses_screen = true; }
 
-    const Type* parse_builtin(B b, const Token& w) {
-        switch (b) {
-            case B::write:
-            case B::writeln: {
-                if (accept(Tok::open_paren)) {
-                    if (!file_first_argument()) {
-                        gen_.emit_builtin(Builtin::select_console);
-                        parse_write_item(w);
-                    } else if (!at(Tok::close_paren)) {
-                        expect(Tok::comma);
-                        if (!panic_) parse_write_item(w);
-                    }
-                    while (!panic_ && accept(Tok::comma)) parse_write_item(w);
-                    end_of_arguments();
-                } else {
-                    gen_.emit_builtin(Builtin::select_console);
-                    if (b == B::write) error_at(w, "'write' needs something to write");
-                }
-                if (b == B::writeln) gen_.emit_builtin(Builtin::write_line);
+    // A built-in call: the table's entry says how it is read (a plain call, or a form of its own).
+    const Type* parse_builtin(const BuiltinEntry& e, const Token& w) {
+        if (e.screen) screen();
+        return e.form ? (this->*e.form)(e, w) : plain_call(e, w);
+    }
+
+    const Type* result_type(Result r) const {
+        switch (r) {
+            case Result::none:
                 return nullptr;
-            }
-            case B::read:
-            case B::readln: {
-                bool any = false;
-                if (accept(Tok::open_paren)) {
-                    if (!file_first_argument()) {
-                        gen_.emit_builtin(Builtin::select_console);
-                        parse_read_item();
-                        any = true;
-                    } else if (!at(Tok::close_paren)) {
-                        expect(Tok::comma);
-                        if (!panic_) parse_read_item();
-                        any = true;
-                    }
-                    while (!panic_ && accept(Tok::comma)) parse_read_item();
-                    end_of_arguments();
-                } else {
-                    gen_.emit_builtin(Builtin::select_console);
-                }
-                if (b == B::readln) {
-                    gen_.emit_builtin(Builtin::read_line);
-                } else if (!any) {
-                    error_at(w, "'read' needs a variable to read into");
-                }
-                return nullptr;
-            }
-            case B::eof:
-            case B::eoln: {
-                if (accept(Tok::open_paren)) {
-                    Token aw = cur();
-                    text_argument(aw, w);
-                    gen_.emit_builtin(Builtin::select_file);
-                    expect(Tok::close_paren);
-                } else {
-                    gen_.emit_builtin(Builtin::select_console);
-                }
-                gen_.emit_builtin(b == B::eof ? Builtin::at_eof : Builtin::at_eoln);
-                return t_boolean_;
-            }
-            case B::ord:
-            case B::chr:
-            case B::succ:
-            case B::pred:
-            case B::odd:
-            case B::abs:
-            case B::sqr:
-            case B::sqrt:
-            case B::sin:
-            case B::cos:
-            case B::arctan:
-            case B::ln:
-            case B::exp:
-            case B::trunc:
-            case B::round:
-            case B::frac:
-            case B::int_:
-            case B::upper_case:
-            case B::length:
-                return parse_one_arg_function(b, w);
-            case B::copy: {
-                int n = parse_args([&](int i, const Token& aw) {
-                    arg_of(i == 0 ? t_string_ : t_integer_, aw, w, i);
-                });
-                want_count(w, n, 3, 3);
-                gen_.emit_builtin(Builtin::copy_s);
-                return t_string_;
-            }
-            case B::concat: {
-                int n = parse_args([&](int i, const Token& aw) {
-                    arg_of(t_string_, aw, w, i);
-                    if (i > 0) gen_.emit(op_concat);
-                });
-                want_count(w, n, 1, 255);
-                return t_string_;
-            }
-            case B::pos: {
-                int n = parse_args([&](int i, const Token& aw) { arg_of(t_string_, aw, w, i); });
-                want_count(w, n, 2, 2);
-                gen_.emit_builtin(Builtin::pos_s);
+            case Result::integer:
                 return t_integer_;
-            }
-            case B::insert: {
-                int max_length = 255;
-                int n = parse_args([&](int i, const Token& aw) {
-                    if (i == 1) {
-                        Ref r;
-                        if (!parse_variable_argument(
-                                r, "argument 2 of 'insert' must be a string variable"))
-                            return;
-                        materialize(r);
-                        if (r.type->kind != Kind::string) {
-                            if (r.type->kind != Kind::error)
-                                error_at(aw, "argument 2 of 'insert' must be a string variable");
-                        } else {
-                            max_length = r.type->max_length;
-                        }
-                    } else {
-                        arg_of(i == 0 ? t_string_ : t_integer_, aw, w, i);
-                    }
-                });
-                want_count(w, n, 3, 3);
-                gen_.emit_builtin(Builtin::insert_s, {max_length});
-                return nullptr;
-            }
-            case B::del: {
-                int n = parse_args([&](int i, const Token& aw) {
-                    if (i == 0) {
-                        Ref r;
-                        if (!parse_variable_argument(
-                                r, "argument 1 of 'delete' must be a string variable"))
-                            return;
-                        materialize(r);
-                        if (r.type->kind != Kind::string && r.type->kind != Kind::error) {
-                            error_at(aw, "argument 1 of 'delete' must be a string variable");
-                        }
-                    } else {
-                        arg_of(t_integer_, aw, w, i);
-                    }
-                });
-                want_count(w, n, 3, 3);
-                gen_.emit_builtin(Builtin::delete_s);
-                return nullptr;
-            }
-            case B::inc:
-            case B::dec: {
-                // inc(x, n) is x := x + n, the place of x taken once.
-                if (!expect(Tok::open_paren)) return nullptr;
-                Ref target;
-                Token aw = cur();
-                bool ok = parse_variable_argument(target, "'" + w.text + "' needs a variable");
-                if (ok && !is_ordinal(target.type)) {
-                    if (target.type->kind != Kind::error)
-                        error_at(aw, "'" + w.text + "' needs an ordinal variable");
-                    ok = false;
-                }
-                if (ok && !target.writable)
-                    error_at(aw, "'" + aw.text + "' cannot be changed here");
-                if (ok) {
-                    prepare_store(target);
-                    if (!target.direct) gen_.emit(op_dup);
-                    Ref copy = target;
-                    load(copy);
-                }
-                if (accept(Tok::comma)) {
-                    Token nw = cur();
-                    arg_of(t_integer_, nw, w, 1);
-                } else {
-                    gen_.emit(op_push_int, {1});
-                }
-                end_of_arguments();
-                if (ok) {
-                    gen_.emit(b == B::inc ? op_add_i : op_sub_i);
-                    if (is_byte(target.type)) gen_.emit(op_push_int, {255}), gen_.emit(op_and_i);
-                    store(target);
-                }
-                return nullptr;
-            }
-            case B::random_below: {
-                int n = parse_args([&](int i, const Token& aw) { arg_of(t_integer_, aw, w, i); });
-                want_count(w, n, 1, 1);
-                gen_.emit_builtin(Builtin::random_below);
-                return t_integer_;
-            }
-            case B::seed_random:
-                gen_.emit_builtin(Builtin::seed_random_from_clock);
-                return nullptr;
-            case B::break_loop:
-            case B::continue_loop:
-                if (loops_.empty()) {
-                    error_at(w, "'" + w.text + "' is only allowed inside a loop");
-                } else if (b == B::break_loop) {
-                    loops_.back().breaks.push_back(gen_.emit_jump(op_jump));
-                } else if (loops_.back().continue_target >= 0) {
-                    gen_.emit(op_jump_back, {loops_.back().continue_target});
-                } else {
-                    loops_.back().continues.push_back(gen_.emit_jump(op_jump));
-                }
-                return nullptr;
-            case B::exit_routine:
-                // Leaves the procedure (a function gives the result assigned so far), or ends
-                // the program from its main block.
-                gen_.emit(level_ == 0 ? op_halt_program : op_ret);
-                return nullptr;
-            case B::clear_screen:
-                screen();
-                gen_.emit_builtin(Builtin::clear_screen);
-                return nullptr;
-            case B::sound_off:
-                screen();
-                gen_.emit_builtin(Builtin::sound_off);
-                return nullptr;
-            case B::cursor_column:
-                screen();
-                gen_.emit_builtin(Builtin::cursor_column);
-                return t_integer_;
-            case B::cursor_row:
-                screen();
-                gen_.emit_builtin(Builtin::cursor_row);
-                return t_integer_;
-            case B::read_key:
-                screen();
-                gen_.emit_builtin(Builtin::read_key);
+            case Result::real:
+                return t_real_;
+            case Result::character:
                 return t_char_;
-            case B::key_pressed:
-                screen();
-                gen_.emit_builtin(Builtin::key_pressed);
+            case Result::boolean:
                 return t_boolean_;
-            case B::last_io_result:
-                gen_.emit_builtin(Builtin::last_io_result);
-                return t_integer_;
-            case B::move_cursor:
-            case B::set_text_colour:
-            case B::set_background_colour:
-            case B::set_window:
-            case B::sound_on:
-            case B::delay_ms: {
-                screen();
-                int want = b == B::move_cursor ? 2 : b == B::set_window ? 4 : 1;
-                int n = parse_args([&](int i, const Token& aw) { arg_of(t_integer_, aw, w, i); });
-                want_count(w, n, want, want);
-                Builtin id = b == B::move_cursor             ? Builtin::move_cursor
-                             : b == B::set_text_colour       ? Builtin::set_text_colour
-                             : b == B::set_background_colour ? Builtin::set_background_colour
-                             : b == B::set_window            ? Builtin::set_window
-                             : b == B::sound_on              ? Builtin::sound_on
-                                                             : Builtin::delay_ms;
-                gen_.emit_builtin(id);
-                return nullptr;
-            }
-            case B::set_io_checking: {
-                int n = parse_args([&](int i, const Token& aw) { arg_of(t_boolean_, aw, w, i); });
-                want_count(w, n, 1, 1);
-                gen_.emit_builtin(Builtin::set_io_checking);
-                return nullptr;
-            }
-            case B::halt: {
-                int n = parse_args([&](int i, const Token& aw) { arg_of(t_integer_, aw, w, i); });
-                want_count(w, n, 0, 1);
-                if (n == 0) gen_.emit(op_push_int, {0});
-                gen_.emit_builtin(Builtin::halt);
-                return nullptr;
-            }
-            case B::open_for_reading:
-            case B::open_for_writing:
-            case B::close_file: {
-                bool close = b == B::close_file;
-                int n = parse_args([&](int i, const Token& aw) {
-                    if (i == 0) {
-                        text_argument(aw, w);
-                    } else {
-                        arg_of(t_string_, aw, w, i);
-                    }
-                });
-                want_count(w, n, close ? 1 : 2, close ? 1 : 2);
-                gen_.emit_builtin(b == B::open_for_reading   ? Builtin::open_for_reading
-                                  : b == B::open_for_writing ? Builtin::open_for_writing
-                                                             : Builtin::close_file);
-                return nullptr;
-            }
+            case Result::string:
+                return t_string_;
         }
         return nullptr;
     }
 
-    const Type* parse_one_arg_function(B b, const Token& w) {
-        const Type* a = t_error_;
+    void emit_own(const Emit& e) {
+        if (e.op == op_builtin) {
+            gen_.emit_builtin(e.builtin);
+        } else if (e.op != op_count) {
+            gen_.emit(e.op);
+        }
+    }
+
+    // Arguments of the kinds the table lists, in parentheses (none: no parentheses read); an
+    // argument beyond the last is checked as the last.
+    const Type* plain_call(const BuiltinEntry& e, const Token& w) {
+        std::string_view params = e.params;
+        if (!params.empty()) {
+            int n = parse_args([&](int i, const Token& aw) {
+                char k = params[std::min(size_t(i), params.size() - 1)];
+                arg_of(k == 'b' ? t_boolean_ : k == 's' ? t_string_ : t_integer_, aw, w, i);
+            });
+            want_count(w, n, int(params.size()), int(params.size()));
+        }
+        emit_own(e.emits);
+        return result_type(e.result);
+    }
+
+    // ----- The special forms -----
+    // write and writeln: an optional file first, items with widths; writeln ends the line.
+    const Type* write_form(const BuiltinEntry& e, const Token& w) {
+        bool line = e.emits.op != op_count;
+        if (accept(Tok::open_paren)) {
+            if (!file_first_argument()) {
+                gen_.emit_builtin(Builtin::select_console);
+                parse_write_item(w);
+            } else if (!at(Tok::close_paren)) {
+                expect(Tok::comma);
+                if (!panic_) parse_write_item(w);
+            }
+            while (!panic_ && accept(Tok::comma)) parse_write_item(w);
+            end_of_arguments();
+        } else {
+            gen_.emit_builtin(Builtin::select_console);
+            if (!line) error_at(w, "'write' needs something to write");
+        }
+        emit_own(e.emits);
+        return nullptr;
+    }
+
+    // read and readln: an optional file first, then variables; readln passes the line end.
+    const Type* read_form(const BuiltinEntry& e, const Token& w) {
+        bool line = e.emits.op != op_count;
+        bool any = false;
+        if (accept(Tok::open_paren)) {
+            if (!file_first_argument()) {
+                gen_.emit_builtin(Builtin::select_console);
+                parse_read_item();
+                any = true;
+            } else if (!at(Tok::close_paren)) {
+                expect(Tok::comma);
+                if (!panic_) parse_read_item();
+                any = true;
+            }
+            while (!panic_ && accept(Tok::comma)) parse_read_item();
+            end_of_arguments();
+        } else {
+            gen_.emit_builtin(Builtin::select_console);
+        }
+        if (line) {
+            emit_own(e.emits);
+        } else if (!any) {
+            error_at(w, "'read' needs a variable to read into");
+        }
+        return nullptr;
+    }
+
+    // eof and eoln: of a file in parentheses, or of the console.
+    const Type* file_test_form(const BuiltinEntry& e, const Token& w) {
+        if (accept(Tok::open_paren)) {
+            Token aw = cur();
+            text_argument(aw, w);
+            gen_.emit_builtin(Builtin::select_file);
+            expect(Tok::close_paren);
+        } else {
+            gen_.emit_builtin(Builtin::select_console);
+        }
+        emit_own(e.emits);
+        return result_type(e.result);
+    }
+
+    // Opening and closing: a text variable, then (to open) the file's name.
+    const Type* file_open_form(const BuiltinEntry& e, const Token& w) {
+        int want = int(std::strlen(e.params));
+        int n = parse_args([&](int i, const Token& aw) {
+            if (i == 0) {
+                text_argument(aw, w);
+            } else {
+                arg_of(t_string_, aw, w, i);
+            }
+        });
+        want_count(w, n, want, want);
+        emit_own(e.emits);
+        return nullptr;
+    }
+
+    // halt with an exit code, or 0.
+    const Type* halt_form(const BuiltinEntry& e, const Token& w) {
+        int n = parse_args([&](int i, const Token& aw) { arg_of(t_integer_, aw, w, i); });
+        want_count(w, n, 0, 1);
+        if (n == 0) gen_.emit(op_push_int, {0});
+        emit_own(e.emits);
+        return nullptr;
+    }
+
+    const Type* concat_form(const BuiltinEntry& e, const Token& w) {
+        int n = parse_args([&](int i, const Token& aw) {
+            arg_of(t_string_, aw, w, i);
+            if (i > 0) emit_own(e.emits);
+        });
+        want_count(w, n, 1, 255);
+        return result_type(e.result);
+    }
+
+    // insert(source, destination, index): the destination is a string variable.
+    const Type* insert_form(const BuiltinEntry& e, const Token& w) {
+        int max_length = 255;
+        int n = parse_args([&](int i, const Token& aw) {
+            if (i == 1) {
+                Ref r;
+                if (!parse_variable_argument(r, "argument 2 of 'insert' must be a string variable"))
+                    return;
+                materialize(r);
+                if (r.type->kind != Kind::string) {
+                    if (r.type->kind != Kind::error)
+                        error_at(aw, "argument 2 of 'insert' must be a string variable");
+                } else {
+                    max_length = r.type->max_length;
+                }
+            } else {
+                arg_of(i == 0 ? t_string_ : t_integer_, aw, w, i);
+            }
+        });
+        want_count(w, n, 3, 3);
+        gen_.emit_builtin(e.emits.builtin, {max_length});
+        return nullptr;
+    }
+
+    // delete(string variable, index, count).
+    const Type* delete_form(const BuiltinEntry& e, const Token& w) {
+        int n = parse_args([&](int i, const Token& aw) {
+            if (i == 0) {
+                Ref r;
+                if (!parse_variable_argument(r, "argument 1 of 'delete' must be a string variable"))
+                    return;
+                materialize(r);
+                if (r.type->kind != Kind::string && r.type->kind != Kind::error) {
+                    error_at(aw, "argument 1 of 'delete' must be a string variable");
+                }
+            } else {
+                arg_of(t_integer_, aw, w, i);
+            }
+        });
+        want_count(w, n, 3, 3);
+        emit_own(e.emits);
+        return nullptr;
+    }
+
+    // inc(x, n) is x := x + n, the place of x taken once; dec subtracts.
+    const Type* inc_dec_form(const BuiltinEntry& e, const Token& w) {
+        if (!expect(Tok::open_paren)) return nullptr;
+        Ref target;
         Token aw = cur();
+        bool ok = parse_variable_argument(target, "'" + w.text + "' needs a variable");
+        if (ok && !is_ordinal(target.type)) {
+            if (target.type->kind != Kind::error)
+                error_at(aw, "'" + w.text + "' needs an ordinal variable");
+            ok = false;
+        }
+        if (ok && !target.writable) error_at(aw, "'" + aw.text + "' cannot be changed here");
+        if (ok) {
+            prepare_store(target);
+            if (!target.direct) gen_.emit(op_dup);
+            Ref copy = target;
+            load(copy);
+        }
+        if (accept(Tok::comma)) {
+            Token nw = cur();
+            arg_of(t_integer_, nw, w, 1);
+        } else {
+            gen_.emit(op_push_int, {1});
+        }
+        end_of_arguments();
+        if (ok) {
+            emit_own(e.emits);
+            if (is_byte(target.type)) gen_.emit(op_push_int, {255}), gen_.emit(op_and_i);
+            store(target);
+        }
+        return nullptr;
+    }
+
+    const Type* break_form(const BuiltinEntry&, const Token& w) {
+        if (loops_.empty()) {
+            error_at(w, "'" + w.text + "' is only allowed inside a loop");
+        } else {
+            loops_.back().breaks.push_back(gen_.emit_jump(op_jump));
+        }
+        return nullptr;
+    }
+
+    const Type* continue_form(const BuiltinEntry&, const Token& w) {
+        if (loops_.empty()) {
+            error_at(w, "'" + w.text + "' is only allowed inside a loop");
+        } else if (loops_.back().continue_target >= 0) {
+            gen_.emit(op_jump_back, {loops_.back().continue_target});
+        } else {
+            loops_.back().continues.push_back(gen_.emit_jump(op_jump));
+        }
+        return nullptr;
+    }
+
+    // Leaves the procedure (a function gives the result assigned so far), or ends the program
+    // from its main block.
+    const Type* exit_form(const BuiltinEntry&, const Token&) {
+        gen_.emit(level_ == 0 ? op_halt_program : op_ret);
+        return nullptr;
+    }
+
+    // ----- Functions of one argument whose type decides the code -----
+    // Reads the one argument into `a` (the error type when it is missing); gives the count.
+    int one_argument(const Token& w, Token& aw, const Type*& a) {
+        a = t_error_;
+        aw = cur();
         int n = parse_args([&](int i, const Token&) {
             const Type* t = parse_expression();
             if (i == 0) a = t;
         });
         want_count(w, n, 1, 1);
-        if (n != 1) return b == B::odd ? t_boolean_ : t_error_;
-        if (a->kind == Kind::error) return t_error_;
-        auto bad = [&](const char* wanted) {
-            error_at(aw, "'" + w.text + "' needs " + wanted + ", found " + type_name(a));
-            return t_error_;
-        };
-        switch (b) {
-            case B::ord:
-                if (!is_ordinal(a)) return bad("an ordinal value");
-                return t_integer_;
-            case B::chr:
-                if (a->kind != Kind::integer) return bad("an integer");
-                gen_.emit_builtin(Builtin::chr_check);
-                return t_char_;
-            case B::succ:
-            case B::pred:
-                if (!is_ordinal(a)) return bad("an ordinal value");
-                gen_.emit(op_push_int, {1});
-                gen_.emit(b == B::succ ? op_add_i : op_sub_i);
-                if (is_byte(a)) {
-                    gen_.emit(op_range_check, {a->base->lo, a->base->hi});
-                }
-                return a->base;
-            case B::odd:
-                if (a->kind != Kind::integer) return bad("an integer");
-                gen_.emit(op_odd_i);
-                return t_boolean_;
-            case B::abs:
-            case B::sqr:
-                if (a->kind == Kind::integer) {
-                    gen_.emit(b == B::abs ? op_abs_i : op_sqr_i);
-                    return t_integer_;
-                }
-                if (a->kind == Kind::real) {
-                    gen_.emit(b == B::abs ? op_abs_r : op_sqr_r);
-                    return t_real_;
-                }
-                return bad("a number");
-            case B::sqrt:
-            case B::sin:
-            case B::cos:
-            case B::arctan:
-            case B::ln:
-            case B::exp:
-            case B::frac:
-            case B::int_:
-                if (!is_number(a)) return bad("a number");
-                if (a->kind == Kind::integer) gen_.emit(op_int_to_real);
-                gen_.emit_builtin(b == B::sqrt     ? Builtin::sqrt_r
-                                  : b == B::sin    ? Builtin::sin_r
-                                  : b == B::cos    ? Builtin::cos_r
-                                  : b == B::arctan ? Builtin::arctan_r
-                                  : b == B::ln     ? Builtin::ln_r
-                                  : b == B::exp    ? Builtin::exp_r
-                                  : b == B::frac   ? Builtin::frac_r
-                                                   : Builtin::int_r);
-                return t_real_;
-            case B::trunc:
-            case B::round:
-                if (a->kind == Kind::integer) return t_integer_;
-                if (a->kind != Kind::real) return bad("a number");
-                gen_.emit_builtin(b == B::trunc ? Builtin::trunc_r : Builtin::round_r);
-                return t_integer_;
-            case B::upper_case:
-                if (a->kind != Kind::character) return bad("a character");
-                gen_.emit_builtin(Builtin::upper_case);
-                return t_char_;
-            case B::length:
-                if (a->kind == Kind::character) {
-                    gen_.emit(op_pop);
-                    gen_.emit(op_push_int, {1});
-                    return t_integer_;
-                }
-                if (a->kind != Kind::string) return bad("a string");
-                gen_.emit(op_length_s);
-                return t_integer_;
-            default:
-                return t_error_;
+        return n;
+    }
+
+    const Type* wrong_argument(const Token& w, const Token& aw, const char* wanted, const Type* a) {
+        error_at(aw, "'" + w.text + "' needs " + wanted + ", found " + type_name(a));
+        return t_error_;
+    }
+
+    const Type* ord_form(const BuiltinEntry&, const Token& w) {
+        Token aw;
+        const Type* a;
+        if (one_argument(w, aw, a) != 1 || a->kind == Kind::error) return t_error_;
+        if (!is_ordinal(a)) return wrong_argument(w, aw, "an ordinal value", a);
+        return t_integer_;
+    }
+
+    // succ and pred: a byte ordinal stays within its base type.
+    const Type* succ_pred_form(const BuiltinEntry& e, const Token& w) {
+        Token aw;
+        const Type* a;
+        if (one_argument(w, aw, a) != 1 || a->kind == Kind::error) return t_error_;
+        if (!is_ordinal(a)) return wrong_argument(w, aw, "an ordinal value", a);
+        gen_.emit(op_push_int, {1});
+        emit_own(e.emits);
+        if (is_byte(a)) {
+            gen_.emit(op_range_check, {a->base->lo, a->base->hi});
         }
+        return a->base;
+    }
+
+    // chr, odd, upper_case: one argument of the kind the table names ('i' an integer, 'c' a
+    // character), the table's result.
+    const Type* typed_function_form(const BuiltinEntry& e, const Token& w) {
+        Token aw;
+        const Type* a;
+        // A boolean function stays boolean after a wrong count: a condition gives no second
+        // message.
+        if (one_argument(w, aw, a) != 1) {
+            return e.result == Result::boolean ? t_boolean_ : t_error_;
+        }
+        if (a->kind == Kind::error) return t_error_;
+        bool integer = e.params[0] == 'i';
+        if (a->kind != (integer ? Kind::integer : Kind::character)) {
+            return wrong_argument(w, aw, integer ? "an integer" : "a character", a);
+        }
+        emit_own(e.emits);
+        return result_type(e.result);
+    }
+
+    // abs and sqr: of an integer an integer, of a real a real.
+    const Type* abs_sqr_form(const BuiltinEntry& e, const Token& w) {
+        Token aw;
+        const Type* a;
+        if (one_argument(w, aw, a) != 1 || a->kind == Kind::error) return t_error_;
+        if (a->kind == Kind::integer) {
+            gen_.emit(e.emits.op);
+            return t_integer_;
+        }
+        if (a->kind == Kind::real) {
+            gen_.emit(e.emits.op == op_abs_i ? op_abs_r : op_sqr_r);
+            return t_real_;
+        }
+        return wrong_argument(w, aw, "a number", a);
+    }
+
+    // sqrt, sin, ... : a number, taken as a real.
+    const Type* real_function_form(const BuiltinEntry& e, const Token& w) {
+        Token aw;
+        const Type* a;
+        if (one_argument(w, aw, a) != 1 || a->kind == Kind::error) return t_error_;
+        if (!is_number(a)) return wrong_argument(w, aw, "a number", a);
+        if (a->kind == Kind::integer) gen_.emit(op_int_to_real);
+        emit_own(e.emits);
+        return t_real_;
+    }
+
+    // trunc and round: an integer stays as it is.
+    const Type* trunc_round_form(const BuiltinEntry& e, const Token& w) {
+        Token aw;
+        const Type* a;
+        if (one_argument(w, aw, a) != 1 || a->kind == Kind::error) return t_error_;
+        if (a->kind == Kind::integer) return t_integer_;
+        if (a->kind != Kind::real) return wrong_argument(w, aw, "a number", a);
+        emit_own(e.emits);
+        return t_integer_;
+    }
+
+    // length: of a character 1, of a string its length.
+    const Type* length_form(const BuiltinEntry& e, const Token& w) {
+        Token aw;
+        const Type* a;
+        if (one_argument(w, aw, a) != 1 || a->kind == Kind::error) return t_error_;
+        if (a->kind == Kind::character) {
+            gen_.emit(op_pop);
+            gen_.emit(op_push_int, {1});
+            return t_integer_;
+        }
+        if (a->kind != Kind::string) return wrong_argument(w, aw, "a string", a);
+        emit_own(e.emits);
+        return t_integer_;
     }
 
     void parse_write_item(const Token& w) {
@@ -3065,6 +2969,75 @@ class Parser {
     const Type* t_string_ = nullptr;
     const Type* t_text_ = nullptr;
 };
+
+// Every built-in, once. A plain call (no form) takes exactly the arguments `params` lists, in
+// parentheses when there are any, and lays down `emits`; the forms are the calls a list of
+// argument kinds cannot say. Adding a built-in: a line here, and its run-time code (a Builtin in
+// code.h, its case in builtins.cpp).
+// clang-format off
+const BuiltinEntry Parser::builtin_table[] = {
+    // name                     alias         form                          emits                             params  result             screen
+    {"write",                   nullptr,      &Parser::write_form,          {},                               "",     Result::none,      false},
+    {"writeln",                 nullptr,      &Parser::write_form,          Builtin::write_line,              "",     Result::none,      false},
+    {"read",                    nullptr,      &Parser::read_form,           {},                               "",     Result::none,      false},
+    {"readln",                  nullptr,      &Parser::read_form,           Builtin::read_line,               "",     Result::none,      false},
+    {"eof",                     nullptr,      &Parser::file_test_form,      Builtin::at_eof,                  "t",    Result::boolean,   false},
+    {"eoln",                    nullptr,      &Parser::file_test_form,      Builtin::at_eoln,                 "t",    Result::boolean,   false},
+    {"open_for_reading",        nullptr,      &Parser::file_open_form,      Builtin::open_for_reading,        "ts",   Result::none,      false},
+    {"open_for_writing",        nullptr,      &Parser::file_open_form,      Builtin::open_for_writing,        "ts",   Result::none,      false},
+    {"close_file",              nullptr,      &Parser::file_open_form,      Builtin::close_file,              "t",    Result::none,      false},
+    {"last_io_result",          nullptr,      nullptr,                      Builtin::last_io_result,          "",     Result::integer,   false},
+    {"set_io_checking",         nullptr,      nullptr,                      Builtin::set_io_checking,         "b",    Result::none,      false},
+    {"ord",                     nullptr,      &Parser::ord_form,            {},                               "",     Result::integer,   false},
+    {"chr",                     nullptr,      &Parser::typed_function_form, Builtin::chr_check,               "i",    Result::character, false},
+    {"succ",                    nullptr,      &Parser::succ_pred_form,      op_add_i,                         "",     Result::none,      false},
+    {"pred",                    nullptr,      &Parser::succ_pred_form,      op_sub_i,                         "",     Result::none,      false},
+    {"odd",                     nullptr,      &Parser::typed_function_form, op_odd_i,                         "i",    Result::boolean,   false},
+    {"abs",                     nullptr,      &Parser::abs_sqr_form,        op_abs_i,                         "",     Result::none,      false},
+    {"sqr",                     nullptr,      &Parser::abs_sqr_form,        op_sqr_i,                         "",     Result::none,      false},
+    {"sqrt",                    nullptr,      &Parser::real_function_form,  Builtin::sqrt_r,                  "",     Result::real,      false},
+    {"sin",                     nullptr,      &Parser::real_function_form,  Builtin::sin_r,                   "",     Result::real,      false},
+    {"cos",                     nullptr,      &Parser::real_function_form,  Builtin::cos_r,                   "",     Result::real,      false},
+    {"arctan",                  nullptr,      &Parser::real_function_form,  Builtin::arctan_r,                "",     Result::real,      false},
+    {"ln",                      nullptr,      &Parser::real_function_form,  Builtin::ln_r,                    "",     Result::real,      false},
+    {"exp",                     nullptr,      &Parser::real_function_form,  Builtin::exp_r,                   "",     Result::real,      false},
+    {"frac",                    nullptr,      &Parser::real_function_form,  Builtin::frac_r,                  "",     Result::real,      false},
+    {"int",                     nullptr,      &Parser::real_function_form,  Builtin::int_r,                   "",     Result::real,      false},
+    {"trunc",                   nullptr,      &Parser::trunc_round_form,    Builtin::trunc_r,                 "",     Result::integer,   false},
+    {"round",                   nullptr,      &Parser::trunc_round_form,    Builtin::round_r,                 "",     Result::integer,   false},
+    {"length",                  nullptr,      &Parser::length_form,         op_length_s,                      "",     Result::integer,   false},
+    {"copy",                    nullptr,      nullptr,                      Builtin::copy_s,                  "sii",  Result::string,    false},
+    {"concat",                  nullptr,      &Parser::concat_form,         op_concat,                        "",     Result::string,    false},
+    {"pos",                     nullptr,      nullptr,                      Builtin::pos_s,                   "ss",   Result::integer,   false},
+    {"insert",                  nullptr,      &Parser::insert_form,         Builtin::insert_s,                "",     Result::none,      false},
+    {"delete",                  nullptr,      &Parser::delete_form,         Builtin::delete_s,                "",     Result::none,      false},
+    {"upper_case",              "upcase",     &Parser::typed_function_form, Builtin::upper_case,              "c",    Result::character, false},
+    {"random_below",            "random",     nullptr,                      Builtin::random_below,            "i",    Result::integer,   false},
+    {"seed_random_from_clock",  "randomize",  nullptr,                      Builtin::seed_random_from_clock,  "",     Result::none,      false},
+    {"clear_screen",            nullptr,      nullptr,                      Builtin::clear_screen,            "",     Result::none,      true},
+    {"move_cursor",             nullptr,      nullptr,                      Builtin::move_cursor,             "ii",   Result::none,      true},
+    {"set_text_colour",         nullptr,      nullptr,                      Builtin::set_text_colour,         "i",    Result::none,      true},
+    {"set_background_colour",   nullptr,      nullptr,                      Builtin::set_background_colour,   "i",    Result::none,      true},
+    {"set_window",              nullptr,      nullptr,                      Builtin::set_window,              "iiii", Result::none,      true},
+    {"cursor_column",           nullptr,      nullptr,                      Builtin::cursor_column,           "",     Result::integer,   true},
+    {"cursor_row",              nullptr,      nullptr,                      Builtin::cursor_row,              "",     Result::integer,   true},
+    {"read_key",                nullptr,      nullptr,                      Builtin::read_key,                "",     Result::character, true},
+    {"key_pressed",             nullptr,      nullptr,                      Builtin::key_pressed,             "",     Result::boolean,   true},
+    {"sound_on",                nullptr,      nullptr,                      Builtin::sound_on,                "i",    Result::none,      true},
+    {"sound_off",               nullptr,      nullptr,                      Builtin::sound_off,               "",     Result::none,      true},
+    {"delay_ms",                nullptr,      nullptr,                      Builtin::delay_ms,                "i",    Result::none,      true},
+    {"halt",                    nullptr,      &Parser::halt_form,           Builtin::halt,                    "i",    Result::none,      false},
+    {"inc",                     nullptr,      &Parser::inc_dec_form,        op_add_i,                         "",     Result::none,      false},
+    {"dec",                     nullptr,      &Parser::inc_dec_form,        op_sub_i,                         "",     Result::none,      false},
+    {"break",                   nullptr,      &Parser::break_form,          {},                               "",     Result::none,      false},
+    {"continue",                nullptr,      &Parser::continue_form,       {},                               "",     Result::none,      false},
+    {"exit",                    nullptr,      &Parser::exit_form,           {},                               "",     Result::none,      false},
+};
+// clang-format on
+
+std::span<const BuiltinEntry> Parser::builtins() {
+    return builtin_table;
+}
 
 }  // namespace
 
