@@ -96,11 +96,7 @@ void Parser::parse_const_section() {
 }
 
 void Parser::parse_initial_value(const Type* t, int offset) {
-    if (++depth_ > max_nesting) {
-        --depth_;
-        syntax_error("constant nested too deeply");
-        return;
-    }
+    if (!deeper("constant nested too deeply")) return;
     uint8_t* mem = out_.program.globals.data() + offset;
     if (t->kind == Kind::array) {
         expect(Tok::open_paren);
@@ -165,11 +161,7 @@ void Parser::store_const(const Type* t, const ConstValue& v, uint8_t* mem, const
 // A constant: [sign] number, a string, a constant's name, chr(n), with + - * div mod
 // between them (no precedence: left to right is enough for declarations).
 ConstValue Parser::parse_const_value() {
-    if (++depth_ > max_nesting) {
-        --depth_;
-        syntax_error("constant nested too deeply");
-        return {};
-    }
+    if (!deeper("constant nested too deeply")) return {};
     ConstValue v = parse_const_value_inner();
     --depth_;
     return v;
@@ -313,19 +305,25 @@ ConstValue Parser::parse_const_atom() {
     return v;
 }
 
+// Names separated by commas, the first of them the current token (variables, fields).
+std::vector<Token> Parser::parse_name_list(const char* what) {
+    std::vector<Token> names;
+    names.push_back(cur());
+    next();
+    while (accept(Tok::comma)) {
+        if (at(Tok::name)) {
+            names.push_back(cur());
+            next();
+        } else {
+            syntax_error(std::string("expected ") + what + ", found " + describe(cur()));
+        }
+    }
+    return names;
+}
+
 void Parser::parse_var_section() {
     while (at(Tok::name)) {
-        std::vector<Token> names;
-        names.push_back(cur());
-        next();
-        while (accept(Tok::comma)) {
-            if (at(Tok::name)) {
-                names.push_back(cur());
-                next();
-            } else {
-                syntax_error("expected a variable name, found " + describe(cur()));
-            }
-        }
+        std::vector<Token> names = parse_name_list("a variable name");
         const Type* t = t_error_;
         if (!panic_ && expect(Tok::colon)) t = parse_type();
         for (const Token& n : names) {

@@ -58,6 +58,15 @@ void Parser::error_after_prev(std::string message) {
     error_at(prev().end_line, prev().end_column, std::move(message));
 }
 
+// One level deeper (a type, constant, expression or statement inside another): false, with the
+// message, beyond the depth the checker follows (the caller then takes nothing more).
+bool Parser::deeper(const char* too_deep) {
+    if (++depth_ <= max_nesting) return true;
+    --depth_;
+    syntax_error(too_deep);
+    return false;
+}
+
 bool Parser::expect(Tok k) {
     if (accept(k)) return true;
     if (k == Tok::semicolon) {

@@ -157,11 +157,7 @@ Ref Parser::parse_designator(Symbol& sym) {
 }
 
 const Type* Parser::parse_expression() {
-    if (++depth_ > max_nesting) {
-        --depth_;
-        syntax_error("expression nested too deeply");
-        return t_error_;
-    }
+    if (!deeper("expression nested too deeply")) return t_error_;
     const Type* t = parse_relation();
     --depth_;
     return t;
@@ -226,12 +222,7 @@ const Type* Parser::parse_in(const Type* a) {
                 error_at(ew, "set element: " + type_name(a) + " constant expected");
                 continue;
             }
-            if (lo.i == hi.i) {
-                gen_.emit(op_case_eq_l, {t, int32_t(lo.i), -1});
-            } else {
-                gen_.emit(op_case_range_l, {t, int32_t(lo.i), int32_t(hi.i), -1});
-            }
-            to_true.push_back(gen_.here() - 1);
+            to_true.push_back(emit_label_test(t, lo.i, hi.i));
         } while (accept(Tok::comma));
     }
     expect(Tok::close_bracket);
@@ -270,6 +261,18 @@ const Type* Parser::parse_simple() {
     return parse_simple_rest(a);
 }
 
+// The right side of a boolean 'or' or 'and', skipped at run time when the left decides.
+void Parser::parse_short_circuit(Op jump, const char* word, const Token& w,
+                                 const Type* (Parser::*operand)()) {
+    int32_t hole = gen_.emit_jump(jump);
+    const Type* b = (this->*operand)();
+    if (b->kind != Kind::boolean && b->kind != Kind::error) {
+        error_at(w, std::string("'") + word +
+                        "' needs two booleans or two integers, found boolean and " + type_name(b));
+    }
+    gen_.patch_here(hole);
+}
+
 const Type* Parser::parse_simple_rest(const Type* a) {
     for (;;) {
         Tok k = cur().kind;
@@ -277,13 +280,7 @@ const Type* Parser::parse_simple_rest(const Type* a) {
         Token w = cur();
         next();
         if (k == Tok::kw_or && a->kind == Kind::boolean) {
-            int32_t hole = gen_.emit_jump(op_or_else);
-            const Type* b = parse_term();
-            if (b->kind != Kind::boolean && b->kind != Kind::error) {
-                error_at(w, "'or' needs two booleans or two integers, found boolean and " +
-                                type_name(b));
-            }
-            gen_.patch_here(hole);
+            parse_short_circuit(op_or_else, "or", w, &Parser::parse_term);
             continue;
         }
         const Type* b = parse_term();
@@ -301,13 +298,7 @@ const Type* Parser::parse_term_rest(const Type* a) {
         Token w = cur();
         next();
         if (k == Tok::kw_and && a->kind == Kind::boolean) {
-            int32_t hole = gen_.emit_jump(op_and_then);
-            const Type* b = parse_factor();
-            if (b->kind != Kind::boolean && b->kind != Kind::error) {
-                error_at(w, "'and' needs two booleans or two integers, found boolean and " +
-                                type_name(b));
-            }
-            gen_.patch_here(hole);
+            parse_short_circuit(op_and_then, "and", w, &Parser::parse_factor);
             continue;
         }
         const Type* b = parse_factor();
@@ -392,11 +383,7 @@ const Type* Parser::binary(Tok k, const Type* a, const Type* b, const Token& w) 
 }
 
 const Type* Parser::parse_factor() {
-    if (++depth_ > max_nesting) {
-        --depth_;
-        syntax_error("expression nested too deeply");
-        return t_error_;
-    }
+    if (!deeper("expression nested too deeply")) return t_error_;
     const Type* t = parse_factor_inner();
     --depth_;
     return t;
@@ -490,13 +477,7 @@ const Type* Parser::parse_name_factor() {
     next();
     Symbol* s = find(name);
     if (!s && at(Tok::open_paren)) {
-        // An unknown function: its arguments go with it, unchecked.
-        error_at(w, "unknown name '" + name + "'");
-        Symbol sym;
-        sym.kind = SymKind::procedure;
-        sym.proc = -1;
-        scopes_.back().symbols[name] = sym;
-        skip_arguments();
+        unknown_call(w, name);
         return t_error_;
     }
     if (!s) s = unknown(w, name);

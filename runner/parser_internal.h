@@ -186,6 +186,7 @@ class Parser {
     void error(std::string message);
     void syntax_error(std::string message);
     void error_after_prev(std::string message);
+    bool deeper(const char* too_deep);
     bool expect(Tok k);
     void end_of_arguments();
     void skip_to_statement_end();
@@ -205,6 +206,7 @@ class Parser {
     ConstValue parse_const_value();
     ConstValue parse_const_value_inner();
     ConstValue parse_const_atom();
+    std::vector<Token> parse_name_list(const char* what);
     void parse_var_section();
 
     // parser_types.cpp
@@ -223,6 +225,7 @@ class Parser {
     void parse_procedure();
     void lay_out_frame(int proc);
     bool is_open(int proc) const;
+    void unknown_call(const Token& w, const std::string& name);
     void skip_arguments();
     const Type* parse_call(int proc, const Token& w);
     void parse_argument(const Param& prm, size_t number, const Token& callee);
@@ -240,6 +243,7 @@ class Parser {
     void end_loop();
     void parse_repeat();
     void parse_for();
+    int32_t emit_label_test(int slot, int64_t lo, int64_t hi);
     void parse_case();
     void parse_simple_statement();
     void assign_to(Ref& r, const Token& w);
@@ -256,6 +260,8 @@ class Parser {
     const Type* parse_relation();
     const Type* parse_in(const Type* a);
     const Type* parse_simple();
+    void parse_short_circuit(Op jump, const char* word, const Token& w,
+                             const Type* (Parser::*operand)());
     const Type* parse_simple_rest(const Type* a);
     const Type* parse_term() { return parse_term_rest(parse_factor()); }
     const Type* parse_term_rest(const Type* a);

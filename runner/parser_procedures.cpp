@@ -240,6 +240,17 @@ bool Parser::is_open(int proc) const {
     return std::find(open_functions_.begin(), open_functions_.end(), proc) != open_functions_.end();
 }
 
+// A call of an unknown name: one message, the name known from here on as a procedure without
+// a body (its later calls give none), and its arguments passed over unchecked.
+void Parser::unknown_call(const Token& w, const std::string& name) {
+    error_at(w, "unknown name '" + name + "'");
+    Symbol sym;
+    sym.kind = SymKind::procedure;
+    sym.proc = -1;
+    scopes_.back().symbols[name] = sym;
+    skip_arguments();
+}
+
 void Parser::skip_arguments() {
     if (at(Tok::open_paren)) {
         int depth = 0;

@@ -60,11 +60,7 @@ void Parser::parse_statement_list(Tok closer) {
 }
 
 void Parser::parse_statement() {
-    if (++depth_ > max_nesting) {
-        --depth_;
-        syntax_error("statements nested too deeply");
-        return;
-    }
+    if (!deeper("statements nested too deeply")) return;
     gen_.set_line(cur().line);
     switch (cur().kind) {
         case Tok::kw_begin:
@@ -325,6 +321,17 @@ void Parser::parse_for() {
     end_loop();
 }
 
+// A jump, its target still a hole, taken when the ordinal in the frame's slot lies in lo..hi
+// (a case label, an element of a set); gives the hole.
+int32_t Parser::emit_label_test(int slot, int64_t lo, int64_t hi) {
+    if (lo == hi) {
+        gen_.emit(op_case_eq_l, {slot, int32_t(lo), -1});
+    } else {
+        gen_.emit(op_case_range_l, {slot, int32_t(lo), int32_t(hi), -1});
+    }
+    return gen_.here() - 1;
+}
+
 void Parser::parse_case() {
     Token cw = cur();
     next();
@@ -357,12 +364,7 @@ void Parser::parse_case() {
                 if (lo.i <= b && hi.i >= a) error_at(lw, "this case label is already used");
             }
             seen.push_back({lo.i, hi.i});
-            if (lo.i == hi.i) {
-                gen_.emit(op_case_eq_l, {sel, int32_t(lo.i), -1});
-            } else {
-                gen_.emit(op_case_range_l, {sel, int32_t(lo.i), int32_t(hi.i), -1});
-            }
-            to_arm.push_back(gen_.here() - 1);
+            to_arm.push_back(emit_label_test(sel, lo.i, hi.i));
         } while (accept(Tok::comma));
         if (panic_) {
             skip_to_statement_end();
@@ -399,12 +401,7 @@ void Parser::parse_simple_statement() {
         if (at(Tok::assign) || at(Tok::open_bracket) || at(Tok::dot)) {
             s = unknown(w, name);
         } else {
-            error_at(w, "unknown name '" + name + "'");
-            Symbol sym;
-            sym.kind = SymKind::procedure;
-            sym.proc = -1;
-            scopes_.back().symbols[name] = sym;
-            skip_arguments();
+            unknown_call(w, name);
             return;
         }
     }

@@ -154,13 +154,8 @@ void Parser::parse_type_section() {
     }
 }
 
-// An ordinal bound or index type: lo..hi of constants, or an ordinal type's name.
 const Type* Parser::parse_type() {
-    if (++depth_ > max_nesting) {
-        --depth_;
-        syntax_error("type nested too deeply");
-        return t_error_;
-    }
+    if (!deeper("type nested too deeply")) return t_error_;
     const Type* t = parse_type_inner();
     --depth_;
     return t;
@@ -218,17 +213,7 @@ const Type* Parser::parse_type_inner() {
         t.kind = Kind::record;
         int64_t offset = 0;
         while (at(Tok::name)) {
-            std::vector<Token> names;
-            names.push_back(cur());
-            next();
-            while (accept(Tok::comma)) {
-                if (at(Tok::name)) {
-                    names.push_back(cur());
-                    next();
-                } else {
-                    syntax_error("expected a field name, found " + describe(cur()));
-                }
-            }
+            std::vector<Token> names = parse_name_list("a field name");
             expect(Tok::colon);
             const Type* ft = panic_ ? t_error_ : parse_type();
             for (const Token& n : names) {
@@ -331,6 +316,7 @@ const Type* Parser::parse_subrange() {
     return new_type(t);
 }
 
+// An array's index type: lo..hi of constants, or an ordinal type's name (not integer itself).
 const Type* Parser::parse_index_type() {
     Token w = cur();
     const Type* t = parse_type();
