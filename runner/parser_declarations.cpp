@@ -1,0 +1,341 @@
+// Symbols and memory; constants (and typed constants), variables.
+#include <algorithm>
+#include <cstring>
+
+#include "parser_internal.h"
+
+namespace runner::checker {
+
+Symbol* Parser::find(const std::string& name) {
+    for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
+        auto f = it->symbols.find(name);
+        if (f != it->symbols.end()) return &f->second;
+    }
+    return nullptr;
+}
+
+void Parser::declare(const Token& where, const std::string& name, const Symbol& sym) {
+    if (name.empty()) return;
+    auto& table = scopes_.back().symbols;
+    if (table.count(name) && scopes_.size() > 1) {
+        error_at(where, "'" + name + "' is declared twice here");
+        return;
+    }
+    table[name] = sym;
+}
+
+// An unknown name, reported once: from here on it is known, of no particular type.
+Symbol* Parser::unknown(const Token& where, const std::string& name) {
+    error_at(where, "unknown name '" + name + "'");
+    Symbol sym;
+    sym.kind = SymKind::variable;
+    sym.type = t_error_;
+    sym.level = level_;
+    scopes_.back().symbols[name] = sym;
+    return &scopes_.back().symbols[name];
+}
+
+int Parser::allocate(int size, const Token& where) {
+    int64_t& next = level_ == 0 ? global_next_ : frame_next_;
+    int at = int(next);
+    next += size;
+    if (next > max_memory) {
+        error_at(where, "too much memory for the variables here");
+        next = at;
+    }
+    if (level_ == 0 && int64_t(out_.program.globals.size()) < next) {
+        out_.program.globals.resize(size_t(next));
+    }
+    return at;
+}
+
+// Typed constants are globals, whatever their level.
+int Parser::allocate_global(int size, const Token& where) {
+    int at = int(global_next_);
+    global_next_ += size;
+    if (global_next_ > max_memory) {
+        error_at(where, "too much memory for the variables here");
+        global_next_ = at;
+    }
+    if (int64_t(out_.program.globals.size()) < global_next_) {
+        out_.program.globals.resize(size_t(global_next_));
+    }
+    return at;
+}
+
+void Parser::parse_const_section() {
+    while (at(Tok::name)) {
+        Token where = cur();
+        std::string name = cur().text;
+        next();
+        if (accept(Tok::colon)) {
+            // A typed constant: an initialised variable.
+            const Type* t = parse_type();
+            expect(Tok::equal);
+            int offset = allocate_global(t->size, where);
+            if (!panic_) parse_initial_value(t, offset);
+            Symbol sym;
+            sym.kind = SymKind::variable;
+            sym.type = t;
+            sym.level = 0;
+            sym.offset = offset;
+            declare(where, name, sym);
+        } else {
+            expect(Tok::equal);
+            ConstValue v;
+            if (!panic_) v = parse_const_value();
+            Symbol sym;
+            sym.kind = SymKind::constant;
+            sym.type = v.type ? v.type : t_error_;
+            sym.value = v;
+            if (!sym.value.type) sym.value.type = t_error_;
+            declare(where, name, sym);
+        }
+        end_declaration(true);
+    }
+}
+
+void Parser::parse_initial_value(const Type* t, int offset) {
+    if (!deeper("constant nested too deeply")) return;
+    uint8_t* mem = out_.program.globals.data() + offset;
+    if (t->kind == Kind::array) {
+        expect(Tok::open_paren);
+        int count = t->hi - t->lo + 1;
+        for (int i = 0; i < count && !panic_; ++i) {
+            if (i > 0 && !expect(Tok::comma)) break;
+            parse_initial_value(t->element, offset + i * t->element->size);
+            mem = out_.program.globals.data() + offset;
+        }
+        if (!panic_ && at(Tok::comma)) {
+            syntax_error("too many values: the array has " + std::to_string(count));
+        }
+        if (!panic_ && !at(Tok::close_paren)) {
+            syntax_error("too few values: the array has " + std::to_string(count));
+        }
+        if (!panic_) expect(Tok::close_paren);
+    } else if (t->kind == Kind::record) {
+        expect(Tok::open_paren);
+        for (size_t i = 0; i < t->fields.size() && !panic_; ++i) {
+            if (i > 0 && !expect(Tok::semicolon)) break;
+            const Field& f = t->fields[i];
+            Token w = cur();
+            std::string n = expect_name("a field name");
+            if (!panic_ && n != f.name) {
+                error_at(w, "expected the field '" + f.name + "' here");
+            }
+            expect(Tok::colon);
+            if (!panic_) parse_initial_value(f.type, offset + f.offset);
+        }
+        accept(Tok::semicolon);
+        expect(Tok::close_paren);
+    } else {
+        Token w = cur();
+        ConstValue v = parse_const_value();
+        mem = out_.program.globals.data() + offset;
+        if (v.type && !panic_) store_const(t, v, mem, w);
+    }
+    --depth_;
+}
+
+void Parser::store_const(const Type* t, const ConstValue& v, uint8_t* mem, const Token& w) {
+    if (!assignable(t, v.type)) {
+        error_at(w, "constant: " + type_name(t) + " expected, found " + type_name(v.type));
+        return;
+    }
+    if (t->kind == Kind::integer) {
+        int16_t x = int16_t(v.i);
+        std::memcpy(mem, &x, 2);
+    } else if (is_byte(t)) {
+        mem[0] = uint8_t(v.i);
+    } else if (t->kind == Kind::real) {
+        Real r = v.type->kind == Kind::integer ? Real(int(v.i)) : v.r;
+        std::memcpy(mem, &r, sizeof r);
+    } else if (t->kind == Kind::string) {
+        std::string s = v.type->kind == Kind::character ? std::string(1, char(v.i)) : v.s;
+        size_t n = std::min<size_t>(s.size(), size_t(t->max_length));
+        mem[0] = uint8_t(n);
+        std::memcpy(mem + 1, s.data(), n);
+    }
+}
+
+// A constant: [sign] number, a string, a constant's name, chr(n), with + - * div mod
+// between them (no precedence: left to right is enough for declarations).
+ConstValue Parser::parse_const_value() {
+    if (!deeper("constant nested too deeply")) return {};
+    ConstValue v = parse_const_value_inner();
+    --depth_;
+    return v;
+}
+
+ConstValue Parser::parse_const_value_inner() {
+    ConstValue v = parse_const_atom();
+    while (!panic_ && (at(Tok::plus) || at(Tok::minus) || at(Tok::star) || at(Tok::kw_div) ||
+                       at(Tok::kw_mod))) {
+        Tok op = cur().kind;
+        Token w = cur();
+        next();
+        ConstValue b = parse_const_atom();
+        if (!v.type || !b.type || panic_) return {};
+        if (v.type->kind == Kind::integer && b.type->kind == Kind::integer) {
+            int64_t r = 0;
+            if ((op == Tok::kw_div || op == Tok::kw_mod) && b.i == 0) {
+                error_at(w, "division by zero in a constant");
+                return {};
+            }
+            switch (op) {
+                case Tok::plus:
+                    r = v.i + b.i;
+                    break;
+                case Tok::minus:
+                    r = v.i - b.i;
+                    break;
+                case Tok::star:
+                    r = v.i * b.i;
+                    break;
+                case Tok::kw_div:
+                    r = v.i / b.i;
+                    break;
+                default:
+                    r = v.i % b.i;
+                    break;
+            }
+            v.i = int16_t(r);
+        } else if (is_number(v.type) && is_number(b.type) && op != Tok::kw_div &&
+                   op != Tok::kw_mod) {
+            Real x = v.type->kind == Kind::real ? v.r : Real(int(v.i));
+            Real y = b.type->kind == Kind::real ? b.r : Real(int(b.i));
+            double dx = x.to_double(), dy = y.to_double();
+            double d = op == Tok::plus ? dx + dy : op == Tok::minus ? dx - dy : dx * dy;
+            if (!(d < 1.7e38 && d > -1.7e38)) {
+                error_at(w, "constant too large for a real");
+                return {};
+            }
+            v.r = op == Tok::plus ? x + y : op == Tok::minus ? x - y : x * y;
+            v.type = t_real_;
+        } else if (op == Tok::plus && is_stringish(v.type) && is_stringish(b.type)) {
+            std::string a = v.type->kind == Kind::character ? std::string(1, char(v.i)) : v.s;
+            std::string c = b.type->kind == Kind::character ? std::string(1, char(b.i)) : b.s;
+            v.s = (a + c).substr(0, 255);
+            v.type = t_string_;
+        } else {
+            error_at(w, "these constants cannot be combined");
+            return {};
+        }
+    }
+    return v;
+}
+
+ConstValue Parser::parse_const_atom() {
+    ConstValue v;
+    bool negative = false;
+    Token w = cur();
+    if (accept(Tok::minus)) {
+        negative = true;
+    } else {
+        accept(Tok::plus);
+    }
+    if (at(Tok::integer)) {
+        int64_t x = cur().integer;
+        if (x > (negative ? 32768 : 32767)) {
+            error("integer constant out of range (-32768 to 32767)");
+            x = 0;
+        }
+        v.type = t_integer_;
+        v.i = negative ? -x : x;
+        next();
+        return v;
+    }
+    if (at(Tok::real)) {
+        Real r;
+        if (real_from_text(cur().text, r) != RealParse::ok) {
+            error("real constant out of range");
+        }
+        v.type = t_real_;
+        v.r = negative ? -r : r;
+        next();
+        return v;
+    }
+    if (at(Tok::string) && !negative) {
+        if (cur().text.size() == 1) {
+            v.type = t_char_;
+            v.i = uint8_t(cur().text[0]);
+        } else {
+            v.type = t_string_;
+            v.s = cur().text.substr(0, 255);
+        }
+        next();
+        return v;
+    }
+    if (at(Tok::name)) {
+        std::string n = cur().text;
+        Token nw = cur();
+        next();
+        Symbol* s = find(n);
+        if (s && s->kind == SymKind::builtin && std::string_view(s->builtin->name) == "chr" &&
+            at(Tok::open_paren)) {
+            next();
+            ConstValue c = parse_const_value();
+            expect(Tok::close_paren);
+            if (c.type && c.type->kind != Kind::integer) error_at(nw, "chr needs an integer");
+            v.type = t_char_;
+            v.i = uint8_t(c.i);
+            return v;
+        }
+        if (!s) {
+            unknown(nw, n);
+            return v;
+        }
+        if (s->kind != SymKind::constant) {
+            error_at(nw, "'" + n + "' is not a constant");
+            return v;
+        }
+        v = s->value;
+        if (negative) {
+            if (v.type->kind == Kind::integer) {
+                v.i = int16_t(-v.i);
+            } else if (v.type->kind == Kind::real) {
+                v.r = -v.r;
+            } else {
+                error_at(w, "only a number can be negative");
+            }
+        }
+        return v;
+    }
+    syntax_error("expected a constant, found " + describe(cur()));
+    return v;
+}
+
+// Names separated by commas, the first of them the current token (variables, fields).
+std::vector<Token> Parser::parse_name_list(const char* what) {
+    std::vector<Token> names;
+    names.push_back(cur());
+    next();
+    while (accept(Tok::comma)) {
+        if (at(Tok::name)) {
+            names.push_back(cur());
+            next();
+        } else {
+            syntax_error(std::string("expected ") + what + ", found " + describe(cur()));
+        }
+    }
+    return names;
+}
+
+void Parser::parse_var_section() {
+    while (at(Tok::name)) {
+        std::vector<Token> names = parse_name_list("a variable name");
+        const Type* t = t_error_;
+        if (!panic_ && expect(Tok::colon)) t = parse_type();
+        for (const Token& n : names) {
+            Symbol sym;
+            sym.kind = SymKind::variable;
+            sym.type = t;
+            sym.level = level_;
+            sym.offset = allocate(t->size, n);
+            declare(n, n.text, sym);
+        }
+        end_declaration(true);
+    }
+}
+
+}  // namespace runner::checker

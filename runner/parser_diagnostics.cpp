@@ -1,0 +1,151 @@
+// Tokens and errors: reading on, expecting, recovering after an error, the report.
+#include "parser_internal.h"
+
+namespace runner::checker {
+
+void Parser::next() {
+    if (cur().kind != Tok::end_of_text) ++pos_;
+    if (cur().kind == Tok::bad && !in_bad_) {
+        in_bad_ = true;
+        error_at(cur(), cur().text);
+        in_bad_ = false;
+        // What follows a broken token is read in panic, so that it gives no second message.
+        panic_ = true;
+        // A bad token is passed over; what follows is read as usual.
+        ++pos_;
+    }
+}
+
+bool Parser::accept(Tok k) {
+    if (!at(k)) return false;
+    next();
+    return true;
+}
+
+void Parser::error_at(int line, int column, std::string message) {
+    if (panic_) return;
+    if (errors_.size() > max_errors + 10) return;
+    // A second complaint about the same place is a consequence of the first.
+    for (const Diagnostic& d : errors_) {
+        if (d.line == line && d.column == column) return;
+    }
+    errors_.push_back({line, column, std::move(message)});
+}
+
+void Parser::error_at(const Token& t, std::string message) {
+    error_at(t.line, t.column, std::move(message));
+}
+
+// At the end of the file the place is just after the last token, where something is missing.
+void Parser::error(std::string message) {
+    if (at(Tok::end_of_text) && unclosed_comment_) return;
+    if (at(Tok::end_of_text) && pos_ > 0) {
+        error_at(prev().end_line, prev().end_column, std::move(message));
+    } else {
+        error_at(cur(), std::move(message));
+    }
+}
+
+// A syntax error: reported once, then nothing more until the statement or declaration
+// is skipped to its end.
+void Parser::syntax_error(std::string message) {
+    error(std::move(message));
+    panic_ = true;
+}
+
+// Where a missing ';' belongs: just after the token before.
+void Parser::error_after_prev(std::string message) {
+    error_at(prev().end_line, prev().end_column, std::move(message));
+}
+
+// One level deeper (a type, constant, expression or statement inside another): false, with the
+// message, beyond the depth the checker follows (the caller then takes nothing more).
+bool Parser::deeper(const char* too_deep) {
+    if (++depth_ <= max_nesting) return true;
+    --depth_;
+    syntax_error(too_deep);
+    return false;
+}
+
+bool Parser::expect(Tok k) {
+    if (accept(k)) return true;
+    if (k == Tok::semicolon) {
+        error_after_prev("expected ';' before " + describe(cur()));
+        panic_ = true;
+    } else {
+        syntax_error("expected " + describe(k) + ", found " + describe(cur()));
+    }
+    return false;
+}
+
+// The ')' after a list of arguments; a value where it should be has lost its comma.
+void Parser::end_of_arguments() {
+    if (accept(Tok::close_paren) || panic_) return;
+    Tok k = cur().kind;
+    if (k == Tok::name || k == Tok::integer || k == Tok::real || k == Tok::string) {
+        error_after_prev("expected ',' before " + describe(cur()));
+        panic_ = true;
+        return;
+    }
+    expect(Tok::close_paren);
+}
+
+// After an error: on to the next ';' or the end of the enclosing block (not consumed).
+void Parser::skip_to_statement_end() {
+    int depth = 0;
+    while (!at(Tok::end_of_text)) {
+        Tok k = cur().kind;
+        if (k == Tok::kw_begin || k == Tok::kw_case || k == Tok::kw_record) ++depth;
+        if (k == Tok::kw_end) {
+            if (depth == 0) break;
+            --depth;
+        }
+        if (depth == 0 && (k == Tok::semicolon || k == Tok::kw_until || k == Tok::kw_else)) break;
+        next();
+    }
+    panic_ = false;
+}
+
+std::string Parser::expect_name(const char* what) {
+    if (at(Tok::name)) {
+        std::string n = cur().text;
+        next();
+        return n;
+    }
+    syntax_error(std::string("expected ") + what + ", found " + describe(cur()));
+    return "";
+}
+
+}  // namespace runner::checker
+
+namespace runner {
+
+std::string format_diagnostics(const std::vector<Diagnostic>& errors, std::string_view source,
+                               std::string_view file_name) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    for (size_t i = 0; i <= source.size(); ++i) {
+        if (i == source.size() || source[i] == '\n') {
+            std::string_view l = source.substr(start, i - start);
+            if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+            lines.push_back(l);
+            start = i + 1;
+        }
+    }
+    std::string out;
+    for (const Diagnostic& d : errors) {
+        out += std::string(file_name) + ":" + std::to_string(d.line) + ":" +
+               std::to_string(d.column) + ": error: " + d.message + "\n";
+        if (d.line >= 1 && size_t(d.line) <= lines.size()) {
+            std::string_view l = lines[size_t(d.line - 1)];
+            out += "  " + std::string(l) + "\n  ";
+            for (int c = 1; c < d.column; ++c) {
+                out += size_t(c - 1) < l.size() && l[size_t(c - 1)] == '\t' ? '\t' : ' ';
+            }
+            out += "^\n";
+        }
+    }
+    return out;
+}
+
+}  // namespace runner

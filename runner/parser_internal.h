@@ -1,0 +1,338 @@
+// What the parser's files share (private to the runner): the checker's types and symbols, and the
+// Parser class, whose member functions are defined by topic in the parser_*.cpp files.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "codegen.h"
+#include "lexer.h"
+#include "parser.h"
+
+namespace runner::checker {
+
+inline constexpr int max_errors = 50;
+inline constexpr int max_nesting = 150;  // expressions, statements and types inside each other
+inline constexpr int64_t max_memory = 1 << 24;  // bytes of one type, of the globals, of a frame
+inline constexpr int max_params = 32;
+inline constexpr int max_levels = max_procedure_levels;
+
+enum class Kind {
+    error,
+    integer,
+    real,
+    character,
+    boolean,
+    enumeration,
+    string,
+    array,
+    record,
+    text
+};
+
+struct Type;
+struct Field {
+    std::string name;
+    const Type* type;
+    int offset;
+};
+
+struct Type {
+    Kind kind = Kind::error;
+    int size = 0;
+    int lo = 0, hi = 0;              // an ordinal's bounds; an array's index bounds
+    const Type* base = nullptr;      // an ordinal's base type (itself for a base type)
+    const Type* index = nullptr;     // an array's index type
+    const Type* element = nullptr;   // an array's element type
+    int max_length = 255;            // a string's
+    std::vector<Field> fields;       // a record's
+    std::vector<std::string> names;  // an enumeration's
+    std::string name;                // for messages; empty: described from its parts
+};
+
+inline bool is_ordinal(const Type* t) {
+    return t->kind == Kind::integer || t->kind == Kind::character || t->kind == Kind::boolean ||
+           t->kind == Kind::enumeration;
+}
+inline bool is_stringish(const Type* t) {
+    return t->kind == Kind::string || t->kind == Kind::character;
+}
+inline bool is_number(const Type* t) {
+    return t->kind == Kind::integer || t->kind == Kind::real;
+}
+inline bool is_byte(const Type* t) {
+    return is_ordinal(t) && t->kind != Kind::integer;
+}
+inline bool is_aggregate(const Type* t) {
+    return t->kind == Kind::array || t->kind == Kind::record;
+}
+
+std::string type_name(const Type* t);
+
+enum class SymKind { constant, type, variable, procedure, builtin };
+
+// What a built-in lays down of its own: one operation, a Builtin (through op_builtin), or
+// nothing (op_count).
+struct Emit {
+    Op op = op_count;
+    Builtin builtin{};
+    constexpr Emit() = default;
+    constexpr Emit(Op o) : op(o) {}
+    constexpr Emit(Builtin b) : op(op_builtin), builtin(b) {}
+};
+
+// A built-in's result: the predefined type of that name, or none (a procedure, or a function
+// whose form takes the type from its argument).
+enum class Result : uint8_t { none, integer, real, character, boolean, string };
+
+class Parser;
+struct BuiltinEntry;
+using BuiltinForm = const Type* (Parser::*)(const BuiltinEntry&, const Token&);
+
+// One built-in procedure or function (the table is Parser::builtin_table, parser_builtins.cpp).
+struct BuiltinEntry {
+    const char* name;    // as the listing writes it
+    const char* alias;   // a second name for it, or nullptr
+    BuiltinForm form;    // the code that reads its call; nullptr: a plain call
+    Emit emits;          // what it lays down after its arguments
+    const char* params;  // its arguments, a letter each: i integer, b boolean, c character,
+                         // s string, t text file (a plain call's; some forms read them too)
+    Result result;
+    bool screen;  // uses the screen or keyboard (a listing that does not runs on a plain console)
+};
+
+// The jumps out of a loop (break) and to its next pass (continue) that wait for their targets.
+struct Loop {
+    std::vector<int32_t> breaks;
+    std::vector<int32_t> continues;
+    int32_t continue_target = -1;  // known at once for a while loop: its test
+};
+
+struct ConstValue {
+    const Type* type = nullptr;
+    int64_t i = 0;  // ordinals
+    Real r;
+    std::string s;
+};
+
+struct Param {
+    std::string name;
+    const Type* type;
+    bool by_ref;
+};
+
+struct ProcInfo {
+    std::vector<Param> params;
+    const Type* result = nullptr;  // a function's
+    bool forward = false;          // declared, body still to come
+    bool has_body = false;
+    int decl_line = 0, decl_column = 0;
+};
+
+struct Symbol {
+    SymKind kind = SymKind::variable;
+    const Type* type = nullptr;
+    ConstValue value;  // a constant's
+    int level = 0;     // a variable's
+    int offset = 0;
+    bool by_ref = false;   // a var parameter: the frame holds its address
+    int field_offset = 0;  // a field that 'with' names: its place beyond that address
+    bool writable = true;  // false for a for-loop's limit and the like
+    int proc = -1;         // a procedure's number
+    const BuiltinEntry* builtin = nullptr;
+};
+
+struct Scope {
+    std::unordered_map<std::string, Symbol> symbols;
+    int level;
+};
+
+// A variable as an expression has reached it so far: its place is known at compile time
+// (direct: level and offset) or its address is on the stack.
+struct Ref {
+    const Type* type;
+    bool direct = true;
+    int level = 0;
+    int offset = 0;
+    bool writable = true;
+};
+
+class Parser {
+  public:
+    Parser(std::string_view source, std::string_view file_name, CheckResult& out);
+    void run();
+
+  private:
+    // parser.cpp
+    void parse_program();
+    void parse_declarations();
+    bool starts_declaration_or_body() const;
+    void end_declaration(bool name_may_follow = false);
+
+    // parser_diagnostics.cpp
+    const Token& cur() const { return toks_[pos_]; }
+    const Token& prev() const { return toks_[pos_ > 0 ? pos_ - 1 : 0]; }
+    bool at(Tok k) const { return cur().kind == k; }
+    void next();
+    bool accept(Tok k);
+    void error_at(int line, int column, std::string message);
+    void error_at(const Token& t, std::string message);
+    void error(std::string message);
+    void syntax_error(std::string message);
+    void error_after_prev(std::string message);
+    bool deeper(const char* too_deep);
+    bool expect(Tok k);
+    void end_of_arguments();
+    void skip_to_statement_end();
+    std::string expect_name(const char* what);
+
+    // parser_declarations.cpp
+    Symbol* find(const std::string& name);
+    void declare(const Token& where, const std::string& name, const Symbol& sym);
+    Symbol* unknown(const Token& where, const std::string& name);
+    int allocate(int size, const Token& where);
+    int allocate_global(int size, const Token& where);
+    // A hidden 2-byte place in the current frame (for-loop limits, case selectors).
+    int temporary(const Token& where) { return allocate(2, where); }
+    void parse_const_section();
+    void parse_initial_value(const Type* t, int offset);
+    void store_const(const Type* t, const ConstValue& v, uint8_t* mem, const Token& w);
+    ConstValue parse_const_value();
+    ConstValue parse_const_value_inner();
+    ConstValue parse_const_atom();
+    std::vector<Token> parse_name_list(const char* what);
+    void parse_var_section();
+
+    // parser_types.cpp
+    const Type* new_type(Type t);
+    void make_predefined();
+    bool assignable(const Type* to, const Type* from);
+    void convert(const Type* to, const Type* from);
+    void coerce(const Type* to, const Type* from, const Token& where, const std::string& what);
+    void parse_type_section();
+    const Type* parse_type();
+    const Type* parse_type_inner();
+    const Type* parse_subrange();
+    const Type* parse_index_type();
+
+    // parser_procedures.cpp
+    void parse_procedure();
+    void lay_out_frame(int proc);
+    bool is_open(int proc) const;
+    void unknown_call(const Token& w, const std::string& name);
+    void skip_arguments();
+    const Type* parse_call(int proc, const Token& w);
+    void parse_argument(const Param& prm, size_t number, const Token& callee);
+    bool parse_variable_argument(Ref& r, const std::string& message);
+
+    // parser_statements.cpp
+    void parse_compound();
+    bool starts_statement() const;
+    void parse_statement_list(Tok closer);
+    void parse_statement();
+    void parse_with();
+    void parse_condition(const char* what);
+    void parse_if();
+    void parse_while();
+    void end_loop();
+    void parse_repeat();
+    void parse_for();
+    int32_t emit_label_test(int slot, int64_t lo, int64_t hi);
+    void parse_case();
+    void parse_simple_statement();
+    void assign_to(Ref& r, const Token& w);
+    void assign_value(Ref& r, const Token& w);
+
+    // parser_expressions.cpp
+    void emit_place(Op g, Op l, Op d, int level, int offset);
+    void materialize(Ref& r);
+    void load(Ref& r);
+    void prepare_store(Ref& r);
+    void store(Ref& r);
+    Ref parse_designator(Symbol& sym);
+    const Type* parse_expression();
+    const Type* parse_relation();
+    const Type* parse_in(const Type* a);
+    const Type* parse_simple();
+    void parse_short_circuit(Op jump, const char* word, const Token& w,
+                             const Type* (Parser::*operand)());
+    const Type* parse_simple_rest(const Type* a);
+    const Type* parse_term() { return parse_term_rest(parse_factor()); }
+    const Type* parse_term_rest(const Type* a);
+    const Type* binary(Tok k, const Type* a, const Type* b, const Token& w);
+    const Type* parse_factor();
+    const Type* parse_factor_inner();
+    const Type* parse_name_factor();
+
+    // parser_builtins.cpp
+    static const BuiltinEntry builtin_table[];
+    static std::span<const BuiltinEntry> builtins();
+    int parse_args(const std::function<void(int, const Token&)>& each);
+    void want_count(const Token& w, int found, int lo, int hi);
+    void arg_of(const Type* t, const Token& aw, const Token& callee, int n);
+    bool file_first_argument();
+    void text_argument(const Token& aw, const Token& callee);
+    void screen() { out_.program.uses_screen = true; }
+    const Type* parse_builtin(const BuiltinEntry& e, const Token& w);
+    const Type* result_type(Result r) const;
+    void emit_own(const Emit& e);
+    const Type* plain_call(const BuiltinEntry& e, const Token& w);
+    const Type* write_form(const BuiltinEntry& e, const Token& w);
+    const Type* read_form(const BuiltinEntry& e, const Token& w);
+    const Type* file_test_form(const BuiltinEntry& e, const Token& w);
+    const Type* file_open_form(const BuiltinEntry& e, const Token& w);
+    const Type* halt_form(const BuiltinEntry& e, const Token& w);
+    const Type* concat_form(const BuiltinEntry& e, const Token& w);
+    const Type* insert_form(const BuiltinEntry& e, const Token& w);
+    const Type* delete_form(const BuiltinEntry& e, const Token& w);
+    const Type* inc_dec_form(const BuiltinEntry& e, const Token& w);
+    const Type* break_form(const BuiltinEntry&, const Token& w);
+    const Type* continue_form(const BuiltinEntry&, const Token& w);
+    const Type* exit_form(const BuiltinEntry&, const Token&);
+    int one_argument(const Token& w, Token& aw, const Type*& a);
+    const Type* wrong_argument(const Token& w, const Token& aw, const char* wanted, const Type* a);
+    const Type* ord_form(const BuiltinEntry&, const Token& w);
+    const Type* succ_pred_form(const BuiltinEntry& e, const Token& w);
+    const Type* typed_function_form(const BuiltinEntry& e, const Token& w);
+    const Type* abs_sqr_form(const BuiltinEntry& e, const Token& w);
+    const Type* real_function_form(const BuiltinEntry& e, const Token& w);
+    const Type* trunc_round_form(const BuiltinEntry& e, const Token& w);
+    const Type* length_form(const BuiltinEntry& e, const Token& w);
+    void parse_write_item(const Token& w);
+    void parse_read_item();
+
+    CheckResult& out_;
+    CodeGen gen_;
+    std::vector<Token> toks_;
+    size_t pos_ = 0;
+    std::vector<Diagnostic> errors_;
+    bool panic_ = false;
+    bool in_bad_ = false;
+    bool unclosed_comment_ = false;
+    int depth_ = 0;
+    std::deque<Type> types_;
+    std::vector<Scope> scopes_;
+    std::vector<ProcInfo> procs_;
+    std::map<int, int64_t> frame_used_;
+    std::vector<int> open_functions_;
+    std::vector<Loop> loops_;
+    const Symbol* printer_symbol_ = nullptr;
+    int level_ = 0;
+    int64_t global_next_ = 0;
+    int64_t frame_next_ = 0;
+    const Type* t_error_ = nullptr;
+    const Type* t_integer_ = nullptr;
+    const Type* t_real_ = nullptr;
+    const Type* t_char_ = nullptr;
+    const Type* t_boolean_ = nullptr;
+    const Type* t_string_ = nullptr;
+    const Type* t_text_ = nullptr;
+};
+
+}  // namespace runner::checker

@@ -1,0 +1,342 @@
+// Procedures and functions: headings, frames, calls and their arguments.
+#include <algorithm>
+
+#include "parser_internal.h"
+
+namespace runner::checker {
+
+// procedure NAME [(params)]; [forward;] block;
+void Parser::parse_procedure() {
+    bool is_function = at(Tok::kw_function);
+    Token decl = cur();
+    next();
+    Token name_tok = cur();
+    std::string name = expect_name(is_function ? "the function's name" : "the procedure's name");
+    if (panic_) {
+        skip_to_statement_end();
+        accept(Tok::semicolon);
+        return;
+    }
+    // A body for an earlier forward declaration?
+    Symbol* earlier = nullptr;
+    {
+        auto f = scopes_.back().symbols.find(name);
+        if (f != scopes_.back().symbols.end() && f->second.kind == SymKind::procedure &&
+            procs_[size_t(f->second.proc)].forward) {
+            earlier = &f->second;
+        }
+    }
+    int body_level = level_ + 1;
+    if (body_level > max_levels) {
+        error_at(name_tok, "procedures nested too deeply");
+        body_level = max_levels;
+    }
+    ProcInfo info;
+    info.decl_line = name_tok.line;
+    info.decl_column = name_tok.column;
+    std::vector<Token> param_tokens;
+    if (accept(Tok::open_paren)) {
+        do {
+            bool by_ref = accept(Tok::kw_var);
+            std::vector<Token> names;
+            do {
+                if (at(Tok::name)) {
+                    names.push_back(cur());
+                    next();
+                } else {
+                    syntax_error("expected a parameter name, found " + describe(cur()));
+                }
+            } while (!panic_ && accept(Tok::comma));
+            expect(Tok::colon);
+            const Type* t = t_error_;
+            if (!panic_) {
+                if (at(Tok::name)) {
+                    t = parse_type();
+                } else if (at(Tok::kw_string)) {
+                    next();
+                    t = t_string_;
+                    if (at(Tok::open_bracket)) {
+                        syntax_error(
+                            "a parameter's type must be a type's name: declare "
+                            "the string type under 'type'");
+                    }
+                } else {
+                    syntax_error("a parameter's type must be a type's name");
+                }
+            }
+            if (t->kind == Kind::text && !by_ref) {
+                error_at(names.empty() ? cur() : names[0], "a text file must be a var parameter");
+            }
+            for (const Token& n : names) {
+                info.params.push_back({n.text, t, by_ref});
+                param_tokens.push_back(n);
+            }
+        } while (!panic_ && accept(Tok::semicolon));
+        expect(Tok::close_paren);
+    }
+    if (is_function) {
+        if (expect(Tok::colon)) {
+            Token tw = cur();
+            const Type* t = parse_type();
+            if (t->kind == Kind::array || t->kind == Kind::record || t->kind == Kind::text) {
+                error_at(tw, "a function gives an ordinal, a real or a string");
+                t = t_error_;
+            }
+            info.result = t;
+        } else {
+            info.result = t_error_;
+        }
+    }
+    if (panic_) {
+        skip_to_statement_end();
+        panic_ = false;
+    }
+    end_declaration();
+    if (info.params.size() > max_params) {
+        error_at(name_tok, "at most " + std::to_string(max_params) + " parameters");
+        info.params.resize(max_params);
+        param_tokens.resize(max_params);
+    }
+
+    int proc;
+    if (earlier) {
+        proc = earlier->proc;
+        ProcInfo& old = procs_[size_t(proc)];
+        // The body's heading may leave out the parameters or repeat them.
+        if (!info.params.empty() || info.result) {
+            bool same = info.params.size() == old.params.size() &&
+                        (!is_function || info.result == old.result);
+            for (size_t i = 0; same && i < info.params.size(); ++i) {
+                same = info.params[i].type == old.params[i].type &&
+                       info.params[i].by_ref == old.params[i].by_ref;
+            }
+            if (!same) error_at(name_tok, "this heading differs from the forward declaration");
+        }
+        info.params = old.params;
+        info.result = old.result;
+        old.forward = false;
+        param_tokens.assign(info.params.size(), name_tok);
+    } else {
+        proc = int(procs_.size());
+        procs_.push_back(info);
+        Procedure p;
+        p.name = name;
+        p.level = body_level;
+        p.is_function = is_function;
+        out_.program.procedures.push_back(p);
+        Symbol sym;
+        sym.kind = SymKind::procedure;
+        sym.proc = proc;
+        sym.type = info.result;
+        declare(name_tok, name, sym);
+    }
+
+    if (at(Tok::kw_forward)) {
+        next();
+        expect(Tok::semicolon);
+        if (panic_) skip_to_statement_end(), accept(Tok::semicolon);
+        if (earlier) {
+            error_at(decl, "'" + name + "' is declared forward twice");
+        } else {
+            procs_[size_t(proc)].forward = true;
+        }
+        // The frame layout is fixed now: params first.
+        lay_out_frame(proc);
+        return;
+    }
+
+    // The body.
+    int saved_level = level_;
+    int64_t saved_frame = frame_next_;
+    level_ = body_level;
+    frame_next_ = 0;
+    scopes_.push_back({{}, body_level});
+    if (!earlier) lay_out_frame(proc);
+    frame_next_ = frame_used_[proc];
+    for (size_t i = 0; i < info.params.size(); ++i) {
+        Symbol sym;
+        sym.kind = SymKind::variable;
+        sym.type = info.params[i].type;
+        sym.level = body_level;
+        sym.offset = out_.program.procedures[size_t(proc)].params[i].offset;
+        sym.by_ref = info.params[i].by_ref;
+        declare(param_tokens[i], info.params[i].name, sym);
+    }
+    procs_[size_t(proc)].has_body = true;
+    open_functions_.push_back(proc);
+    std::vector<Loop> outer_loops;
+    outer_loops.swap(loops_);
+    parse_declarations();
+    out_.program.procedures[size_t(proc)].entry = gen_.here();
+    gen_.set_line(cur().line);
+    if (at(Tok::kw_begin)) {
+        parse_compound();
+    } else {
+        syntax_error("expected 'begin' (the body of '" + name + "'), found " + describe(cur()));
+        skip_to_statement_end();
+    }
+    gen_.emit(op_ret);
+    loops_.swap(outer_loops);
+    open_functions_.pop_back();
+    out_.program.procedures[size_t(proc)].frame_size = int32_t(frame_next_);
+    scopes_.pop_back();
+    level_ = saved_level;
+    frame_next_ = saved_frame;
+    end_declaration();
+}
+
+// Parameters from offset 0 in order, then a function's result.
+void Parser::lay_out_frame(int proc) {
+    const ProcInfo& info = procs_[size_t(proc)];
+    Procedure& p = out_.program.procedures[size_t(proc)];
+    p.params.clear();
+    int64_t offset = 0;
+    for (const Param& prm : info.params) {
+        ParamSlot slot{};
+        slot.offset = int32_t(offset);
+        const Type* t = prm.type;
+        if (prm.by_ref) {
+            slot.kind = SlotKind::address;
+            offset += 4;
+        } else if (t->kind == Kind::integer || t->kind == Kind::error) {
+            slot.kind = SlotKind::word;
+            offset += 2;
+        } else if (is_byte(t)) {
+            slot.kind = SlotKind::byte;
+            offset += 1;
+        } else if (t->kind == Kind::real) {
+            slot.kind = SlotKind::real;
+            offset += 6;
+        } else if (t->kind == Kind::string) {
+            slot.kind = SlotKind::string;
+            slot.size = t->max_length;
+            offset += t->size;
+        } else {
+            slot.kind = SlotKind::block;
+            slot.size = t->size;
+            offset += t->size;
+        }
+        p.params.push_back(slot);
+    }
+    if (info.result) {
+        const Type* t = info.result;
+        p.result_offset = int32_t(offset);
+        if (t->kind == Kind::real) {
+            p.result_kind = SlotKind::real;
+        } else if (t->kind == Kind::string) {
+            p.result_kind = SlotKind::string;
+            p.result_size = t->max_length;
+        } else if (is_byte(t)) {
+            p.result_kind = SlotKind::byte;
+        } else {
+            p.result_kind = SlotKind::word;
+        }
+        offset += std::max(t->size, 2);
+    }
+    frame_used_[proc] = offset;
+}
+
+bool Parser::is_open(int proc) const {
+    return std::find(open_functions_.begin(), open_functions_.end(), proc) != open_functions_.end();
+}
+
+// A call of an unknown name: one message, the name known from here on as a procedure without
+// a body (its later calls give none), and its arguments passed over unchecked.
+void Parser::unknown_call(const Token& w, const std::string& name) {
+    error_at(w, "unknown name '" + name + "'");
+    Symbol sym;
+    sym.kind = SymKind::procedure;
+    sym.proc = -1;
+    scopes_.back().symbols[name] = sym;
+    skip_arguments();
+}
+
+void Parser::skip_arguments() {
+    if (at(Tok::open_paren)) {
+        int depth = 0;
+        while (!at(Tok::end_of_text) && !at(Tok::semicolon) && !at(Tok::kw_end)) {
+            if (at(Tok::open_paren)) ++depth;
+            if (at(Tok::close_paren) && --depth == 0) {
+                next();
+                break;
+            }
+            next();
+        }
+    }
+}
+
+// A call of a procedure or function of the listing; gives the result type or nullptr.
+const Type* Parser::parse_call(int proc, const Token& w) {
+    const ProcInfo& info = procs_[size_t(proc)];
+    size_t n = 0;
+    if (accept(Tok::open_paren)) {
+        do {
+            if (panic_) break;
+            if (n >= info.params.size()) {
+                error("too many arguments for '" + w.text + "' (it takes " +
+                      std::to_string(info.params.size()) + ")");
+                panic_ = true;
+                break;
+            }
+            parse_argument(info.params[n], n + 1, w);
+            ++n;
+        } while (accept(Tok::comma));
+        end_of_arguments();
+    }
+    if (n < info.params.size() && !panic_) {
+        error_at(w, "'" + w.text + "' takes " + std::to_string(info.params.size()) + " argument" +
+                        (info.params.size() == 1 ? "" : "s") + ", found " + std::to_string(n));
+    }
+    gen_.emit(op_call, {proc});
+    return info.result;
+}
+
+void Parser::parse_argument(const Param& prm, size_t number, const Token& callee) {
+    Token aw = cur();
+    std::string which = "argument " + std::to_string(number) + " of '" + callee.text + "'";
+    if (!prm.by_ref) {
+        const Type* t = parse_expression();
+        coerce(prm.type, t, aw, which);
+        return;
+    }
+    Ref r;
+    if (!parse_variable_argument(r, which + " must be a variable (the parameter is 'var')")) return;
+    materialize(r);
+    if (r.type->kind == Kind::error || prm.type->kind == Kind::error) return;
+    bool same = r.type == prm.type ||
+                (r.type->kind == Kind::string && prm.type->kind == Kind::string &&
+                 r.type->max_length == prm.type->max_length) ||
+                (is_ordinal(r.type) && is_ordinal(prm.type) && r.type->base == prm.type->base &&
+                 r.type->size == prm.type->size);
+    if (!same) {
+        error_at(aw, which + ": a variable of type " + type_name(prm.type) + " expected, found " +
+                         type_name(r.type));
+    }
+    if (!r.writable) error_at(aw, "'" + aw.text + "' cannot be changed here");
+}
+
+// A variable where one is needed (a var argument, read, inc); reports the message and
+// parses whatever expression it is when it is not one.
+bool Parser::parse_variable_argument(Ref& r, const std::string& message) {
+    Token aw = cur();
+    if (at(Tok::name)) {
+        Symbol* s = find(cur().text);
+        Tok after = toks_[pos_ + 1].kind;
+        bool simple = after == Tok::comma || after == Tok::close_paren ||
+                      after == Tok::open_bracket || after == Tok::dot || after == Tok::colon;
+        if (!s && simple) {
+            next();
+            s = unknown(aw, aw.text);
+        }
+        if (s && s->kind == SymKind::variable && simple) {
+            next();
+            r = parse_designator(*s);
+            return true;
+        }
+    }
+    error_at(aw, message);
+    parse_expression();
+    return false;
+}
+
+}  // namespace runner::checker

@@ -1,0 +1,489 @@
+// Statements.
+#include "parser_internal.h"
+
+namespace runner::checker {
+
+void Parser::parse_compound() {
+    Token begin = cur();
+    expect(Tok::kw_begin);
+    parse_statement_list(Tok::kw_end);
+    if (!accept(Tok::kw_end)) {
+        error("expected 'end' (to close the 'begin' on line " + std::to_string(begin.line) +
+              "), found " + describe(cur()));
+    }
+}
+
+bool Parser::starts_statement() const {
+    switch (cur().kind) {
+        case Tok::name:
+        case Tok::kw_begin:
+        case Tok::kw_if:
+        case Tok::kw_while:
+        case Tok::kw_repeat:
+        case Tok::kw_for:
+        case Tok::kw_case:
+        case Tok::kw_with:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void Parser::parse_statement_list(Tok closer) {
+    for (;;) {
+        if (at(closer)) return;
+        // A declaration here means the body's 'end' is missing: the caller says so.
+        if (at(Tok::kw_procedure) || at(Tok::kw_function) || at(Tok::kw_var) || at(Tok::kw_const) ||
+            at(Tok::kw_type)) {
+            return;
+        }
+        parse_statement();
+        if (panic_) skip_to_statement_end();
+        if (accept(Tok::semicolon)) continue;
+        if (at(closer)) return;
+        if (at(Tok::end_of_text) || at(Tok::dot) || at(Tok::kw_end) || at(Tok::kw_until)) return;
+        if (starts_statement()) {
+            error_after_prev("expected ';' before " + describe(cur()));
+            continue;
+        }
+        if (at(Tok::kw_else) && prev().kind == Tok::semicolon) {
+            error_at(prev(),
+                     "this ';' ends the 'if', so the 'else' after it has no 'if': remove the ';'");
+            panic_ = true;
+        } else {
+            syntax_error("unexpected " + describe(cur()));
+        }
+        next();
+        skip_to_statement_end();
+        accept(Tok::semicolon);
+    }
+}
+
+void Parser::parse_statement() {
+    if (!deeper("statements nested too deeply")) return;
+    gen_.set_line(cur().line);
+    switch (cur().kind) {
+        case Tok::kw_begin:
+            parse_compound();
+            break;
+        case Tok::kw_if:
+            parse_if();
+            break;
+        case Tok::kw_while:
+            parse_while();
+            break;
+        case Tok::kw_repeat:
+            parse_repeat();
+            break;
+        case Tok::kw_for:
+            parse_for();
+            break;
+        case Tok::kw_case:
+            parse_case();
+            break;
+        case Tok::name:
+            parse_simple_statement();
+            break;
+        case Tok::kw_with:
+            parse_with();
+            break;
+        case Tok::kw_goto:
+            syntax_error("'goto' is not available: use a loop instead");
+            break;
+        default:
+            break;  // the empty statement
+    }
+    --depth_;
+}
+
+// with r1, r2 do statement: the fields of each record are names in the statement. A record
+// at a fixed place gives its fields fixed places; any other has its address kept in the
+// frame, as a var parameter's is.
+void Parser::parse_with() {
+    next();
+    size_t scopes = scopes_.size();
+    do {
+        Token w = cur();
+        if (!at(Tok::name)) {
+            syntax_error("expected a record variable, found " + describe(cur()));
+            break;
+        }
+        Symbol* s = find(cur().text);
+        if (!s) {
+            next();
+            s = unknown(w, w.text);
+            continue;
+        }
+        if (s->kind != SymKind::variable) {
+            error_at(w, "'" + w.text + "' is not a record variable");
+            next();
+            continue;
+        }
+        next();
+        Ref r = parse_designator(*s);
+        if (r.type->kind != Kind::record) {
+            if (r.type->kind != Kind::error)
+                error_at(w, "'with' needs a record, found " + type_name(r.type));
+            if (!r.direct) gen_.emit(op_pop);
+            continue;
+        }
+        Scope scope{{}, level_};
+        int slot = 0;
+        if (!r.direct) {
+            slot = allocate(4, w);
+            gen_.emit(op_store_address_l, {slot});
+        }
+        for (const Field& f : r.type->fields) {
+            Symbol sym;
+            sym.kind = SymKind::variable;
+            sym.type = f.type;
+            sym.writable = r.writable;
+            if (r.direct) {
+                sym.level = r.level;
+                sym.offset = r.offset + f.offset;
+            } else {
+                sym.level = level_;
+                sym.offset = slot;
+                sym.by_ref = true;
+                sym.field_offset = f.offset;
+            }
+            scope.symbols[f.name] = sym;
+        }
+        scopes_.push_back(std::move(scope));
+    } while (!panic_ && accept(Tok::comma));
+    if (!panic_) expect(Tok::kw_do);
+    if (!panic_) parse_statement();
+    scopes_.resize(scopes);
+}
+
+void Parser::parse_condition(const char* what) {
+    Token w = cur();
+    const Type* t = parse_expression();
+    if (at(Tok::assign)) {
+        syntax_error("':=' assigns: to compare, write '='");
+        return;
+    }
+    if (t->kind != Kind::boolean && t->kind != Kind::error) {
+        error_at(w, std::string("the condition of '") + what + "' must be boolean, found " +
+                        type_name(t));
+    }
+}
+
+void Parser::parse_if() {
+    next();
+    parse_condition("if");
+    if (panic_) return;
+    expect(Tok::kw_then);
+    if (panic_) return;
+    int32_t skip = gen_.emit_jump(op_jump_false);
+    parse_statement();
+    if (at(Tok::kw_else)) {
+        next();
+        int32_t over = gen_.emit_jump(op_jump);
+        gen_.patch_here(skip);
+        parse_statement();
+        gen_.patch_here(over);
+    } else {
+        gen_.patch_here(skip);
+    }
+}
+
+void Parser::parse_while() {
+    next();
+    int32_t top = gen_.here();
+    parse_condition("while");
+    if (panic_) return;
+    expect(Tok::kw_do);
+    if (panic_) return;
+    int32_t exit = gen_.emit_jump(op_jump_false);
+    loops_.push_back({});
+    loops_.back().continue_target = top;
+    parse_statement();
+    gen_.emit(op_jump_back, {top});
+    gen_.patch_here(exit);
+    end_loop();
+}
+
+void Parser::end_loop() {
+    for (int32_t hole : loops_.back().breaks) gen_.patch_here(hole);
+    loops_.pop_back();
+}
+
+void Parser::parse_repeat() {
+    Token begin = cur();
+    next();
+    int32_t top = gen_.here();
+    loops_.push_back({});
+    parse_statement_list(Tok::kw_until);
+    if (!accept(Tok::kw_until)) {
+        syntax_error("expected 'until' (to close the 'repeat' on line " +
+                     std::to_string(begin.line) + "), found " + describe(cur()));
+        loops_.pop_back();
+        return;
+    }
+    gen_.set_line(prev().line);
+    for (int32_t hole : loops_.back().continues) gen_.patch_here(hole);
+    parse_condition("until");
+    // The backward jump is the break check: until false goes back to the top.
+    int32_t done = gen_.emit_jump(op_jump_true);
+    gen_.emit(op_jump_back, {top});
+    gen_.patch_here(done);
+    end_loop();
+}
+
+void Parser::parse_for() {
+    next();
+    Token vw = cur();
+    std::string name = expect_name("the loop's variable");
+    if (panic_) return;
+    Symbol* s = find(name);
+    if (!s) s = unknown(vw, name);
+    Ref var;
+    var.type = t_error_;
+    if (s->kind == SymKind::variable) {
+        if (s->by_ref || !is_ordinal(s->type)) {
+            if (s->type->kind != Kind::error) {
+                error_at(vw, "a for loop's variable must be a plain ordinal variable");
+            }
+        }
+        var.type = s->type;
+        var.level = s->level;
+        var.offset = s->offset;
+        var.direct = !s->by_ref;
+        if (!s->writable) error_at(vw, "'" + name + "' cannot be changed here");
+    } else {
+        error_at(vw, "'" + name + "' is not a variable");
+    }
+    expect(Tok::assign);
+    if (panic_) return;
+    Token sw = cur();
+    const Type* st = parse_expression();
+    if (var.direct && is_ordinal(var.type)) coerce(var.type, st, sw, "start value");
+    bool down = false;
+    if (accept(Tok::kw_downto)) {
+        down = true;
+    } else {
+        expect(Tok::kw_to);
+    }
+    if (panic_) return;
+    int limit = temporary(vw);
+    bool fast =
+        var.direct && var.type->kind == Kind::integer && (var.level == 0 || var.level == level_);
+    bool plain = var.direct && is_ordinal(var.type);
+    if (plain) store(var);
+    Token ew = cur();
+    const Type* et = parse_expression();
+    if (plain) coerce(var.type, et, ew, "end value");
+    gen_.emit(op_store_w_l, {limit});
+    expect(Tok::kw_do);
+    if (panic_) return;
+    if (!plain) {
+        loops_.push_back({});
+        parse_statement();
+        loops_.pop_back();
+        return;
+    }
+    // Skipped when the start is already past the limit.
+    Ref lim;
+    lim.type = t_integer_;
+    lim.level = level_;
+    lim.offset = limit;
+    load(var);
+    load(lim);
+    gen_.emit(down ? op_lt_i : op_gt_i);
+    int32_t skip = gen_.emit_jump(op_jump_true);
+    int32_t body = gen_.here();
+    Symbol* again = find(name);
+    bool was_writable = again->writable;
+    again->writable = false;  // the loop's variable is not assigned in its body
+    loops_.push_back({});
+    parse_statement();
+    again = find(name);
+    if (again) again->writable = was_writable;
+    for (int32_t hole : loops_.back().continues) gen_.patch_here(hole);
+    if (fast) {
+        Op op = var.level == 0 ? (down ? op_for_down_g : op_for_up_g)
+                               : (down ? op_for_down_l : op_for_up_l);
+        gen_.emit(op, {var.offset, limit, body});
+    } else {
+        load(var);
+        load(lim);
+        gen_.emit(op_eq_i);
+        int32_t done = gen_.emit_jump(op_jump_true);
+        load(var);
+        gen_.emit(op_push_int, {1});
+        gen_.emit(down ? op_sub_i : op_add_i);
+        store(var);
+        gen_.emit(op_jump_back, {body});
+        gen_.patch_here(done);
+    }
+    gen_.patch_here(skip);
+    end_loop();
+}
+
+// A jump, its target still a hole, taken when the ordinal in the frame's slot lies in lo..hi
+// (a case label, an element of a set); gives the hole.
+int32_t Parser::emit_label_test(int slot, int64_t lo, int64_t hi) {
+    if (lo == hi) {
+        gen_.emit(op_case_eq_l, {slot, int32_t(lo), -1});
+    } else {
+        gen_.emit(op_case_range_l, {slot, int32_t(lo), int32_t(hi), -1});
+    }
+    return gen_.here() - 1;
+}
+
+void Parser::parse_case() {
+    Token cw = cur();
+    next();
+    Token sw = cur();
+    const Type* st = parse_expression();
+    if (!is_ordinal(st) && st->kind != Kind::error) {
+        error_at(sw, "a case selector must be an ordinal value, found " + type_name(st));
+    }
+    expect(Tok::kw_of);
+    if (panic_) return;
+    int sel = temporary(sw);
+    gen_.emit(op_store_w_l, {sel});
+    std::vector<int32_t> to_end;
+    std::vector<std::pair<int64_t, int64_t>> seen;
+    while (!at(Tok::kw_end) && !at(Tok::kw_else) && !at(Tok::end_of_text)) {
+        std::vector<int32_t> to_arm;
+        do {
+            Token lw = cur();
+            ConstValue lo = parse_const_value();
+            ConstValue hi = lo;
+            if (accept(Tok::dot_dot)) hi = parse_const_value();
+            if (panic_) break;
+            if (!lo.type || !hi.type) continue;
+            if (!assignable(st, lo.type) || !assignable(st, hi.type) || !is_ordinal(lo.type)) {
+                error_at(lw,
+                         "case label: " + type_name(st) + " expected, found " + type_name(lo.type));
+                continue;
+            }
+            for (auto& [a, b] : seen) {
+                if (lo.i <= b && hi.i >= a) error_at(lw, "this case label is already used");
+            }
+            seen.push_back({lo.i, hi.i});
+            to_arm.push_back(emit_label_test(sel, lo.i, hi.i));
+        } while (accept(Tok::comma));
+        if (panic_) {
+            skip_to_statement_end();
+            // On at the next arm, or out at whatever else stopped the skip.
+            if (!accept(Tok::semicolon)) break;
+            continue;
+        }
+        expect(Tok::colon);
+        int32_t next_arm = gen_.emit_jump(op_jump);
+        for (int32_t h : to_arm) gen_.patch_here(h);
+        parse_statement();
+        to_end.push_back(gen_.emit_jump(op_jump));
+        gen_.patch_here(next_arm);
+        if (panic_) skip_to_statement_end();
+        if (!accept(Tok::semicolon)) break;
+    }
+    if (accept(Tok::kw_else)) {
+        parse_statement_list(Tok::kw_end);
+    }
+    if (!accept(Tok::kw_end)) {
+        syntax_error("expected 'end' (to close the 'case' on line " + std::to_string(cw.line) +
+                     "), found " + describe(cur()));
+    }
+    for (int32_t h : to_end) gen_.patch_here(h);
+}
+
+// An assignment or a procedure call.
+void Parser::parse_simple_statement() {
+    Token w = cur();
+    std::string name = cur().text;
+    next();
+    Symbol* s = find(name);
+    if (!s) {
+        if (at(Tok::assign) || at(Tok::open_bracket) || at(Tok::dot)) {
+            s = unknown(w, name);
+        } else {
+            unknown_call(w, name);
+            return;
+        }
+    }
+    switch (s->kind) {
+        case SymKind::variable: {
+            Ref r = parse_designator(*s);
+            if (panic_) return;
+            if (!accept(Tok::assign)) {
+                if (at(Tok::equal)) {
+                    syntax_error("expected ':=' to assign (a single '=' compares)");
+                } else {
+                    syntax_error("expected ':=' after '" + name + "', found " + describe(cur()));
+                }
+                return;
+            }
+            assign_to(r, w);
+            return;
+        }
+        case SymKind::procedure: {
+            if (s->proc < 0) {
+                skip_arguments();
+                return;
+            }
+            // Inside a function, its name on the left of := is its result.
+            if (at(Tok::assign) && is_open(s->proc) && procs_[size_t(s->proc)].result) {
+                next();
+                const Procedure& p = out_.program.procedures[size_t(s->proc)];
+                Ref r;
+                r.type = procs_[size_t(s->proc)].result;
+                r.level = p.level;
+                r.offset = p.result_offset;
+                prepare_store(r);
+                assign_value(r, w);
+                return;
+            }
+            if (at(Tok::assign)) {
+                syntax_error("'" + name + "' is a procedure or function, not a variable");
+                return;
+            }
+            const Type* rt = parse_call(s->proc, w);
+            if (rt) {
+                // A function's result not used: dropped.
+                gen_.emit(rt->kind == Kind::string ? op_pop_str : op_pop);
+            }
+            return;
+        }
+        case SymKind::builtin: {
+            const Type* rt = parse_builtin(*s->builtin, w);
+            if (rt && rt->kind != Kind::error) {
+                error_at(w, "'" + name + "' gives a value: use it in an expression");
+            }
+            return;
+        }
+        case SymKind::constant:
+            error_at(w, "'" + name + "' is a constant and cannot be assigned");
+            skip_to_statement_end();
+            return;
+        case SymKind::type:
+            error_at(w, "'" + name + "' is a type, not a statement");
+            skip_to_statement_end();
+            return;
+    }
+}
+
+void Parser::assign_to(Ref& r, const Token& w) {
+    if (!r.writable) error_at(w, "'" + w.text + "' cannot be changed here");
+    if (r.type->kind == Kind::text) error_at(w, "a text file cannot be assigned");
+    prepare_store(r);
+    assign_value(r, w);
+}
+
+void Parser::assign_value(Ref& r, const Token& w) {
+    Token vw = cur();
+    const Type* vt = parse_expression();
+    if (panic_) return;
+    if (!assignable(r.type, vt)) {
+        error_at(vw, "cannot assign " + type_name(vt) + " to '" + w.text + "' (" +
+                         type_name(r.type) + ")");
+        return;
+    }
+    convert(r.type, vt);
+    store(r);
+}
+
+}  // namespace runner::checker
