@@ -23,7 +23,7 @@ bool Parser::accept(Tok k) {
 }
 
 void Parser::error_at(int line, int column, std::string message) {
-    if (panic_) return;
+    if (panic_ || abandoned_) return;
     if (errors_.size() > max_errors + 10) return;
     // A second complaint about the same place is a consequence of the first.
     for (const Diagnostic& d : errors_) {

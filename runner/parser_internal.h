@@ -311,6 +311,9 @@ class Parser {
     CodeGen gen_;
     std::vector<Token> toks_;
     size_t pos_ = 0;
+    // The rest of the text is not read (procedures nested beyond what the machine keeps): the
+    // parser stands at the end, and nothing more is reported.
+    bool abandoned_ = false;
     std::vector<Diagnostic> errors_;
     bool panic_ = false;
     bool in_bad_ = false;

@@ -28,8 +28,12 @@ void Parser::parse_procedure() {
     }
     int body_level = level_ + 1;
     if (body_level > max_levels) {
+        // Everything after lies inside this procedure, and reading it would nest the checker as
+        // deep as the text does: stop here, with the one report.
         error_at(name_tok, "procedures nested too deeply");
-        body_level = max_levels;
+        abandoned_ = true;
+        pos_ = toks_.size() - 1;
+        return;
     }
     ProcInfo info;
     info.decl_line = name_tok.line;

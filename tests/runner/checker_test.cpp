@@ -530,6 +530,19 @@ TEST(Checker, DeepNestingIsOneError) {
         runner::check_program("program p;\nbegin\n" + statements + "\nend.\n", "DEEP.PAS");
     ASSERT_EQ(result.errors.size(), 1u);
     EXPECT_EQ(result.errors[0].message, "statements nested too deeply");
+    // Procedures inside procedures, far beyond the levels kept: one report, no crash (each
+    // level once took the checker a level deeper).
+    for (int levels : {31, 7000}) {
+        std::string source = "program p;\n";
+        for (int i = 0; i < levels; ++i) source += "procedure q;\n";
+        source += "begin end";
+        for (int i = 1; i < levels; ++i) source += ";\nbegin end";
+        source += ";\nbegin end.\n";
+        runner::CheckResult procedures = runner::check_program(source, "DEEP.PAS");
+        ASSERT_EQ(procedures.errors.size(), 1u) << levels;
+        EXPECT_EQ(procedures.errors[0].message, "procedures nested too deeply");
+        EXPECT_EQ(procedures.errors[0].line, 32);
+    }
 }
 
 // A listing of nothing but mistakes stops at a bounded number of reports.
