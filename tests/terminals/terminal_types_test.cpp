@@ -34,13 +34,16 @@ char process_state(pid_t pid) {
     return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
 }
 
-// A disk whose one example, EXAM01, is the probe in `mode`.
-SessionOptions disk_of_one_example(const char* mode) {
+// A disk whose one example, EXAM01, is the probe in `mode`; `beside`, when given, is started
+// in the background first with the disk's folder as its argument.
+SessionOptions disk_of_one_example(const char* mode, const char* beside = nullptr) {
     SessionOptions o;
     o.working_directory = make_temp_dir("one-example");
     write_file(o.working_directory / "EXAM01.PAS", "the probe\r\n");
+    std::string start_beside =
+        beside ? std::string(beside) + " '" + o.working_directory.string() + "' &\n" : "";
     write_file(o.working_directory / "EXAM01.EXE",
-               std::string("#!/bin/sh\nexec ") + PROBE + " " + mode + "\n");
+               "#!/bin/sh\n" + start_beside + "exec " + PROBE + " " + mode + "\n");
     chmod((o.working_directory / "EXAM01.EXE").c_str(), 0755);
     return o;
 }
@@ -232,14 +235,28 @@ TEST(JobControl, StoppedFromOutsideGivesTheTerminalBackUntilContinued) {
 
 // The same for the whole job while the displayer runs an example: the example gives the
 // terminal back and takes it again; the displayer waiting for it leaves the terminal alone.
+// Between stop and continue a shell holds the terminal's foreground; here it is taken before
+// the stop, the hardest order: the example gives the terminal back from the background, and
+// comes back on `fg` (the foreground given back, then continued).
 TEST(JobControl, AStoppedJobWithAnExampleRunningComesBackToTheExample) {
-    TerminalSession s("displayer", disk_of_one_example("wait"));
+    TerminalSession s("displayer", disk_of_one_example("wait", FOREGROUND_TAKER));
     ASSERT_NO_FATAL_FAILURE(run_the_example(s, "waiting"));
+    const std::filesystem::path folder = s.working_directory();
+    ASSERT_TRUE(s.wait_until([&] { return !read_file(folder / "taker.pid").empty(); }));
+    const pid_t shell = pid_t(std::stol(read_file(folder / "taker.pid")));
+    const pid_t example = pid_t(std::stol(read_file("/proc/" + std::to_string(s.pid()) +
+                                                    "/task/" + std::to_string(s.pid()) +
+                                                    "/children")));
     const std::string raw_modes = s.terminal_modes();
+    kill(shell, SIGUSR1);
+    ASSERT_TRUE(s.wait_until([&] { return std::filesystem::exists(folder / "taken"); }));
     kill(-s.pid(), SIGTSTP);  // the job: the displayer's process group
     ASSERT_TRUE(s.wait_until([&] { return process_state(s.pid()) == 'T'; }));
     ASSERT_TRUE(s.wait_until([&] { return !s.alternate_screen(); }));
+    EXPECT_EQ(process_state(example), 'T');
     EXPECT_EQ(s.terminal_modes(), s.initial_terminal_modes());
+    kill(shell, SIGUSR2);  // fg: the foreground back to the job, then continue it
+    ASSERT_TRUE(s.wait_until([&] { return std::filesystem::exists(folder / "given"); }));
     kill(-s.pid(), SIGCONT);
     ASSERT_TRUE(s.wait_until([&] {
         return s.alternate_screen() && s.row_text(1).substr(0, 7) == "waiting";
