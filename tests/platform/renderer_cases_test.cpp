@@ -101,11 +101,16 @@ const RendererCase cases[] = {
     // Padding marks ($<5>) are the library's to honour or drop, never sent as text.
     {"padding is not sent", "vt100", false, {}, {{10, 5, "x", 0x07}}, 0, 0, none, 80, 25,
      "\x1b[6;11Hx\x1b[1;1H"},
-    // No colours: bright text bold, a background lighter than the text reverse, blink blink.
+    // No colours: bright text bold, a light background (light grey, cyan) or one lighter than
+    // the text reverse, blink blink; text in its background's colour blanks.
     {"monochrome: bright text is bold", "xterm-mono", false, {}, {{0, 0, "x", 0x0F}}, 0, 0, none, 80, 25,
      "\x1b[m\x1b[1mx\x1b[1D"},
     {"monochrome: a light background is reverse, blink is blink", "vt220", false, {}, {{0, 0, "x", 0x70}, {1, 0, "y", 0xF0}}, 0, 0, none, 80, 25,
      "\x1b[m\x1b(B\x1b[7mx\x1b[m\x1b(B\x1b[7m\x1b[5my\x1b[2D"},
+    {"monochrome: a light background is reverse under any text, bright text bold on it", "xterm-mono", false, {}, {{0, 0, "x", 0x7E}, {1, 0, "y", 0x3B}}, 0, 0, none, 80, 25,
+     "\x1b[m\x1b[1m\x1b[7mxy\x1b[2D"},
+    {"monochrome: text in its background's colour is blanks", "xterm-mono", false, {}, {{0, 0, "x", 0x80}, {1, 0, "y", 0x77}, {2, 0, "z", 0x07}}, 0, 0, none, 80, 25,
+     " \x1b[m\x1b[7m \x1b[mz\x1b[3D"},
     {"monochrome: colours that look alike are not sent again", "xterm-mono", false, {{0, 0, "a", 0x17}}, {{1, 0, "b", 0x27}}, 2, 0, none, 80, 25,
      "\x1b[1Cb"},
 };

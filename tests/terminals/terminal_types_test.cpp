@@ -129,22 +129,38 @@ TEST(TerminalTypes, NoCursorAddressingEndsAScreenProgramAtOnce) {
     EXPECT_EQ(s.wait_for_exit(), 0);
 }
 
-// No colours: a light background is reverse video, bright text bold, blinking blink, with the
-// terminal's own sequences and no colour sequence. A colour terminal keeps its colours.
+// No colours: a light background is reverse video whatever the text (one band, its words
+// included), bright text bold, blinking blink, text in its background's colour blanks, with
+// the terminal's own sequences and no colour sequence. A colour terminal keeps its colours.
 TEST(TerminalTypes, MonochromeShowsAttributesAsAMonochromeDisplayDoes) {
     for (const char* term : {"xterm-mono", "vt220", "xterm-256color"}) {
         SCOPED_TRACE(term);
         bool mono = std::string(term) != "xterm-256color";
-        // Black on light grey: the launcher clears to it and writes its name.
-        TerminalSession grey(DEMO_LAUNCHER, with_term(term, {"/bin/true", "0", "7"}));
-        ASSERT_TRUE(grey.wait_until([&] { return grey.bell_count() > 0; }));
-        EXPECT_EQ(grey.row_text(1).substr(0, 8), "launcher");
-        for (auto [column, row] : {std::pair{1, 1}, std::pair{80, 25}}) {
-            EXPECT_EQ(grey.cell(column, row).background, 7) << column << "," << row;
-            EXPECT_EQ(grey.cell(column, row).foreground, 0) << column << "," << row;
+        // The launcher clears to its colours and writes its name: black, then light cyan, on
+        // light grey; white on cyan.
+        for (auto [text, background] : {std::pair{0, 7}, std::pair{11, 7}, std::pair{15, 3}}) {
+            SCOPED_TRACE(std::to_string(text) + " on " + std::to_string(background));
+            TerminalSession light(DEMO_LAUNCHER,
+                                  with_term(term, {"/bin/true", std::to_string(text),
+                                                   std::to_string(background)}));
+            ASSERT_TRUE(light.wait_until([&] { return light.bell_count() > 0; }));
+            EXPECT_EQ(light.row_text(1).substr(0, 8), "launcher");
+            for (auto [column, row] : {std::pair{1, 1}, std::pair{80, 25}}) {
+                // Reversed, the terminal's own text colour (7) is the background.
+                EXPECT_EQ(light.cell(column, row).background, mono ? 7 : background)
+                    << column << "," << row;
+                if (!mono) {
+                    EXPECT_EQ(light.cell(column, row).foreground, text);
+                }
+            }
+            EXPECT_EQ(light.output().find("\x1b[7m") != std::string::npos, mono);
+            EXPECT_EQ(has_colour_sequence(light.output()), !mono);
         }
-        EXPECT_EQ(grey.output().find("\x1b[7m") != std::string::npos, mono);
-        EXPECT_EQ(has_colour_sequence(grey.output()), !mono);
+        // Blinking black on black (colour 16): hidden on the PC, so blanks without colours.
+        TerminalSession hidden(DEMO_LAUNCHER, with_term(term, {"/bin/true", "16", "0"}));
+        ASSERT_TRUE(hidden.wait_until([&] { return hidden.bell_count() > 0; }));
+        EXPECT_EQ(hidden.row_text(1).substr(0, 8), mono ? "        " : "launcher");
+        EXPECT_FALSE(mono && hidden.cell(1, 1).blink);
 
         // Yellow on blue, then blinking light red on black: bold, then bold and blinking.
         TerminalSession bright(PROBE, with_term(term, {"colours"}));
