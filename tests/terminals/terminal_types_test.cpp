@@ -74,19 +74,21 @@ bool has_colour_sequence(const std::string& bytes) {
 }
 
 // The menu is the same on a terminal with padding in its description as on xterm, and not
-// one padding mark reaches the terminal, the final screen in the shell included.
+// one padding mark reaches the terminal, the final screen in the shell included; vt100 and
+// vt102 have flow control, so no pad characters either.
 TEST(TerminalTypes, PaddingMarksAreNeverSent) {
     std::string menu_on_xterm;
     for (const char* term : {"xterm-256color", "vt100", "vt102"}) {
         SCOPED_TRACE(term);
         TerminalSession s("displayer", with_term(term));
         ASSERT_TRUE(s.wait_for_text(menu_prompt));
-        s.settle();
+        ASSERT_TRUE(s.wait_for_input());
         if (menu_on_xterm.empty()) menu_on_xterm = s.screen_text();
         EXPECT_EQ(s.screen_text(), menu_on_xterm);
         s.type_line("99");
         EXPECT_EQ(s.wait_for_exit(), 0);
         EXPECT_EQ(s.output().find("$<"), std::string::npos);
+        EXPECT_EQ(s.output().find('\0'), std::string::npos);
         EXPECT_EQ(s.screen_text().find("$<"), std::string::npos) << s.screen_text();
     }
 }
@@ -100,8 +102,7 @@ TEST(TerminalTypes, NoCursorAddressingEndsAScreenProgramAtOnce) {
         // In the disk's folder, so that the displayer has nothing else to say.
         if (std::string_view(program) == "displayer") o.working_directory = DISK_DIR;
         TerminalSession s(program, o);
-        EXPECT_EQ(s.wait_for_exit(), 1);
-        s.settle();
+        EXPECT_EQ(s.wait_for_exit(), 1);  // ended, and all its output taken
         EXPECT_NE(s.output().find("terminal type \"dumb\" cannot place the cursor (its description "
                                   "has no cursor addressing)"),
                   std::string::npos)
