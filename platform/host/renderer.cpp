@@ -61,7 +61,7 @@ constexpr int line_feeds_longest = 3;
 constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // How light each console colour looks on a grey-scale display (0-100): a monochrome terminal
-// shows a background lighter than its text as reverse video.
+// shows a light background, or one lighter than its text, as reverse video.
 constexpr int lightness[16] = {0, 8, 39, 47, 20, 28, 39, 67, 33, 41, 72, 80, 53, 61, 72, 100};
 
 std::string string_capability(const char* name) {
@@ -143,13 +143,24 @@ void append_cursor_move(std::string& out, int x, int y) {
     out += 'H';
 }
 
+// A background that a monochrome display shows light (light grey and cyan, the two lightest):
+// reverse video whatever the text on it, so that a bar is one band with its words.
+constexpr int light_background_least = 45;
+
+// Text in its own background colour (black on black) is hidden on the PC, blinking or not.
+bool hidden_text(uint8_t attribute) {
+    return (attribute & 15) == ((attribute >> 4) & 7);
+}
+
 // What a monochrome terminal can show of an attribute.
 enum MonoLook : uint8_t { mono_bold = 1, mono_reverse = 2, mono_blink = 4 };
 uint8_t mono_look(uint8_t attribute) {
     int fg = attribute & 15, bg = (attribute >> 4) & 7;
     uint8_t look = 0;
+    if (lightness[bg] >= light_background_least || lightness[bg] > lightness[fg])
+        look |= mono_reverse;
+    if (hidden_text(attribute)) return look;  // blanks: neither bold nor blinking
     if (fg & 8) look |= mono_bold;
-    if (lightness[bg] > lightness[fg]) look |= mono_reverse;
     if (attribute & 0x80) look |= mono_blink;
     return look;
 }
@@ -196,6 +207,12 @@ void append_attribute(std::string& out, ConsoleMemory& m, uint8_t attribute) {
 void append_glyph(std::string& out, uint8_t code) {
     char bytes[4];
     out.append(bytes, size_t(glyphs_utf8(code, bytes)));
+}
+
+// A cell's glyph as the terminal shows it: hidden text is blanks where the terminal has no
+// colours to hide it in.
+void append_cell(std::string& out, ScreenCell cell) {
+    append_glyph(out, caps.monochrome && hidden_text(cell.attribute) ? uint8_t(' ') : cell.character);
 }
 
 bool same(ScreenCell a, ScreenCell b) {
@@ -263,7 +280,7 @@ bool append_rewrite(const ConsoleMemory& m, std::string& out, int from, int x, i
         if (shown.attribute != m.shown_attribute || !same(shown, m.cells[y * screen_width + k]))
             return false;
     }
-    for (int k = from; k < x; ++k) append_glyph(out, m.shown[y * screen_width + k].character);
+    for (int k = from; k < x; ++k) append_cell(out, m.shown[y * screen_width + k]);
     return true;
 }
 
@@ -340,19 +357,19 @@ void draw_corner_by_insert(ConsoleMemory& m, std::string& out) {
     ScreenCell last = m.cells[corner], before = m.cells[corner - 1];
     move_to(m, out, x, y);
     append_attribute(out, m, last.attribute);
-    append_glyph(out, last.character);
+    append_cell(out, last);
     m.shown_cursor_x = int16_t(x + 1);
     move_to(m, out, x, y);
     append_attribute(out, m, before.attribute);
     if (!caps.insert_character.empty()) {
         out += caps.insert_character;
-        append_glyph(out, before.character);
+        append_cell(out, before);
     } else if (!caps.insert_characters.empty()) {
         out += format(caps.insert_characters, 1);
-        append_glyph(out, before.character);
+        append_cell(out, before);
     } else {
         out += caps.enter_insert;
-        append_glyph(out, before.character);
+        append_cell(out, before);
         out += caps.leave_insert;
     }
     m.shown[corner - 1] = before;
@@ -466,7 +483,7 @@ void renderer_frame(ConsoleMemory& m, int columns, int rows, std::string& out) {
                 x += run;
                 continue;
             }
-            append_glyph(out, cell.character);
+            append_cell(out, cell);
             m.shown[i] = cell;
             // After the terminal's last column the cursor waits to wrap: its place is unknown.
             if (x + 1 >= columns) {
@@ -518,7 +535,7 @@ void renderer_final_screen(const ConsoleMemory& memory, std::string& out) {
                 current = c.attribute;
                 known = true;
             }
-            append_glyph(out, c.character);
+            append_cell(out, c);
         }
         out += caps.reset;
         known = false;

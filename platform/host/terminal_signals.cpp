@@ -96,10 +96,37 @@ void on_hangup(int signal_number, siginfo_t* info, void*) {
 // Stopped from outside (kill -TSTP; typed Ctrl-Z is a character here): the normal screen and
 // the shell's modes while stopped, as full-screen programs do; ours again on continuing, and
 // a repaint. While a started program runs, it is the one on the terminal: this one just stops.
+// How long a stopped program waits for the program it started to stop first.
+constexpr long long child_stop_wait_ms = 1000;
+
+// A shell takes the terminal back as soon as the job's leader stops, so the started program,
+// stopped with it, must have given the terminal back by then.
+void wait_for_child_to_stop() {
+    pid_t child = tty.child_pid;
+    for (long long waited = 0; child > 0 && waited < child_stop_wait_ms; waited += 5) {
+        siginfo_t info{};
+        if (waitid(P_PID, id_t(child), &info, WSTOPPED | WEXITED | WNOHANG | WNOWAIT) != 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (info.si_pid == child) return;
+        timespec step{0, 5 * 1000000L};
+        nanosleep(&step, nullptr);
+    }
+}
+
 void on_stop(int) {
     int saved_errno = errno;
+    wait_for_child_to_stop();
     bool drawn = tty.state == TerminalMode::terminal && !tty.released && tty.child_pid == 0;
     bool line_modes = tty.line_modes_changed && tty.child_pid == 0;
+    // The hand-back must happen even when the shell has already taken the terminal (this
+    // program is then in the background): a background tcsetattr or write would stop it with
+    // SIGTTOU half-way, and continuing would only carry it on into the stop below.
+    sigset_t no_ttou, before;
+    sigemptyset(&no_ttou);
+    sigaddset(&no_ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &no_ttou, &before);
     if (drawn) {
         terminal_write_all(tty.output_fd, tty.leave_bytes.data(), tty.leave_bytes.size());
         if (tty.modes_fd >= 0) tcsetattr(tty.modes_fd, TCSADRAIN, &tty.outer_modes);
@@ -109,6 +136,7 @@ void on_stop(int) {
         tcgetattr(0, &line_mode_modes);
         tcsetattr(0, TCSADRAIN, &tty.saved_modes);
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     // SIGSTOP, not a default SIGTSTP: the kernel drops the latter in an orphaned process group
     // (a program started by a terminal emulator or a session manager), and it would not stop.
     raise(SIGSTOP);

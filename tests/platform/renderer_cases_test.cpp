@@ -1,7 +1,10 @@
 // The renderer from data: a terminal description and size, the cells the terminal already
 // shows, the cells after a change, and the exact bytes that must be sent for that change.
 // One line a case; places are 0-based (column, row), as in the renderer.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -98,14 +101,22 @@ const RendererCase cases[] = {
      {{0, 1, "A", 0x07}, {0, 2, "B", 0x07}},
      {{0, 1, "B", 0x07}, {0, 2, " ", 0x07}}, 0, 0, {1, 2, 1}, 80, 25,
      "\x1b[BB\r\x1b[B \x1b[1;1H"},
-    // Padding marks ($<5>) are the library's to honour or drop, never sent as text.
+    // Padding marks ($<5>) are never sent as text, and a terminal with flow control needs no
+    // pad characters, at any speed.
     {"padding is not sent", "vt100", false, {}, {{10, 5, "x", 0x07}}, 0, 0, none, 80, 25,
      "\x1b[6;11Hx\x1b[1;1H"},
-    // No colours: bright text bold, a background lighter than the text reverse, blink blink.
+    {"no pad characters after a colour reset", "vt102", false, {{0, 0, "x", 0x8F}}, {{0, 0, "y", 0x0F}}, 0, 0, none, 80, 25,
+     "\x1b[m\x0f\x1b[1my\x1b[1D"},
+    // No colours: bright text bold, a light background (light grey, cyan) or one lighter than
+    // the text reverse, blink blink; text in its background's colour blanks.
     {"monochrome: bright text is bold", "xterm-mono", false, {}, {{0, 0, "x", 0x0F}}, 0, 0, none, 80, 25,
      "\x1b[m\x1b[1mx\x1b[1D"},
     {"monochrome: a light background is reverse, blink is blink", "vt220", false, {}, {{0, 0, "x", 0x70}, {1, 0, "y", 0xF0}}, 0, 0, none, 80, 25,
      "\x1b[m\x1b(B\x1b[7mx\x1b[m\x1b(B\x1b[7m\x1b[5my\x1b[2D"},
+    {"monochrome: a light background is reverse under any text, bright text bold on it", "xterm-mono", false, {}, {{0, 0, "x", 0x7E}, {1, 0, "y", 0x3B}}, 0, 0, none, 80, 25,
+     "\x1b[m\x1b[1m\x1b[7mxy\x1b[2D"},
+    {"monochrome: text in its background's colour is blanks", "xterm-mono", false, {}, {{0, 0, "x", 0x80}, {1, 0, "y", 0x77}, {2, 0, "z", 0x07}}, 0, 0, none, 80, 25,
+     " \x1b[m\x1b[7m \x1b[mz\x1b[3D"},
     {"monochrome: colours that look alike are not sent again", "xterm-mono", false, {{0, 0, "a", 0x17}}, {{1, 0, "b", 0x27}}, 2, 0, none, 80, 25,
      "\x1b[1Cb"},
 };
@@ -136,10 +147,26 @@ void PrintTo(const RendererCase& c, std::ostream* os) {
 
 class RendererCases : public ::testing::TestWithParam<RendererCase> {};
 
+// A terminal line at a real speed, as a program's is: padding depends on it.
+int terminal_at_38400() {
+    static int slave = [] {
+        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+        int fd = open(ptsname(master), O_RDWR | O_NOCTTY);
+        termios modes{};
+        if (fd < 0 || tcgetattr(fd, &modes) != 0) return -1;
+        cfsetspeed(&modes, B38400);
+        tcsetattr(fd, TCSANOW, &modes);
+        return fd;
+    }();
+    return slave;
+}
+
 TEST_P(RendererCases, SendsExactlyTheseBytes) {
     const RendererCase& c = GetParam();
     setenv("TERM", c.term, 1);
-    ASSERT_TRUE(renderer_load(2)) << c.term;
+    ASSERT_GE(terminal_at_38400(), 0);
+    ASSERT_TRUE(renderer_load(terminal_at_38400())) << c.term;
     auto m = std::make_unique<ConsoleMemory>();
     for (ScreenCell& cell : m->cells) cell = {' ', 0x07};
     m->shown_cursor_x = m->shown_cursor_y = -1;

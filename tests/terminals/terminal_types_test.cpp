@@ -34,13 +34,16 @@ char process_state(pid_t pid) {
     return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
 }
 
-// A disk whose one example, EXAM01, is the probe in `mode`.
-SessionOptions disk_of_one_example(const char* mode) {
+// A disk whose one example, EXAM01, is the probe in `mode`; `beside`, when given, is started
+// in the background first with the disk's folder as its argument.
+SessionOptions disk_of_one_example(const char* mode, const char* beside = nullptr) {
     SessionOptions o;
     o.working_directory = make_temp_dir("one-example");
     write_file(o.working_directory / "EXAM01.PAS", "the probe\r\n");
+    std::string start_beside =
+        beside ? std::string(beside) + " '" + o.working_directory.string() + "' &\n" : "";
     write_file(o.working_directory / "EXAM01.EXE",
-               std::string("#!/bin/sh\nexec ") + PROBE + " " + mode + "\n");
+               "#!/bin/sh\n" + start_beside + "exec " + PROBE + " " + mode + "\n");
     chmod((o.working_directory / "EXAM01.EXE").c_str(), 0755);
     return o;
 }
@@ -71,19 +74,21 @@ bool has_colour_sequence(const std::string& bytes) {
 }
 
 // The menu is the same on a terminal with padding in its description as on xterm, and not
-// one padding mark reaches the terminal, the final screen in the shell included.
+// one padding mark reaches the terminal, the final screen in the shell included; vt100 and
+// vt102 have flow control, so no pad characters either.
 TEST(TerminalTypes, PaddingMarksAreNeverSent) {
     std::string menu_on_xterm;
     for (const char* term : {"xterm-256color", "vt100", "vt102"}) {
         SCOPED_TRACE(term);
         TerminalSession s("displayer", with_term(term));
         ASSERT_TRUE(s.wait_for_text(menu_prompt));
-        s.settle();
+        ASSERT_TRUE(s.wait_for_input());
         if (menu_on_xterm.empty()) menu_on_xterm = s.screen_text();
         EXPECT_EQ(s.screen_text(), menu_on_xterm);
         s.type_line("99");
         EXPECT_EQ(s.wait_for_exit(), 0);
         EXPECT_EQ(s.output().find("$<"), std::string::npos);
+        EXPECT_EQ(s.output().find('\0'), std::string::npos);
         EXPECT_EQ(s.screen_text().find("$<"), std::string::npos) << s.screen_text();
     }
 }
@@ -97,8 +102,7 @@ TEST(TerminalTypes, NoCursorAddressingEndsAScreenProgramAtOnce) {
         // In the disk's folder, so that the displayer has nothing else to say.
         if (std::string_view(program) == "displayer") o.working_directory = DISK_DIR;
         TerminalSession s(program, o);
-        EXPECT_EQ(s.wait_for_exit(), 1);
-        s.settle();
+        EXPECT_EQ(s.wait_for_exit(), 1);  // ended, and all its output taken
         EXPECT_NE(s.output().find("terminal type \"dumb\" cannot place the cursor (its description "
                                   "has no cursor addressing)"),
                   std::string::npos)
@@ -126,22 +130,38 @@ TEST(TerminalTypes, NoCursorAddressingEndsAScreenProgramAtOnce) {
     EXPECT_EQ(s.wait_for_exit(), 0);
 }
 
-// No colours: a light background is reverse video, bright text bold, blinking blink, with the
-// terminal's own sequences and no colour sequence. A colour terminal keeps its colours.
+// No colours: a light background is reverse video whatever the text (one band, its words
+// included), bright text bold, blinking blink, text in its background's colour blanks, with
+// the terminal's own sequences and no colour sequence. A colour terminal keeps its colours.
 TEST(TerminalTypes, MonochromeShowsAttributesAsAMonochromeDisplayDoes) {
     for (const char* term : {"xterm-mono", "vt220", "xterm-256color"}) {
         SCOPED_TRACE(term);
         bool mono = std::string(term) != "xterm-256color";
-        // Black on light grey: the launcher clears to it and writes its name.
-        TerminalSession grey(DEMO_LAUNCHER, with_term(term, {"/bin/true", "0", "7"}));
-        ASSERT_TRUE(grey.wait_until([&] { return grey.bell_count() > 0; }));
-        EXPECT_EQ(grey.row_text(1).substr(0, 8), "launcher");
-        for (auto [column, row] : {std::pair{1, 1}, std::pair{80, 25}}) {
-            EXPECT_EQ(grey.cell(column, row).background, 7) << column << "," << row;
-            EXPECT_EQ(grey.cell(column, row).foreground, 0) << column << "," << row;
+        // The launcher clears to its colours and writes its name: black, then light cyan, on
+        // light grey; white on cyan.
+        for (auto [text, background] : {std::pair{0, 7}, std::pair{11, 7}, std::pair{15, 3}}) {
+            SCOPED_TRACE(std::to_string(text) + " on " + std::to_string(background));
+            TerminalSession light(DEMO_LAUNCHER,
+                                  with_term(term, {"/bin/true", std::to_string(text),
+                                                   std::to_string(background)}));
+            ASSERT_TRUE(light.wait_until([&] { return light.bell_count() > 0; }));
+            EXPECT_EQ(light.row_text(1).substr(0, 8), "launcher");
+            for (auto [column, row] : {std::pair{1, 1}, std::pair{80, 25}}) {
+                // Reversed, the terminal's own text colour (7) is the background.
+                EXPECT_EQ(light.cell(column, row).background, mono ? 7 : background)
+                    << column << "," << row;
+                if (!mono) {
+                    EXPECT_EQ(light.cell(column, row).foreground, text);
+                }
+            }
+            EXPECT_EQ(light.output().find("\x1b[7m") != std::string::npos, mono);
+            EXPECT_EQ(has_colour_sequence(light.output()), !mono);
         }
-        EXPECT_EQ(grey.output().find("\x1b[7m") != std::string::npos, mono);
-        EXPECT_EQ(has_colour_sequence(grey.output()), !mono);
+        // Blinking black on black (colour 16): hidden on the PC, so blanks without colours.
+        TerminalSession hidden(DEMO_LAUNCHER, with_term(term, {"/bin/true", "16", "0"}));
+        ASSERT_TRUE(hidden.wait_until([&] { return hidden.bell_count() > 0; }));
+        EXPECT_EQ(hidden.row_text(1).substr(0, 8), mono ? "        " : "launcher");
+        EXPECT_FALSE(mono && hidden.cell(1, 1).blink);
 
         // Yellow on blue, then blinking light red on black: bold, then bold and blinking.
         TerminalSession bright(PROBE, with_term(term, {"colours"}));
@@ -232,14 +252,28 @@ TEST(JobControl, StoppedFromOutsideGivesTheTerminalBackUntilContinued) {
 
 // The same for the whole job while the displayer runs an example: the example gives the
 // terminal back and takes it again; the displayer waiting for it leaves the terminal alone.
+// Between stop and continue a shell holds the terminal's foreground; here it is taken before
+// the stop, the hardest order: the example gives the terminal back from the background, and
+// comes back on `fg` (the foreground given back, then continued).
 TEST(JobControl, AStoppedJobWithAnExampleRunningComesBackToTheExample) {
-    TerminalSession s("displayer", disk_of_one_example("wait"));
+    TerminalSession s("displayer", disk_of_one_example("wait", FOREGROUND_TAKER));
     ASSERT_NO_FATAL_FAILURE(run_the_example(s, "waiting"));
+    const std::filesystem::path folder = s.working_directory();
+    ASSERT_TRUE(s.wait_until([&] { return !read_file(folder / "taker.pid").empty(); }));
+    const pid_t shell = pid_t(std::stol(read_file(folder / "taker.pid")));
+    const pid_t example = pid_t(std::stol(read_file("/proc/" + std::to_string(s.pid()) +
+                                                    "/task/" + std::to_string(s.pid()) +
+                                                    "/children")));
     const std::string raw_modes = s.terminal_modes();
+    kill(shell, SIGUSR1);
+    ASSERT_TRUE(s.wait_until([&] { return std::filesystem::exists(folder / "taken"); }));
     kill(-s.pid(), SIGTSTP);  // the job: the displayer's process group
     ASSERT_TRUE(s.wait_until([&] { return process_state(s.pid()) == 'T'; }));
     ASSERT_TRUE(s.wait_until([&] { return !s.alternate_screen(); }));
+    EXPECT_EQ(process_state(example), 'T');
     EXPECT_EQ(s.terminal_modes(), s.initial_terminal_modes());
+    kill(shell, SIGUSR2);  // fg: the foreground back to the job, then continue it
+    ASSERT_TRUE(s.wait_until([&] { return std::filesystem::exists(folder / "given"); }));
     kill(-s.pid(), SIGCONT);
     ASSERT_TRUE(s.wait_until([&] {
         return s.alternate_screen() && s.row_text(1).substr(0, 7) == "waiting";
