@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "displayer_steps.h"
 #include "terminal_session.h"
 
 namespace fs = std::filesystem;
@@ -351,17 +352,7 @@ TEST(Launch, BreakInAnExampleEndsOnlyTheExample) {
     write_file(dir / "EXAM01.PAS", "guesses\r\n");
     fs::create_symlink(program_path("guess"), dir / "EXAM01.EXE");
     TerminalSession s("displayer", in(dir));
-    ASSERT_TRUE(s.wait_for_text(menu_prompt));
-    s.type_line("1");
-    ASSERT_TRUE(s.wait_for_text("Display & Run"));
-    s.type("Y");
-    ASSERT_TRUE(s.wait_for_text("F1 - HELP"));
-    s.type(" ");
-    ASSERT_TRUE(s.wait_for_text("guesses"));
-    s.press(Key::escape);
-    ASSERT_TRUE(s.wait_for_text("PRINT-OUT"));
-    s.type("N");
-    ASSERT_TRUE(s.wait_for_text("What is your guess")) << s.screen_text();
+    ASSERT_NO_FATAL_FAILURE(steps::start_example(s, 1, "guesses", "What is your guess"));
     ASSERT_TRUE(s.wait_for_input());
     s.press(Key::ctrl_c);
     ASSERT_TRUE(s.wait_for_text("Press any key to return to MENU....")) << s.screen_text();

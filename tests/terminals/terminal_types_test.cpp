@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "displayer_steps.h"
 #include "terminal_session.h"
 
 using namespace e2e;
@@ -50,17 +51,7 @@ SessionOptions disk_of_one_example(const char* mode, const char* beside = nullpt
 
 // From the menu to the example running: its listing shown, Esc, no print-out.
 void run_the_example(TerminalSession& s, const char* example_shows) {
-    ASSERT_TRUE(s.wait_for_text(menu_prompt));
-    s.type_line("1");
-    ASSERT_TRUE(s.wait_for_text("Display & Run"));
-    s.type("Y");
-    ASSERT_TRUE(s.wait_for_text("F1 - HELP"));
-    s.type(" ");
-    ASSERT_TRUE(s.wait_for_text("the probe"));
-    s.press(Key::escape);
-    ASSERT_TRUE(s.wait_for_text("PRINT-OUT"));
-    s.type("N");
-    ASSERT_TRUE(s.wait_for_text(example_shows));
+    ASSERT_NO_FATAL_FAILURE(steps::start_example(s, 1, "the probe", example_shows));
 }
 
 bool has_colour_sequence(const std::string& bytes) {

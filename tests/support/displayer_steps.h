@@ -1,5 +1,6 @@
-// The displayer's screens as the cli and printer tests drive it: the menu, an example chosen
-// with its key help bar dismissed, the print-out question. Screen places are 1-based.
+// The displayer's screens as the end-to-end tests drive it: the menu, an example chosen with
+// its key help bar dismissed, the print-out question, an example started. Screen places are
+// 1-based.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,6 +38,18 @@ inline void choose_example(e2e::TerminalSession& s, int number, const std::strin
 inline void expect_print_question(e2e::TerminalSession& s) {
     ASSERT_TRUE(s.wait_for_text_at(13, 24, print_question)) << s.screen_text();
     ASSERT_TRUE(s.wait_for_cursor(63, 24)) << s.screen_text();
+}
+
+// From the menu to the example running: its listing shown (listing_shows), Esc, no print-out,
+// and then what the example shows first.
+inline void start_example(e2e::TerminalSession& s, int number, const std::string& listing_shows,
+                          const std::string& example_shows) {
+    ASSERT_NO_FATAL_FAILURE(choose_example(s, number, "Y"));
+    ASSERT_TRUE(s.wait_for_text(listing_shows)) << s.screen_text();
+    s.press(e2e::Key::escape);
+    ASSERT_NO_FATAL_FAILURE(expect_print_question(s));
+    s.type("N");
+    ASSERT_TRUE(s.wait_for_text(example_shows)) << s.screen_text();
 }
 
 inline void exit_from_menu(e2e::TerminalSession& s) {
