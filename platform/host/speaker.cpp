@@ -13,6 +13,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -22,7 +23,20 @@ constexpr int sample_rate = 44100;
 constexpr int16_t amplitude = 6000;
 
 std::atomic<double> frequency{0.0};
+// A tone turned off and the next one turned on straight after (a tune's notes) must not leave
+// a gap: the callback fills a whole buffer at once (about 12 ms), and one that came between
+// the two calls would fill it with silence. So a silence younger than the grace below still
+// plays the tone before it; a real rest lasts far longer.
+std::atomic<double> tone_before_off{0.0};
+std::atomic<long long> off_at_ns{0};
+constexpr long long off_grace_ns = 5'000'000;
 double phase = 0.0;  // in periods, used only by the audio thread
+
+long long monotonic_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
 SDL_AudioDeviceID device = 0;
 bool tried = false;
 std::thread opener;
@@ -61,6 +75,8 @@ void fill(void*, Uint8* stream, int length) {
     auto* samples = reinterpret_cast<int16_t*>(stream);
     int count = length / int(sizeof(int16_t));
     double f = frequency.load(std::memory_order_relaxed);
+    if (f <= 0.0 && monotonic_ns() - off_at_ns.load(std::memory_order_relaxed) < off_grace_ns)
+        f = tone_before_off.load(std::memory_order_relaxed);
     double step = f / sample_rate;
     for (int i = 0; i < count; ++i) {
         if (f <= 0.0) {
@@ -129,6 +145,8 @@ void speaker_on(double f) {
 }
 
 void speaker_off() {
+    tone_before_off.store(frequency.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    off_at_ns.store(monotonic_ns(), std::memory_order_relaxed);
     frequency.store(0.0, std::memory_order_relaxed);
 }
 
