@@ -107,12 +107,14 @@ void bench_checking() {
     add("check all 25 listings (one process)", ms, "ms", "< 20 ms", verdict);
 }
 
-// The ratio of the runner's figure to the native example's, for the result column.
-std::string times(double runner_figure, double native_figure) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f x native",
-                  native_figure > 0 ? runner_figure / native_figure : 0);
-    return text;
+// A native example's figure, then the runner's with its ratio to it in the result column.
+void add_beside_native(const std::string& native_name, const Series& native,
+                       const std::string& runner_name, const Series& runner, const char* unit) {
+    add(native_name, native, unit);
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.2f x native",
+                  native.median() > 0 ? runner.median() / native.median() : 0);
+    add(runner_name, runner, unit, "", ratio);
 }
 
 // The whole run of the empty program: start-up and exit, nothing else.
@@ -127,12 +129,10 @@ void bench_empty() {
         native_kb.values.push_back(n.peak_kb);
         runner_kb.values.push_back(r.peak_kb);
     }
-    add("EXAM01 whole run (native empty)", native_ms, "ms");
-    add("EXAM01 whole run (runner)", runner_ms, "ms", "",
-        times(runner_ms.median(), native_ms.median()));
-    add("EXAM01 peak memory (native empty)", native_kb, "kB");
-    add("EXAM01 peak memory (runner)", runner_kb, "kB", "",
-        times(runner_kb.median(), native_kb.median()));
+    add_beside_native("EXAM01 whole run (native empty)", native_ms, "EXAM01 whole run (runner)",
+                      runner_ms, "ms");
+    add_beside_native("EXAM01 peak memory (native empty)", native_kb,
+                      "EXAM01 peak memory (runner)", runner_kb, "kB");
 }
 
 // The largest listing, noughts and crosses, in a terminal: from the start to its first question,
@@ -154,12 +154,10 @@ void bench_noughts() {
             session.wait_for_exit();
         }
     }
-    add("EXAM23 start to first question (native)", native_ms, "ms");
-    add("EXAM23 start to first question (runner)", runner_ms, "ms", "",
-        times(runner_ms.median(), native_ms.median()));
-    add("EXAM23 peak memory (native noughts)", native_kb, "kB");
-    add("EXAM23 peak memory (runner)", runner_kb, "kB", "",
-        times(runner_kb.median(), native_kb.median()));
+    add_beside_native("EXAM23 start to first question (native)", native_ms,
+                      "EXAM23 start to first question (runner)", runner_ms, "ms");
+    add_beside_native("EXAM23 peak memory (native noughts)", native_kb,
+                      "EXAM23 peak memory (runner)", runner_kb, "kB");
 }
 
 // Text without its carriage returns: the platform ends a line with CR LF, as a PC does.

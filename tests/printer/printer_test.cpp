@@ -30,14 +30,14 @@ std::string lines_of(char letter, int count) {
 }
 
 // A printer that has stopped: the pipe's reader is open and never reads.
-struct StalledPrinter {
+struct StoppedPipe {
     fs::path path;
     int reader = -1;
-    explicit StalledPrinter(const fs::path& folder) : path(folder / "printer.fifo") {
+    explicit StoppedPipe(const fs::path& folder) : path(folder / "printer.fifo") {
         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
         reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     }
-    ~StalledPrinter() { close(reader); }
+    ~StoppedPipe() { close(reader); }
     // Full: a line (a write of up to PIPE_BUF bytes goes in whole or not at all) no longer fits.
     bool full() const {
         int held = 0;
@@ -66,15 +66,32 @@ void start_print_out(TerminalSession& s) {
 }
 
 // What a printer that stops taking data does to each program: Ctrl-C ends it as at any other
-// wait, and after the time-out it is a printer that is not ready.
-TEST(StalledPrinter, PrintfileEndsOnCtrlC) {
+// wait, and after the time-out it is a printer that is not ready. Each case prints a file far
+// larger than the pipe holds, in a folder of its own.
+class StalledPrinter : public ::testing::Test {
+  protected:
     const fs::path folder = e2e::make_temp_dir("stalled");
-    e2e::write_file(folder / "long.txt", lines_of('A', 3000));
-    StalledPrinter printer(folder);
-    SessionOptions options = in(folder);
-    options.printer = printer.path;
-    TerminalSession s("printfile", options);
-    start_printfile(s, "long.txt");
+    StoppedPipe printer{folder};
+    std::unique_ptr<TerminalSession> session;
+
+    // printfile with that file given, or the displayer printing listing 1.
+    TerminalSession& start(const std::string& program) {
+        bool printfile = program == "printfile";
+        e2e::write_file(folder / (printfile ? "long.txt" : "EXAM01.PAS"), lines_of('A', 3000));
+        SessionOptions options = in(folder);
+        options.printer = printer.path;
+        session = std::make_unique<TerminalSession>(program, options);
+        if (printfile) {
+            start_printfile(*session, "long.txt");
+        } else {
+            start_print_out(*session);
+        }
+        return *session;
+    }
+};
+
+TEST_F(StalledPrinter, PrintfileEndsOnCtrlC) {
+    TerminalSession& s = start("printfile");
     ASSERT_TRUE(s.wait_for_text("CONTROL-C to terminate.")) << s.screen_text();
     ASSERT_TRUE(s.wait_until([&] { return printer.full(); }));
     s.press(Key::ctrl_c);
@@ -82,26 +99,14 @@ TEST(StalledPrinter, PrintfileEndsOnCtrlC) {
     EXPECT_NE(s.screen_text().find("^C"), std::string::npos) << s.screen_text();
 }
 
-TEST(StalledPrinter, PrintfileTimesOutAsNotReady) {
-    const fs::path folder = e2e::make_temp_dir("stalled");
-    e2e::write_file(folder / "long.txt", lines_of('A', 3000));
-    StalledPrinter printer(folder);
-    SessionOptions options = in(folder);
-    options.printer = printer.path;
-    TerminalSession s("printfile", options);
-    start_printfile(s, "long.txt");
+TEST_F(StalledPrinter, PrintfileTimesOutAsNotReady) {
+    TerminalSession& s = start("printfile");
     EXPECT_EQ(s.wait_for_exit(30000ms), 152) << s.screen_text();
     EXPECT_NE(s.screen_text().find("Runtime error 152 at "), std::string::npos) << s.screen_text();
 }
 
-TEST(StalledPrinter, DisplayerPrintOutEndsOnCtrlC) {
-    const fs::path folder = e2e::make_temp_dir("stalled");
-    e2e::write_file(folder / "EXAM01.PAS", lines_of('A', 3000));
-    StalledPrinter printer(folder);
-    SessionOptions options = in(folder);
-    options.printer = printer.path;
-    TerminalSession s("displayer", options);
-    start_print_out(s);
+TEST_F(StalledPrinter, DisplayerPrintOutEndsOnCtrlC) {
+    TerminalSession& s = start("displayer");
     ASSERT_TRUE(s.wait_until([&] { return printer.full(); }));
     s.press(Key::ctrl_c);
     EXPECT_EQ(s.wait_for_exit(), 255) << s.screen_text();
@@ -109,14 +114,8 @@ TEST(StalledPrinter, DisplayerPrintOutEndsOnCtrlC) {
 
 // The print-out stops with the warning beep, as for any printer failing part way, and the
 // menu comes back.
-TEST(StalledPrinter, DisplayerPrintOutTimesOutAndCarriesOn) {
-    const fs::path folder = e2e::make_temp_dir("stalled");
-    e2e::write_file(folder / "EXAM01.PAS", lines_of('A', 3000));
-    StalledPrinter printer(folder);
-    SessionOptions options = in(folder);
-    options.printer = printer.path;
-    TerminalSession s("displayer", options);
-    start_print_out(s);
+TEST_F(StalledPrinter, DisplayerPrintOutTimesOutAndCarriesOn) {
+    TerminalSession& s = start("displayer");
     ASSERT_TRUE(s.wait_for_text_at(22, 20, "    Choice :  [  ]", 30000ms)) << s.screen_text();
     steps::exit_from_menu(s);
 }

@@ -43,7 +43,7 @@ const RunCase run_cases[] = {
      "  writeln(b);\nend.\n",
      "", "-32768 32767 0 -1 1 -3\r\nneg still -32759\r\n"},
     {"a listing saved the old way: CR LF line ends and a Ctrl-Z after the end",
-     "program p;\r\nbegin\r\n  writeln('dos')\r\nend.\r\n\x1a", "", "dos\r\n"},
+     "program p;\r\nbegin\r\n  writeln('old')\r\nend.\r\n\x1a", "", "old\r\n"},
     {"field widths for integers, characters, strings and booleans",
      "program p;\nbegin\n  writeln(42:5, 'x':3, 'ab':4, true:6, -5:1, 'long':2);\nend.\n",
      "", "   42  x  ab  TRUE-5long\r\n"},

@@ -46,8 +46,14 @@ end.
     EXPECT_EQ(session.cell(12, 5).foreground, 10);
 }
 
+// Ctrl-C stops a listing that loops without any output: a bare loop, and a loop of calls to a
+// procedure that loops itself.
 TEST(RunnerTerminal, BreakStopsABusyLoop) {
-    TerminalSession session("runlisting", listing(R"(program p;
+    const struct {
+        const char* shows;
+        const char* source;
+    } cases[] = {
+        {"busy", R"(program p;
 var n : integer;
 begin
   clear_screen;
@@ -55,14 +61,8 @@ begin
   while true do
     n := n + 1;
 end.
-)"));
-    ASSERT_TRUE(session.wait_for_text("busy"));
-    session.press(Key::ctrl_c);
-    EXPECT_EQ(session.wait_for_exit(), 255);
-}
-
-TEST(RunnerTerminal, BreakStopsABusyForLoopInAProcedure) {
-    TerminalSession session("runlisting", listing(R"(program p;
+)"},
+        {"spinning", R"(program p;
 var n : integer;
 procedure spin;
 var i : integer;
@@ -77,10 +77,15 @@ begin
     spin;
   until false;
 end.
-)"));
-    ASSERT_TRUE(session.wait_for_text("spinning"));
-    session.press(Key::ctrl_c);
-    EXPECT_EQ(session.wait_for_exit(), 255);
+)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        TerminalSession session("runlisting", listing(c.source));
+        ASSERT_TRUE(session.wait_for_text(c.shows));
+        session.press(Key::ctrl_c);
+        EXPECT_EQ(session.wait_for_exit(), 255);
+    }
 }
 
 // A listing of the disk, run in its folder as a learner runs it.
