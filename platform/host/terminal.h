@@ -35,6 +35,8 @@ void break_clear();
 // The started program a termination (SIGTERM, SIGHUP) is passed on to, 0 for none; while one
 // runs, a stop signal leaves the terminal to it.
 void signals_forward_to(pid_t child);
+// The program's hang-up hook (screen.h's set_hangup_hook).
+void signals_set_hangup_hook(bool (*hook)());
 // Sleeps for a relative interval; false when the break key interrupted it.
 bool terminal_sleep_ns(long long nanoseconds);
 

@@ -67,10 +67,13 @@ void take_over_from_parent() {
     tty.saved_modes = tty.outer_modes;
 }
 
+bool (*volatile hangup_hook)() = nullptr;
+
 void on_fatal(int signal_number) {
     if (signal_number == SIGTERM || signal_number == SIGHUP) end_child_first(signal_number);
     if (signal_number == SIGHUP) take_over_from_parent();
     terminal_release_from_signal();
+    if (signal_number == SIGHUP && hangup_hook && hangup_hook()) return;
     std::signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
@@ -178,6 +181,10 @@ void terminal_drain_wake_pipe() {
     char buffer[64];
     while (read(tty.wake_pipe[0], buffer, sizeof buffer) > 0) {
     }
+}
+
+void signals_set_hangup_hook(bool (*hook)()) {
+    hangup_hook = hook;
 }
 
 void signals_install() {

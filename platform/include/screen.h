@@ -68,3 +68,10 @@ int screen_read_line(char* line, int capacity, bool keep_end_mark = false);
 // a break pressed since the last check ends the program (exit code 255). A flag test and, when
 // the terminal is taken and a flush is due, a flush; never takes the terminal.
 void check_break();
+
+// Called on a hang-up (SIGHUP), from the signal, once the terminal is given back and before the
+// program ends: a program with unsaved work writes it out here (async-signal-safe calls only).
+// A hook that gives true ends the program itself, soon after (it was in the middle of changing
+// that work): the signal then returns instead of ending it. nullptr: none.
+using HangupHook = bool (*)();
+void set_hangup_hook(HangupHook hook);

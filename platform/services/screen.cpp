@@ -159,6 +159,10 @@ void break_exit() {
     std::exit(255);
 }
 
+void set_hangup_hook(HangupHook hook) {
+    signals_set_hangup_hook(hook);
+}
+
 void check_break() {
     if (break_pending()) break_exit();
     terminal_flush_if_due();

@@ -1,0 +1,665 @@
+// The editor's key loop: one screen composed per key into the console memory (title row, the
+// text, the status row, the key row), and the key table that every key goes through.
+// Screen places are 1-based; the text's places 0-based (text_buffer.h).
+#include "editor.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "key_codes.h"
+#include "run_time_error.h"
+#include "screen.h"
+
+Editor E;
+
+namespace {
+
+constexpr int extended = 256;  // editor_read_key's extended keys: 256 + scan code
+constexpr int tab_width = 2;
+
+struct BreakInEditor {};
+
+void take_break() {}
+
+// --- Writing into the console memory -------------------------------------------------------
+
+ScreenCell* cells() {
+    return screen_buffer();
+}
+
+}  // namespace
+
+void put_text(int column, int row, const std::string& s, uint8_t attribute, int width) {
+    ScreenCell* c = cells() + (row - 1) * screen_width;
+    int limit = width < 0 ? screen_width - column + 1 : width;
+    for (int i = 0; i < limit && column - 1 + i < screen_width; ++i) {
+        uint8_t ch = i < int(s.size()) ? uint8_t(s[size_t(i)]) : uint8_t(' ');
+        c[column - 1 + i] = {ch, attribute};
+    }
+}
+
+void fill_row(int row, uint8_t attribute) {
+    put_text(1, row, "", attribute, screen_width);
+}
+
+int text_rows_shown() {
+    return (E.mode == Mode::stopped ? panel_top_row : status_row) - first_text_row;
+}
+
+namespace {
+
+// --- Moving ----------------------------------------------------------------------------------
+
+const std::string& row_at(int r) {
+    return E.text.rows[size_t(r)];
+}
+int row_count() {
+    return int(E.text.rows.size());
+}
+int row_length(int r) {
+    return int(row_at(r).size());
+}
+
+void keep_column(bool vertical) {
+    if (vertical) {
+        E.cursor.column = std::min(E.wanted_column, row_length(E.cursor.row));
+    } else {
+        E.wanted_column = E.cursor.column;
+    }
+}
+
+bool is_word(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return std::isalnum(u) || c == '_';
+}
+
+void move_left() {
+    if (E.cursor.column > 0) {
+        --E.cursor.column;
+    } else if (E.cursor.row > 0) {
+        --E.cursor.row;
+        E.cursor.column = row_length(E.cursor.row);
+    }
+    keep_column(false);
+}
+void move_right() {
+    if (E.cursor.column < row_length(E.cursor.row)) {
+        ++E.cursor.column;
+    } else if (E.cursor.row + 1 < row_count()) {
+        ++E.cursor.row;
+        E.cursor.column = 0;
+    }
+    keep_column(false);
+}
+void move_up() {
+    if (E.cursor.row > 0) --E.cursor.row;
+    keep_column(true);
+}
+void move_down() {
+    if (E.cursor.row + 1 < row_count()) ++E.cursor.row;
+    keep_column(true);
+}
+void move_page_up() {
+    int page = text_rows_shown() - 1;
+    E.cursor.row = std::max(0, E.cursor.row - page);
+    E.top = std::max(0, E.top - page);
+    keep_column(true);
+}
+void move_page_down() {
+    int page = text_rows_shown() - 1;
+    E.cursor.row = std::min(row_count() - 1, E.cursor.row + page);
+    E.top = std::min(std::max(0, row_count() - 1), E.top + page);
+    keep_column(true);
+}
+void move_home() {
+    // First to the line's first character, then to its start, as today's editors do.
+    const std::string& r = row_at(E.cursor.row);
+    int indent = int(r.find_first_not_of(' '));
+    if (indent < 0) indent = 0;
+    E.cursor.column = E.cursor.column == indent ? 0 : indent;
+    keep_column(false);
+}
+void move_end() {
+    E.cursor.column = row_length(E.cursor.row);
+    keep_column(false);
+}
+void move_text_start() {
+    E.cursor = {0, 0};
+    keep_column(false);
+}
+void move_text_end() {
+    E.cursor.row = row_count() - 1;
+    E.cursor.column = row_length(E.cursor.row);
+    keep_column(false);
+}
+void move_word_left() {
+    Place& c = E.cursor;
+    if (c.column == 0) {
+        move_left();
+        return;
+    }
+    const std::string& r = row_at(c.row);
+    while (c.column > 0 && !is_word(r[size_t(c.column - 1)])) --c.column;
+    while (c.column > 0 && is_word(r[size_t(c.column - 1)])) --c.column;
+    keep_column(false);
+}
+void move_word_right() {
+    Place& c = E.cursor;
+    const std::string& r = row_at(c.row);
+    if (c.column >= int(r.size())) {
+        move_right();
+        return;
+    }
+    while (c.column < int(r.size()) && is_word(r[size_t(c.column)])) ++c.column;
+    while (c.column < int(r.size()) && !is_word(r[size_t(c.column)])) ++c.column;
+    keep_column(false);
+}
+
+// --- Changing --------------------------------------------------------------------------------
+
+// The text is changed only inside one of these, so that a hang-up in the middle waits for
+// the change to be whole before the text is saved.
+struct Changing {
+    Changing() { E.changing = 1; }
+    ~Changing() { E.changing = 0; }
+};
+
+void insert(const std::string& s, bool typed = false) {
+    Changing guard;
+    int group = text_new_group(E.text);
+    E.cursor = text_insert(E.text, E.cursor, s, E.cursor, group, typed);
+    keep_column(false);
+}
+
+void type_char(char c) {
+    Changing guard;
+    int group = text_new_group(E.text);
+    Place before = E.cursor;
+    if (E.overwrite && E.cursor.column < row_length(E.cursor.row)) {
+        text_remove(E.text, E.cursor, {E.cursor.row, E.cursor.column + 1}, before, group);
+    }
+    E.cursor = text_insert(E.text, E.cursor, std::string(1, c), before, group,
+                           !E.overwrite);
+    keep_column(false);
+}
+
+void key_enter() {
+    const std::string& r = row_at(E.cursor.row);
+    size_t indent = r.find_first_not_of(' ');
+    if (indent == std::string::npos) indent = r.size();
+    indent = std::min(indent, size_t(E.cursor.column));
+    insert("\n" + std::string(indent, ' '));
+}
+
+void key_tab() {
+    insert(std::string(size_t(tab_width - E.cursor.column % tab_width), ' '));
+}
+
+void key_backspace() {
+    if (E.cursor == Place{0, 0}) return;
+    Place to = E.cursor;
+    move_left();
+    Changing guard;
+    text_remove(E.text, E.cursor, to, to, text_new_group(E.text));
+}
+
+void key_delete() {
+    Place from = E.cursor;
+    Place to = from;
+    if (from.column < row_length(from.row)) {
+        to.column++;
+    } else if (from.row + 1 < row_count()) {
+        to = {from.row + 1, 0};
+    } else {
+        return;
+    }
+    Changing guard;
+    text_remove(E.text, from, to, from, text_new_group(E.text));
+}
+
+void key_undo() {
+    Changing guard;
+    if (!text_undo(E.text, E.cursor))
+        E.message = "nothing to undo: this is the text as opened";
+    keep_column(false);
+}
+
+void key_redo() {
+    Changing guard;
+    if (!text_redo(E.text, E.cursor)) E.message = "nothing to redo";
+    keep_column(false);
+}
+
+// --- Files -----------------------------------------------------------------------------------
+
+std::string folder_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool write_all(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Saves atomically: the whole text into a new file of the same folder, then renamed over the
+// old one, so that a failed save leaves the old file as it was. A link is followed: the file
+// it names is replaced, and the link stays.
+bool save_file(std::string& why) {
+    std::string target = E.path;
+    char resolved[4096];
+    if (::realpath(E.path.c_str(), resolved)) target = resolved;
+    std::string folder = folder_of(target);
+    std::string temp = folder + "/.editlisting-XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat old {};
+    mode_t mode = 0;
+    if (::stat(target.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = write_all(fd, text_bytes(E.text)) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    int saved_errno = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        saved_errno = errno;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        saved_errno = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        why = std::strerror(saved_errno);
+        return false;
+    }
+    return true;
+}
+
+bool key_save() {
+    std::string why;
+    if (!save_file(why)) {
+        E.message = "cannot save " + E.name + ": " + why + " (the text is kept)";
+        return false;
+    }
+    text_mark_saved(E.text);
+    E.message = "saved " + E.name + ", " + std::to_string(row_count()) + " lines";
+    return true;
+}
+
+// Unsaved changes on a hang-up go beside the file as FILE.PAS.save, with system calls alone
+// (this runs from the signal).
+void write_hangup_copy() {
+    char path[4200];
+    size_t n = E.path.size();
+    if (n + 6 >= sizeof path) return;
+    std::memcpy(path, E.path.data(), n);
+    std::memcpy(path + n, ".save", 6);
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const char* end = E.text.crlf ? "\r\n" : "\n";
+    bool ok = fd >= 0;
+    for (size_t r = 0; ok && r < E.text.rows.size(); ++r) {
+        const std::string& row = E.text.rows[r];
+        ok = ::write(fd, row.data(), row.size()) == ssize_t(row.size()) &&
+             ::write(fd, end, std::strlen(end)) == ssize_t(std::strlen(end));
+    }
+    if (fd >= 0) ::close(fd);
+    const char* said = ok ? "editlisting: hang-up: the changes are saved in " : "editlisting: hang-up: the changes could not be saved in ";
+    ssize_t w = ::write(2, said, std::strlen(said));
+    w = ::write(2, path, std::strlen(path));
+    w = ::write(2, "\n", 1);
+    (void)w;
+}
+
+bool on_hangup() {
+    if (!text_changed(E.text)) return false;
+    if (E.changing) {
+        E.hangup_pending = 1;
+        return true;
+    }
+    write_hangup_copy();
+    return false;
+}
+
+// --- Questions on the status row -------------------------------------------------------------
+
+void key_quit() {
+    if (E.mode == Mode::stopped) run_end();
+    if (!text_changed(E.text)) {
+        E.quit = true;
+        return;
+    }
+    for (;;) {
+        E.message = "Save changes? (Y/N/Esc)";
+        editor_compose();
+        int key = editor_read_key();
+        if (key == 'y' || key == 'Y') {
+            if (key_save()) E.quit = true;
+            return;
+        }
+        if (key == 'n' || key == 'N') {
+            E.quit = true;
+            return;
+        }
+        if (key == key_code::esc) {
+            E.message.clear();
+            return;
+        }
+    }
+}
+
+void key_find(bool ask) {
+    std::string wanted = E.last_find;
+    if (ask || wanted.empty()) {
+        if (!editor_prompt("Find: ", wanted) || wanted.empty()) return;
+    }
+    E.last_find = wanted;
+    Place from = E.cursor;
+    if (!ask) from.column++;  // F3: the next one after this
+    Place found;
+    if (!text_find(E.text, wanted, from, found)) {
+        E.message = "'" + wanted + "' not found";
+        return;
+    }
+    E.cursor = found;
+    keep_column(false);
+    E.message = "found '" + wanted + "' (F3 the next)";
+}
+
+void key_go_to() {
+    std::string answer;
+    if (!editor_prompt("Go to line: ", answer) || answer.empty()) return;
+    char* end = nullptr;
+    long line = std::strtol(answer.c_str(), &end, 10);
+    if (*end != '\0' || line < 1) {
+        E.message = "a line number is 1 to " + std::to_string(row_count());
+        return;
+    }
+    E.cursor = {int(std::min<long>(line, row_count())) - 1, 0};
+    keep_column(false);
+}
+
+void key_break_ignored() {
+    E.message = "Ctrl-C stops a running program; Ctrl-Q quits the editor";
+}
+
+void key_insert_mode() {
+    E.overwrite = !E.overwrite;
+}
+
+void key_help();
+
+void key_toggle_breakpoint() {
+    int line = E.cursor.row + 1;
+    if (E.breakpoints.erase(line) == 0) {
+        E.breakpoints.insert(line);
+        E.message = "breakpoint on line " + std::to_string(line);
+    } else {
+        E.message = "breakpoint on line " + std::to_string(line) + " cleared";
+    }
+}
+
+// --- The key table ---------------------------------------------------------------------------
+
+enum class Use : uint8_t {
+    moves,  // any time
+    edits,  // only while no program runs or is stopped
+    other,  // any time, the action itself knows the mode
+};
+
+struct KeyAction {
+    int key;
+    const char* name;  // as the help window and the key row show it
+    const char* what;
+    Use use;
+    void (*action)();
+};
+
+// clang-format off
+const KeyAction key_table[] = {
+    {extended + scan_code::f1,        "F1",          "this help",                         Use::other, key_help},
+    {key_code::ctrl_s,                "Ctrl-S",      "save",                              Use::other, [] { key_save(); }},
+    {17,                              "Ctrl-Q",      "quit (asks to save changes)",       Use::other, key_quit},
+    {key_code::end_mark,              "Ctrl-Z",      "undo",                              Use::edits, key_undo},
+    {25,                              "Ctrl-Y",      "redo",                              Use::edits, key_redo},
+    {key_code::ctrl_f,                "Ctrl-F",      "find",                              Use::moves, [] { key_find(true); }},
+    {extended + scan_code::f1 + 2,    "F3",          "find the next",                     Use::moves, [] { key_find(false); }},
+    {key_code::bell,                  "Ctrl-G",      "go to a line",                      Use::moves, key_go_to},
+    {extended + scan_code::f1 + 4,    "F5",          "check and run (to a breakpoint)",   Use::other, [] { run_check_and_start(false); }},
+    {extended + scan_code::f1 + 7,    "F8",          "the next error",                    Use::moves, [] { run_next_error(1); }},
+    {extended + scan_code::shift_f1 + 7, "Shift-F8", "the previous error",                Use::moves, [] { run_next_error(-1); }},
+    {extended + scan_code::f1 + 3,    "F4",          "the program's screen",              Use::other, run_show_last_screen},
+    {extended + scan_code::f1 + 8,    "F9",          "breakpoint on this line",           Use::other, key_toggle_breakpoint},
+    {extended + scan_code::f10,       "F10",         "step over (starts stopped)",        Use::other, [] { run_check_and_start(true); }},
+    {extended + scan_code::f11,       "F11",         "step into (starts stopped)",        Use::other, [] { run_check_and_start(true); }},
+    {extended + scan_code::up,        "Up",          "line up",                           Use::moves, move_up},
+    {extended + scan_code::down,      "Down",        "line down",                         Use::moves, move_down},
+    {extended + scan_code::left,      "Left",        "character left",                    Use::moves, move_left},
+    {extended + scan_code::right,     "Right",       "character right",                   Use::moves, move_right},
+    {extended + scan_code::page_up,   "PgUp",        "page up",                           Use::moves, move_page_up},
+    {extended + scan_code::page_down, "PgDn",        "page down",                         Use::moves, move_page_down},
+    {extended + scan_code::home,      "Home",        "line's start",                      Use::moves, move_home},
+    {extended + scan_code::end,       "End",         "line's end",                        Use::moves, move_end},
+    {extended + scan_code::ctrl_home, "Ctrl-Home",   "text's start",                      Use::moves, move_text_start},
+    {extended + scan_code::ctrl_end,  "Ctrl-End",    "text's end",                        Use::moves, move_text_end},
+    {extended + scan_code::ctrl_left, "Ctrl-Left",   "word left",                         Use::moves, move_word_left},
+    {extended + scan_code::ctrl_right,"Ctrl-Right",  "word right",                        Use::moves, move_word_right},
+    {key_code::backspace,             "Backspace",   "delete left",                       Use::edits, key_backspace},
+    {127,                             nullptr,       nullptr,                             Use::edits, key_backspace},
+    {extended + scan_code::del,       "Delete",      "delete here",                       Use::edits, key_delete},
+    {key_code::enter,                 "Enter",       "new line, same indentation",        Use::edits, key_enter},
+    {key_code::tab,                   "Tab",         "blanks to the next 2 columns",      Use::edits, key_tab},
+    {extended + scan_code::insert,    "Insert",      "insert or overwrite",               Use::moves, key_insert_mode},
+    {key_code::break_key,             "Ctrl-C",      "stops a running program",           Use::other, key_break_ignored},
+};
+// clang-format on
+
+// The stepping keys, for the help window only: run_view.cpp takes them while stopped.
+const char* const stepping_help[][2] = {
+    {"F10  n", "step over"},
+    {"F11  s", "step into"},
+    {"Shift-F11  o", "step out"},
+    {"F5  c", "run to a breakpoint"},
+    {"Shift-F10  b", "step back"},
+    {"Tab", "variables: Up/Down, Enter"},
+    {"Esc", "end the run"},
+};
+
+void key_help() {
+    int top = 2, bottom = 23, leftmost = 3, width = 76;
+    for (int row = top; row <= bottom; ++row) put_text(leftmost, row, "", colour::help, width);
+    put_text(leftmost + 2, top, "Keys of the editor  (any key closes this help)", colour::help);
+    int row = top + 2, col = leftmost + 2;
+    for (const KeyAction& k : key_table) {
+        if (!k.name) continue;
+        put_text(col, row, k.name, 0x1E, 11);
+        put_text(col + 11, row, k.what, colour::help, 26);
+        if (++row > bottom - 1) {
+            row = top + 2;
+            col += 38;
+        }
+    }
+    put_text(col, row++, "While stopped:", 0x1B, 36);
+    for (const auto& k : stepping_help) {
+        put_text(col, row, k[0], 0x1E, 13);
+        put_text(col + 13, row, k[1], colour::help, 24);
+        ++row;
+    }
+    move_cursor(leftmost + 2 + 46, top);
+    editor_read_key();
+}
+
+void scroll_into_view() {
+    int shown = text_rows_shown();
+    if (E.cursor.row < E.top) E.top = E.cursor.row;
+    if (E.cursor.row >= E.top + shown) E.top = E.cursor.row - shown + 1;
+    if (E.cursor.column < E.left) E.left = E.cursor.column;
+    if (E.cursor.column >= E.left + screen_width) E.left = E.cursor.column - screen_width + 1;
+}
+
+void compose_key_row() {
+    fill_row(key_row, colour::keys);
+    const char* const editing[][2] = {{"F1", "Help"}, {"^S", "Save"}, {"^Q", "Quit"},
+                                      {"F5", "Run"},  {"F10", "Step"}, {"F9", "Break"},
+                                      {"^F", "Find"}, {"^G", "Line"}, {"^Z", "Undo"}};
+    const char* const stopped[][2] = {{"F10", "Over"}, {"F11", "Into"}, {"^F11", "Out"},
+                                      {"F5", "Go"},    {"b", "Back"},   {"F4", "Screen"},
+                                      {"F9", "Break"}, {"Tab", "Vars"}, {"Esc", "End"}};
+    const auto& keys = E.mode == Mode::stopped ? stopped : editing;
+    int col = 1;
+    for (const auto& k : keys) {
+        std::string key = k[0];
+        put_text(col, key_row, key, colour::key_name);
+        col += int(key.size()) + 1;
+        std::string what = k[1];
+        put_text(col, key_row, what, colour::keys, int(what.size()));
+        col += int(what.size()) + 1;
+        if (col > screen_width) break;
+    }
+}
+
+}  // namespace
+
+void editor_compose() {
+    scroll_into_view();
+    // Title row.
+    fill_row(title_row, colour::title);
+    std::string title = " " + E.name + (text_changed(E.text) ? " *" : "");
+    put_text(1, title_row, title, colour::title);
+    const char* mode_name = E.mode == Mode::stopped ? "stopped" : "editing";
+    put_text(screen_width - 8, title_row, mode_name, colour::title, 8);
+    // The text.
+    int shown = text_rows_shown();
+    int current = run_current_line();
+    for (int i = 0; i < shown; ++i) {
+        int r = E.top + i;
+        int screen_row = first_text_row + i;
+        uint8_t attribute = colour::text;
+        if (r < row_count() && E.breakpoints.count(r + 1)) attribute = colour::breakpoint;
+        if (r + 1 == current) attribute = colour::current;
+        std::string part;
+        if (r < row_count() && E.left < row_length(r)) part = row_at(r).substr(size_t(E.left), screen_width);
+        put_text(1, screen_row, part, attribute, screen_width);
+    }
+    if (E.mode == Mode::stopped) run_compose_panel();
+    // Status row: the message, the mode of typing and the place.
+    fill_row(status_row, colour::status);
+    std::string place = std::to_string(E.cursor.row + 1) + ":" + std::to_string(E.cursor.column + 1);
+    std::string right = std::string(E.overwrite ? "OVR " : "INS ") + place;
+    int right_at = screen_width - int(right.size());
+    put_text(2, status_row, E.message, colour::status, right_at - 3);
+    put_text(right_at, status_row, right, colour::status);
+    compose_key_row();
+    move_cursor(E.cursor.column - E.left + 1, first_text_row + E.cursor.row - E.top);
+}
+
+void editor_show_cursor_line(int line, int column) {
+    E.cursor.row = std::clamp(line - 1, 0, row_count() - 1);
+    E.cursor.column = std::clamp(column - 1, 0, row_length(E.cursor.row));
+    keep_column(false);
+    int shown = text_rows_shown();
+    if (E.cursor.row < E.top || E.cursor.row >= E.top + shown) E.top = std::max(0, E.cursor.row - shown / 2);
+}
+
+int editor_read_key() {
+    int key = static_cast<unsigned char>(read_key());
+    if (key == key_code::extended) return extended + static_cast<unsigned char>(read_key());
+    if (key == key_code::break_key) {
+        // The break is still pending: taken here, so that the editor goes on.
+        take_break();
+    }
+    return key;
+}
+
+bool editor_prompt(const std::string& question, std::string& answer) {
+    for (;;) {
+        fill_row(status_row, colour::status);
+        std::string shown = question + answer;
+        put_text(2, status_row, shown, colour::status, screen_width - 2);
+        move_cursor(std::min(2 + int(shown.size()), screen_width), status_row);
+        int key = editor_read_key();
+        if (key == key_code::esc) return false;
+        if (key == key_code::enter) return true;
+        if ((key == key_code::backspace || key == 127) && !answer.empty()) answer.pop_back();
+        if (key >= 32 && key < 256 && key != 127 && answer.size() < 60) answer += char(key);
+    }
+}
+
+int editor_run(const std::string& path, bool existing, const std::string& bytes) {
+    E.path = path;
+    size_t slash = path.rfind('/');
+    E.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    text_load(E.text, bytes);
+    E.message = existing ? "F1 help, F5 run, F10 step" : "new file: written on the first save (Ctrl-S)";
+    set_hangup_hook(on_hangup);
+    set_window(1, 1, screen_width, screen_height);
+    while (!E.quit) {
+        if (E.hangup_pending) {
+            write_hangup_copy();
+            std::_Exit(128 + 1);
+        }
+        editor_compose();
+        int key = editor_read_key();
+        E.message.clear();
+        if (E.mode == Mode::stopped) {
+            run_stopped_key(key);
+            continue;
+        }
+        const KeyAction* found = nullptr;
+        for (const KeyAction& k : key_table)
+            if (k.key == key) found = &k;
+        if (found) {
+            found->action();
+        } else if (key >= 32 && key < 256 && key != 127) {
+            type_char(char(key));
+        }
+    }
+    set_hangup_hook(nullptr);
+    // A blank screen: nothing of the editor is left on the shell's screen.
+    text_attribute = 0x07;
+    set_window(1, 1, screen_width, screen_height);
+    clear_screen();
+    return 0;
+}
+
+// While stopped: the keys that only move or save go through the table; the rest say why not.
+bool editor_take_key_while_stopped(int key) {
+    for (const KeyAction& k : key_table) {
+        if (k.key != key) continue;
+        if (k.use == Use::edits) {
+            E.message = "stop the run first (Esc)";
+            return true;
+        }
+        if (k.use == Use::moves || k.key == extended + scan_code::f1 || k.key == key_code::ctrl_s ||
+            k.key == 17 || k.key == extended + scan_code::f1 + 8) {
+            k.action();
+            return true;
+        }
+        return false;
+    }
+    if (key >= 32 && key < 256 && key != 127) {
+        E.message = "stop the run first (Esc)";
+        return true;
+    }
+    return false;
+}

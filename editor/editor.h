@@ -1,0 +1,90 @@
+// The editor's state in one struct, and what its files share: the key loop and screen
+// (editor.cpp), the command line (main.cpp), running and stepping a listing (run_view.cpp).
+// Places in the text are 0-based (text_buffer.h); screen places are 1-based, as screen.h has
+// them; cells in screen_buffer() are 0-based, 80 to a row.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "screen_cell.h"
+#include "text_buffer.h"
+
+namespace runner {
+struct Diagnostic;
+}
+
+enum class Mode {
+    editing,  // the text can change
+    stopped,  // a program is stopped at a line: stepping keys, the variables window
+};
+
+// The screen's rows, 1-based.
+inline constexpr int title_row = 1;
+inline constexpr int first_text_row = 2;
+inline constexpr int status_row = 24;
+inline constexpr int key_row = 25;
+// While stopped the listing takes the rows above the variables window.
+inline constexpr int panel_top_row = 15;
+
+// The disk's colours: the listing yellow on black, as the viewer shows it.
+namespace colour {
+inline constexpr uint8_t text = 0x0E;
+inline constexpr uint8_t title = 0x1F;      // white on blue
+inline constexpr uint8_t status = 0x1E;     // yellow on blue
+inline constexpr uint8_t keys = 0x30;       // black on cyan
+inline constexpr uint8_t key_name = 0x34;   // red on cyan
+inline constexpr uint8_t breakpoint = 0x4E; // yellow on red
+inline constexpr uint8_t current = 0x2F;    // white on green: the line about to run
+inline constexpr uint8_t panel = 0x07;
+inline constexpr uint8_t panel_title = 0x0B;
+inline constexpr uint8_t changed = 0x0F;    // a value the last step changed
+inline constexpr uint8_t selected = 0x70;
+inline constexpr uint8_t help = 0x1F;
+}  // namespace colour
+
+struct Editor {
+    Text text;
+    std::string path;       // the file as the user named it
+    std::string name;       // its last part, for the title row
+    Place cursor;           // where typing goes
+    int wanted_column = 0;  // kept across Up and Down through shorter rows
+    int top = 0;            // the first row shown
+    int left = 0;           // the first column shown (long rows scroll sideways)
+    bool overwrite = false;
+    std::string message;         // the status row's message, until the next key
+    std::string last_find;       // what Ctrl-F looked for, for F3
+    std::set<int> breakpoints;   // 1-based listing lines
+    std::vector<runner::Diagnostic>* errors = nullptr;  // the last check's errors (run_view)
+    int error_index = 0;
+    Mode mode = Mode::editing;
+    bool quit = false;
+    // A hang-up came while the text was being changed: save and end once it is whole again.
+    volatile int changing = 0;
+    volatile int hangup_pending = 0;
+};
+extern Editor E;
+
+// The key loop (editor.cpp).
+int editor_run(const std::string& path, bool existing, const std::string& bytes);
+void editor_compose();
+void editor_show_cursor_line(int line, int column);  // 1-based; scrolls it into view
+int text_rows_shown();
+// Waits for a key: its code, or 256 + its scan code for an extended key.
+int editor_read_key();
+// A one-line question on the status row; false on Esc.
+bool editor_prompt(const std::string& question, std::string& answer);
+// Writes into the console memory: text at a 1-based place, cut at the screen's edge.
+void put_text(int column, int row, const std::string& s, uint8_t attribute, int width = -1);
+void fill_row(int row, uint8_t attribute);
+
+// Running and stepping (run_view.cpp).
+void run_check_and_start(bool stepping);  // F5, F10, F11 from the editor
+void run_stopped_key(int key);            // a key while stopped
+void run_next_error(int direction);       // F8, Shift-F8
+void run_show_last_screen();              // F4
+void run_compose_panel();                 // the variables window and the calls
+int run_current_line();                   // the stopped line, 0 when none
+void run_end();                           // Esc: ends a stopped program

@@ -1,0 +1,60 @@
+// The text being edited, apart from any screen: rows of bytes (code page 437 codes, as the
+// console shows them), the line end the file was read with, and the undo history.
+// Places are 0-based (row, column) here; the editor shows them 1-based as LINE:COLUMN.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Place {
+    int row = 0;
+    int column = 0;
+    friend bool operator==(const Place&, const Place&) = default;
+};
+
+// One change as undo takes it back: text put in at `at`, or taken out from there.
+struct Edit {
+    bool inserted;
+    Place at;
+    std::string text;  // '\n' between rows
+    Place cursor_before;
+    Place cursor_after;
+    int group;  // the edits of one key share a group, undone and redone together
+};
+
+struct Text {
+    std::vector<std::string> rows{std::string()};
+    bool crlf = false;           // saved with CR LF line ends (as it was read)
+    bool final_line_end = true;  // the last row ends with a line end
+    std::vector<Edit> history;
+    size_t applied = 0;   // history[0, applied) is in force; the rest can be redone
+    long saved_at = 0;    // the value of `applied` when the file and the text agreed; -1 never
+    int next_group = 1;
+    bool typing_run = false;  // the last edit was a typed character that the next may extend
+};
+
+// Reads bytes into rows. A file whose first line ends in CR LF is a CR LF file; CR LF and LF
+// both end a row. Gives false (and leaves the text alone) when the bytes are not text: a NUL.
+bool text_load(Text& text, std::string_view bytes);
+// The bytes to save: rows joined by the file's own line end.
+std::string text_bytes(const Text& text);
+// The rows joined by '\n', as the checker reads them.
+std::string text_joined(const Text& text);
+bool text_changed(const Text& text);
+void text_mark_saved(Text& text);
+
+// Changes kept in the history. `group` ties edits of one key together (text_new_group()).
+int text_new_group(Text& text);
+Place text_insert(Text& text, Place at, std::string_view s, Place cursor_before, int group,
+                  bool typed = false);
+void text_remove(Text& text, Place from, Place to, Place cursor_before, int group);
+// Undo and redo one group; give the cursor's place after it, or false when there is none.
+bool text_undo(Text& text, Place& cursor);
+bool text_redo(Text& text, Place& cursor);
+
+// The place after `s` is put in at `at` (no change made).
+Place place_after(Place at, std::string_view s);
+// The first match of `needle` from `from` on (wrapping to the start), case-insensitive.
+bool text_find(const Text& text, std::string_view needle, Place from, Place& found);
