@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console.h"
+#include "run_time_error.h"
 #include "host/console_memory.h"
 #include "host/speaker.h"
 #include "host/terminal.h"
@@ -156,6 +157,7 @@ void break_exit() {
         ssize_t r = echoed ? write(1, "\r\n", 2) : write(1, "^C\r\n", 4);
         (void)r;
     }
+    call_break_hook();
     std::exit(255);
 }
 
