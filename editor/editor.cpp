@@ -26,7 +26,14 @@ constexpr int tab_width = 2;
 
 struct BreakInEditor {};
 
-void take_break() {}
+void take_break() {
+    BreakHook previous = set_break_hook([] { throw BreakInEditor{}; });
+    try {
+        check_break();
+    } catch (const BreakInEditor&) {
+    }
+    set_break_hook(previous);
+}
 
 // --- Writing into the console memory -------------------------------------------------------
 
@@ -606,7 +613,11 @@ bool editor_prompt(const std::string& question, std::string& answer) {
 }
 
 int editor_run(const std::string& path, bool existing, const std::string& bytes) {
+    // Absolute: a run changes to the file's folder, and a hang-up may come meanwhile.
     E.path = path;
+    char here[4096];
+    if (!path.empty() && path[0] != '/' && ::getcwd(here, sizeof here))
+        E.path = std::string(here) + "/" + path;
     size_t slash = path.rfind('/');
     E.name = slash == std::string::npos ? path : path.substr(slash + 1);
     text_load(E.text, bytes);

@@ -80,6 +80,9 @@ bool editor_prompt(const std::string& question, std::string& answer);
 void put_text(int column, int row, const std::string& s, uint8_t attribute, int width = -1);
 void fill_row(int row, uint8_t attribute);
 
+// While stopped: the keys that only move, save or quit; true when the key was taken.
+bool editor_take_key_while_stopped(int key);
+
 // Running and stepping (run_view.cpp).
 void run_check_and_start(bool stepping);  // F5, F10, F11 from the editor
 void run_stopped_key(int key);            // a key while stopped

@@ -1,17 +1,40 @@
 // F5 and the stepping keys: the text checked by the runner's checker, its errors at their
 // places, the program run on the editor's own console, stopped at lines, shown with its
-// variables and calls, and stepped back.
+// variables and calls, and stepped back (runner/stepper.h).
+// The program's screen and the editor's share the console memory: the program's is put in
+// while it runs and kept aside afterwards (for F4); the editor composes its own over it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "editor.h"
+#include "key_codes.h"
 #include "parser.h"
 #include "screen.h"
+#include "stepper.h"
+#include "text.h"
+#include "vm.h"
 
 namespace {
 
+constexpr int extended = 256;
+
 struct RunView {
     std::vector<runner::Diagnostic> errors;  // the last check's
+    std::unique_ptr<runner::Stepper> stepper;  // while stopped
+    runner::ConsoleState last_screen;          // the program's, as the last run left it
+    bool has_screen = false;
+    bool printer_opened = false;
+    // The variables window.
+    bool focus = false;  // Tab: the keys move in the window
+    int selected = 0;
+    int first_shown = 0;
+    std::set<std::pair<int, uint32_t>> opened;  // arrays and records opened (type, address)
 };
 RunView R;
 
@@ -28,19 +51,199 @@ void show_error(size_t i) {
 
 // Checks the text as it is in the editor; false (the first error shown) when it has errors.
 bool check(runner::CheckResult& result) {
-    result = runner::check_program(text_joined(E.text), E.name);
+    std::string source = text_joined(E.text);
+    result = runner::check_program(source, E.name);
     R.errors = result.errors;
     if (R.errors.empty()) return true;
     show_error(0);
     return false;
 }
 
+// The program runs in the folder of its file, where it finds the files it opens.
+struct InFolderOfFile {
+    int back = -1;
+    InFolderOfFile() {
+        back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        size_t slash = E.path.rfind('/');
+        std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : E.path.substr(0, slash);
+        if (::chdir(folder.c_str()) != 0) {
+            // Stays where it is: the files are looked for there instead.
+        }
+    }
+    ~InFolderOfFile() {
+        if (back >= 0) {
+            if (::fchdir(back) != 0) {
+                // Nothing better to do: the editor's paths are absolute.
+            }
+            ::close(back);
+        }
+    }
+};
+
+void report(const runner::RunOutcome& outcome) {
+    char text[80];
+    switch (outcome.end) {
+        case runner::RunEnd::normal:
+        case runner::RunEnd::halted:
+            std::snprintf(text, sizeof text, "ended, exit code %d", outcome.exit_code);
+            break;
+        case runner::RunEnd::run_time_error:
+            std::snprintf(text, sizeof text, "run-time error %03d at line %d", outcome.exit_code,
+                          outcome.line);
+            if (outcome.line > 0) editor_show_cursor_line(outcome.line, 1);
+            break;
+        case runner::RunEnd::break_key:
+            std::snprintf(text, sizeof text, "stopped by Ctrl-C");
+            break;
+    }
+    E.message = text;
+    E.message += " (F4 shows its screen)";
+}
+
+void prepare(const runner::Program& program) {
+    if (program.uses_printer && !R.printer_opened) {
+        open_printer();
+        R.printer_opened = true;
+    }
+}
+
+// The run has ended: back to editing, its last screen kept.
+void finish_stepping() {
+    R.last_screen = R.stepper->screen();
+    R.has_screen = true;
+    runner::RunOutcome outcome = R.stepper->outcome();
+    R.stepper.reset();
+    E.mode = Mode::editing;
+    R.focus = false;
+    report(outcome);
+}
+
+void after_step(bool stopped) {
+    if (!stopped) {
+        finish_stepping();
+        return;
+    }
+    E.mode = Mode::stopped;
+    editor_show_cursor_line(R.stepper->line(), 1);
+    E.message = "stopped at line " + std::to_string(R.stepper->line()) + ", step " +
+                std::to_string(R.stepper->steps());
+}
+
+void step(runner::StepKind kind) {
+    InFolderOfFile folder;
+    after_step(R.stepper->step(kind, E.breakpoints));
+}
+
+// F4: the program's screen until a key is pressed.
+void show_screen(const runner::ConsoleState& s) {
+    restore_console(s);
+    editor_read_key();
+    set_window(1, 1, screen_width, screen_height);
+}
+
+// --- The variables window -------------------------------------------------------------------
+
+struct PanelRow {
+    runner::VariableView view;
+    int indent;
+    bool opens;   // an array or a record
+    bool changed;
+};
+
+bool is_aggregate(int type) {
+    const runner::ValueType& t = R.stepper->program().value_types[size_t(type)];
+    return t.kind == runner::ValueKind::array || t.kind == runner::ValueKind::record;
+}
+
+void add_rows(std::vector<PanelRow>& rows, const runner::VariableView& v, int indent, bool changed) {
+    bool opens = is_aggregate(v.type);
+    rows.push_back({v, indent, opens, changed});
+    if (opens && R.opened.count({v.type, v.address})) {
+        for (const runner::VariableView& m : R.stepper->members(v.type, v.address))
+            add_rows(rows, m, indent + 2, false);
+    }
+}
+
+std::vector<PanelRow> panel_rows() {
+    std::vector<PanelRow> rows;
+    for (const runner::VariableView& v : R.stepper->variables())
+        add_rows(rows, v, 0, R.stepper->changed_by_last_step(v));
+    return rows;
+}
+
+constexpr int panel_rows_shown = status_row - panel_top_row - 1;
+constexpr int variables_width = 52;
+
 }  // namespace
 
-void run_check_and_start(bool) {
+void run_compose_panel() {
+    if (!R.stepper) return;
+    fill_row(panel_top_row, colour::panel_title);
+    std::string rule(screen_width, char(196));
+    put_text(1, panel_top_row, rule, colour::panel_title);
+    put_text(3, panel_top_row, " Variables " + std::string(R.focus ? "(Up/Down, Enter opens, Tab back) " : "(Tab) "),
+             colour::panel_title, -1);
+    put_text(variables_width + 3, panel_top_row, " Calls ", colour::panel_title, 7);
+    for (int row = panel_top_row + 1; row < status_row; ++row) fill_row(row, colour::panel);
+
+    std::vector<PanelRow> rows = panel_rows();
+    if (R.selected >= int(rows.size())) R.selected = std::max(0, int(rows.size()) - 1);
+    if (R.selected < R.first_shown) R.first_shown = R.selected;
+    if (R.selected >= R.first_shown + panel_rows_shown) R.first_shown = R.selected - panel_rows_shown + 1;
+    for (int i = 0; i < panel_rows_shown; ++i) {
+        size_t k = size_t(R.first_shown + i);
+        if (k >= rows.size()) break;
+        const PanelRow& r = rows[k];
+        uint8_t attribute = r.changed ? colour::changed : colour::panel;
+        if (R.focus && int(k) == R.selected) attribute = colour::selected;
+        std::string line = std::string(r.changed ? "*" : " ") + std::string(size_t(r.indent), ' ') +
+                           (r.opens ? (R.opened.count({r.view.type, r.view.address}) ? "-" : "+") : " ") +
+                           r.view.name + " = " + r.view.value;
+        put_text(1, panel_top_row + 1 + i, line, attribute, variables_width);
+    }
+    // The chain of calls, the innermost first.
+    int row = panel_top_row + 1;
+    for (const runner::CallView& c : R.stepper->calls()) {
+        if (row >= status_row) break;
+        put_text(variables_width + 2, row, " " + c.procedure + " (line " + std::to_string(c.line) + ")",
+                 colour::panel, screen_width - variables_width - 1);
+        ++row;
+    }
+    put_text(variables_width + 1, panel_top_row + 1, std::string(1, char(179)), colour::panel_title, 1);
+    for (int r2 = panel_top_row + 1; r2 < status_row; ++r2)
+        put_text(variables_width + 1, r2, std::string(1, char(179)), colour::panel_title, 1);
+}
+
+int run_current_line() {
+    return R.stepper && E.mode == Mode::stopped ? R.stepper->line() : 0;
+}
+
+void run_check_and_start(bool stepping) {
     runner::CheckResult result;
     if (!check(result)) return;
-    E.message = "no errors";
+    prepare(result.program);
+    if (!stepping && E.breakpoints.empty()) {
+        // A plain run: the machine as 'tutorial-disk run' runs it, on a fresh screen.
+        runner::ConsoleState fresh;
+        blank_console(fresh);
+        restore_console(fresh);
+        runner::RunOutcome outcome;
+        {
+            InFolderOfFile folder;
+            outcome = runner::run_listing(result.program);
+        }
+        save_console(R.last_screen);
+        R.has_screen = true;
+        set_window(1, 1, screen_width, screen_height);
+        report(outcome);
+        return;
+    }
+    R.stepper = std::make_unique<runner::Stepper>(std::move(result.program), text_joined(E.text));
+    R.opened.clear();
+    R.selected = R.first_shown = 0;
+    InFolderOfFile folder;
+    after_step(R.stepper->start(stepping ? runner::StepKind::into : runner::StepKind::run,
+                                E.breakpoints));
 }
 
 void run_next_error(int direction) {
@@ -52,10 +255,93 @@ void run_next_error(int direction) {
     show_error(size_t(((E.error_index + direction) % n + n) % n));
 }
 
-void run_stopped_key(int) {}
-void run_show_last_screen() {}
-void run_compose_panel() {}
-int run_current_line() {
-    return 0;
+void run_show_last_screen() {
+    if (R.stepper) {
+        show_screen(R.stepper->screen());
+        return;
+    }
+    if (!R.has_screen) {
+        E.message = "no program has run yet (F5 runs it)";
+        return;
+    }
+    show_screen(R.last_screen);
 }
-void run_end() {}
+
+void run_end() {
+    if (!R.stepper) return;
+    R.stepper->end();
+    finish_stepping();
+    E.message = "the run is ended";
+}
+
+void run_stopped_key(int key) {
+    using runner::StepKind;
+    if (R.focus) {
+        std::vector<PanelRow> rows = panel_rows();
+        switch (key) {
+            case extended + scan_code::up:
+                if (R.selected > 0) --R.selected;
+                return;
+            case extended + scan_code::down:
+                if (R.selected + 1 < int(rows.size())) ++R.selected;
+                return;
+            case key_code::enter:
+                if (R.selected < int(rows.size()) && rows[size_t(R.selected)].opens) {
+                    std::pair<int, uint32_t> k{rows[size_t(R.selected)].view.type, rows[size_t(R.selected)].view.address};
+                    if (!R.opened.erase(k)) R.opened.insert(k);
+                }
+                return;
+            case key_code::tab:
+            case key_code::esc:
+                R.focus = false;
+                return;
+            default:
+                break;
+        }
+    }
+    switch (key) {
+        case extended + scan_code::f10:
+        case 'n':
+        case 'N':
+            step(StepKind::over);
+            return;
+        case extended + scan_code::f11:
+        case 's':
+        case 'S':
+            step(StepKind::into);
+            return;
+        case extended + scan_code::shift_f11:
+        case 'o':
+        case 'O':
+            step(StepKind::out);
+            return;
+        case extended + scan_code::f1 + 4:
+        case 'c':
+        case 'C':
+            step(StepKind::run);
+            return;
+        case extended + scan_code::shift_f1 + 9:
+        case 'b':
+        case 'B':
+            if (!R.stepper->back()) {
+                E.message = "this is the first step";
+                return;
+            }
+            after_step(true);
+            if (R.stepper->passed_file_write())
+                E.message += "; files and the printer keep what it wrote";
+            return;
+        case extended + scan_code::f1 + 3:
+            run_show_last_screen();
+            return;
+        case key_code::esc:
+            run_end();
+            return;
+        case key_code::tab:
+            R.focus = true;
+            return;
+        default:
+            break;
+    }
+    if (!editor_take_key_while_stopped(key)) E.message = "stopped: F10, F11, F5, b, Esc (F1 lists them)";
+}

@@ -316,6 +316,9 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
 // switch is the machine's, and a failed text operation ends the run here, at its end, as the
 // platform would end a native program.
 void run_builtin(Machine& m, Builtin b, const int32_t*& operands) {
+    if (m.file && (m.file->kind == FileKind::disk || m.file->kind == FileKind::printer) &&
+        b >= Builtin::write_int && b <= Builtin::write_line)
+        ++m.file_writes;
     call_builtin(m, b, operands);
     if (m.io_checking && b >= Builtin::write_int && b <= Builtin::close_file) {
         int code = last_io_result();

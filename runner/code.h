@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "real.h"
+#include "variables.h"
 
 namespace runner {
 
@@ -177,6 +178,9 @@ struct Program {
     // main program's temporaries (its frame is the globals).
     std::vector<uint8_t> globals;
     int32_t main_entry = 0;
+    // The variables and their types, for a view of a stopped program (variables.h).
+    std::vector<VariableInfo> variables;
+    std::vector<ValueType> value_types;
     bool uses_screen = false;  // any screen or keyboard service: else standard console
     bool uses_printer = false;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "code.h"
+#include "step_control.h"
 #include "text.h"
 #include "vm.h"
 
@@ -91,6 +92,8 @@ struct Machine {
     int break_countdown = break_interval;
     bool io_checking = true;  // the program's switch; the platform's is off while it runs
     bool finished = false;    // the program's last 'end' was reached
+    StepControl* step = nullptr;  // a stepped run: where to hand back (step_control.h)
+    uint64_t file_writes = 0;     // writes to files and the printer, which a step back keeps
 };
 
 // Makes the machine ready to run the program from its start (memory, stacks, registers).
@@ -100,6 +103,15 @@ void start_machine(Machine& m, const Program& program);
 // error and the break key leave it as RunStop (thrown by run_builtin or the platform's hooks);
 // the machine's registers are current then.
 void run_machine(Machine& m);
+
+// Runs the machine (from the program's start, or on from m.pc) with the platform's error and
+// break exits and halt turned into `outcome`; true when the run ended, false when a stepped run
+// stopped at a step (m.step->stopped).
+bool resume_machine(Machine& m, RunOutcome& outcome, bool from_start);
+
+// Puts back what a run leaves in the platform: its files closed, its tone off, the whole
+// screen as the window.
+void tidy_after_run(Machine& m);
 
 // Runs one built-in; `operands` points at its operands in the code and is moved past them.
 void run_builtin(Machine& m, Builtin b, const int32_t*& operands);

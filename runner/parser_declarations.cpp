@@ -22,6 +22,7 @@ void Parser::declare(const Token& where, const std::string& name, const Symbol& 
         return;
     }
     table[name] = sym;
+    if (sym.kind == SymKind::variable) keep_variable(out_.program, where, sym, body_proc_);
 }
 
 // An unknown name, reported once: from here on it is known, of no particular type.

@@ -153,6 +153,9 @@ struct Scope {
     int level;
 };
 
+// Notes a declared variable in the program, for a view of a stopped run (parser_variables.cpp).
+void keep_variable(Program& p, const Token& where, const Symbol& sym, int procedure);
+
 // A variable as an expression has reached it so far: its place is known at compile time
 // (direct: level and offset) or its address is on the stack.
 struct Ref {
@@ -327,6 +330,7 @@ class Parser {
     std::vector<Loop> loops_;
     const Symbol* printer_symbol_ = nullptr;
     int level_ = 0;
+    int body_proc_ = -1;  // the procedure whose declarations are being read, -1: the program's
     int64_t global_next_ = 0;
     int64_t frame_next_ = 0;
     const Type* t_error_ = nullptr;

@@ -155,6 +155,8 @@ void Parser::parse_procedure() {
     level_ = body_level;
     frame_next_ = 0;
     scopes_.push_back({{}, body_level});
+    int saved_proc = body_proc_;
+    body_proc_ = proc;
     if (!earlier) lay_out_frame(proc);
     frame_next_ = frame_used_[proc];
     for (size_t i = 0; i < info.params.size(); ++i) {
@@ -184,6 +186,7 @@ void Parser::parse_procedure() {
     open_functions_.pop_back();
     out_.program.procedures[size_t(proc)].frame_size = int32_t(frame_next_);
     scopes_.pop_back();
+    body_proc_ = saved_proc;
     level_ = saved_level;
     frame_next_ = saved_frame;
     end_declaration();

@@ -104,10 +104,33 @@ void run_machine(Machine& m) {
         RUNNER_OPS(RUNNER_OP_LABEL)
 #undef RUNNER_OP_LABEL
     };
-#define NEXT() goto* labels[*pc]
+    // A stepped run looks at each operation before it runs (L_step); a plain run never does.
+    static void* const step_labels[] = {
+#define RUNNER_OP_STEP(name) &&L_step,
+        RUNNER_OPS(RUNNER_OP_STEP)
+#undef RUNNER_OP_STEP
+    };
+    void* const* const dispatch = m.step ? step_labels : labels;
+#define NEXT() goto* dispatch[*pc]
 
     NEXT();
 
+L_step : {
+    StepControl& st = *m.step;
+    int32_t line = program.lines[size_t(pc - code)];
+    if (line != 0 && (line != st.line || m.depth != st.depth)) {
+        st.line = line;
+        st.depth = m.depth;
+        ++st.steps;
+        if (st.steps >= st.stop_at || m.depth <= st.stop_depth ||
+            (size_t(line) < st.breakpoints.size() && st.breakpoints[size_t(line)])) {
+            SYNC();
+            st.stopped = true;
+            return;
+        }
+    }
+    goto* labels[*pc];
+}
 L_halt_program:
     SYNC();
     m.finished = true;
@@ -767,6 +790,8 @@ namespace {
     throw RunStop{RunEnd::break_key, 255};
 }
 
+}  // namespace
+
 // What a run leaves behind in the platform, put back for the next one.
 void tidy_after_run(Machine& m) {
     for (auto& f : m.files) {
@@ -787,32 +812,39 @@ void tidy_after_run(Machine& m) {
     }
 }
 
-}  // namespace
-
-RunOutcome run_listing(const Program& program) {
+// The platform's exits become the outcome while the machine runs; its checking is the
+// machine's own then (builtins.cpp).
+bool resume_machine(Machine& m, RunOutcome& outcome, bool from_start) {
     ErrorHook previous_error_hook = set_error_hook(stop_for_error);
     BreakHook previous_break_hook = set_break_hook(stop_for_break);
-    Machine m;
-    m.program = &program;
-    RunOutcome outcome{RunEnd::normal};
     bool checking = io_checking();
-    set_io_checking(false);  // the machine's own (builtins.cpp)
+    set_io_checking(false);
+    bool ended = true;
     try {
-        start_machine(m, program);
+        if (from_start) start_machine(m, *m.program);
         run_machine(m);
+        ended = !(m.step && m.step->stopped && !m.finished);
     } catch (const RunStop& stop) {
         outcome.end = stop.end;
         outcome.exit_code = stop.code;
         if (stop.end == RunEnd::run_time_error) outcome.line = line_at(m);
     }
+    set_io_checking(checking);
+    set_error_hook(previous_error_hook);
+    set_break_hook(previous_break_hook);
+    return ended;
+}
+
+RunOutcome run_listing(const Program& program) {
+    Machine m;
+    m.program = &program;
+    RunOutcome outcome{RunEnd::normal};
+    resume_machine(m, outcome, true);
     try {
         tidy_after_run(m);
     } catch (const RunStop&) {
         // A break key pressed while the files close: the run has ended anyway.
     }
-    set_io_checking(checking);
-    set_error_hook(previous_error_hook);
-    set_break_hook(previous_break_hook);
     return outcome;
 }
 

@@ -10,7 +10,9 @@
 // attribute or sounds a tone never touches it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "screen_cell.h"
 
@@ -75,3 +77,16 @@ void check_break();
 // that work): the signal then returns instead of ending it. nullptr: none.
 using HangupHook = bool (*)();
 void set_hangup_hook(HangupHook hook);
+
+// The keys a program takes and the clock's seed, kept so that a run can be played again the
+// same way (the editor steps a program back and forward again). While a log is set, each key
+// read (read_key, line input), each answer of key_pressed and each seed_random_from_clock
+// is appended to it; the entries from `next` on are played back first, instead of the
+// keyboard and the clock, until the log ends or the program asks for something other than
+// the next entry holds (it went another way: the rest of the log is dropped).
+struct InputLog {
+    std::vector<uint64_t> entries;  // kind << 32 | value
+    size_t next = 0;                // the entry to play back next; entries.size(): recording
+    uint32_t idle_played = 0;       // key_pressed's "no" answers given of the entry at next
+};
+void set_input_log(InputLog* log);

@@ -2,6 +2,8 @@
 // and the break exit they share. Not for programs.
 #pragma once
 
+#include <cstdint>
+
 enum class ConsoleMode { screen, standard };
 ConsoleMode console_mode();
 void set_console_mode(ConsoleMode mode);
@@ -12,3 +14,8 @@ void set_console_mode(ConsoleMode mode);
 
 // The console's start-up, done on first use: the console memory, the window, the attribute.
 void screen_ready();
+
+// The input log's clock seed (screen.h's InputLog): true with the seed when one is played
+// back; a seed taken from the clock is recorded.
+bool input_log_play_seed(uint32_t& seed);
+void input_log_record_seed(uint32_t seed);

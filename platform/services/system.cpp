@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "console.h"
 #include "host/launch.h"
 #include "text.h"
 #include "text_file.h"
@@ -30,6 +31,7 @@ uint16_t random_below(uint16_t n) {
 // The clock as the machine's timer gives it: hour and minute in the low word, second and
 // hundredths in the high word.
 void seed_random_from_clock() {
+    if (input_log_play_seed(seed)) return;
     timeval tv{};
     gettimeofday(&tv, nullptr);
     time_t now = tv.tv_sec;
@@ -38,6 +40,7 @@ void seed_random_from_clock() {
     uint32_t hundredths = uint32_t(tv.tv_usec / 10000);
     seed = uint32_t(local.tm_hour) * 256u + uint32_t(local.tm_min) +
            65536u * (uint32_t(local.tm_sec) * 256u + hundredths);
+    input_log_record_seed(seed);
 }
 
 uint32_t random_seed() {

@@ -171,7 +171,10 @@ TEST(Editor, HangupSavesTheChangesBeside) {
         EXPECT_EQ(e2e::read_file(dir / "P.PAS"), "begin\r\nend.\r\n");
         if (changed) {
             EXPECT_EQ(e2e::read_file(dir / "P.PAS.save"), "xbegin\r\nend.\r\n");
-            EXPECT_NE(ed.s.output().find("the changes are saved in P.PAS.save"), std::string::npos);
+            std::string said = ed.s.output();
+            size_t at = said.find("hang-up: the changes are saved in /");
+            ASSERT_NE(at, std::string::npos) << said;
+            EXPECT_NE(said.find("/P.PAS.save", at), std::string::npos) << said;
         } else {
             EXPECT_FALSE(fs::exists(dir / "P.PAS.save"));
         }

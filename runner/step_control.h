@@ -1,0 +1,23 @@
+// Where a stepped run stops: what the dispatch loop looks at before each operation while a
+// Machine has a StepControl (machine.h). A step is a change of listing line or of call
+// depth; the loop counts them and hands back at the first one that meets a condition.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace runner {
+
+struct StepControl {
+    int32_t line = -1;  // the line and depth of the last operation run
+    int depth = -1;
+    uint64_t steps = 0;  // steps taken since the start
+    // Stop at the step numbered this, or at a step with the depth at most stop_depth, or
+    // on a line marked in breakpoints (indexed by line).
+    uint64_t stop_at = UINT64_MAX;
+    int stop_depth = -1;
+    std::vector<uint8_t> breakpoints;
+    bool stopped = false;  // the loop handed back at a step (else the program ended)
+};
+
+}  // namespace runner

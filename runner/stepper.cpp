@@ -1,0 +1,435 @@
+// The stepper: the machine run with a StepControl, a checkpoint kept at each stop, and the
+// view of the stopped program read from the machine's memory with the checker's notes
+// (variables.h).
+#include "stepper.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "machine.h"
+#include "text.h"
+
+namespace runner {
+
+void blank_console(ConsoleState& s) {
+    for (ScreenCell& c : s.cells) c = {' ', 0x07};
+    s.cursor_x = s.cursor_y = 1;
+    s.window[0] = s.window[1] = 1;
+    s.window[2] = screen_width;
+    s.window[3] = screen_height;
+    s.attribute = 0x07;
+}
+
+void save_console(ConsoleState& s) {
+    std::memcpy(s.cells, screen_buffer(), sizeof s.cells);
+    s.window[0] = window_left();
+    s.window[1] = window_top();
+    s.window[2] = window_right();
+    s.window[3] = window_bottom();
+    s.cursor_x = window_left() + cursor_column() - 1;
+    s.cursor_y = window_top() + cursor_row() - 1;
+    s.attribute = text_attribute;
+}
+
+void restore_console(const ConsoleState& s) {
+    std::memcpy(screen_buffer(), s.cells, sizeof s.cells);
+    set_window(1, 1, screen_width, screen_height);
+    move_cursor(s.cursor_x, s.cursor_y);
+    if (s.window[0] != 1 || s.window[1] != 1 || s.window[2] != screen_width ||
+        s.window[3] != screen_height) {
+        set_window(s.window[0], s.window[1], s.window[2], s.window[3]);
+        move_cursor(s.cursor_x - s.window[0] + 1, s.cursor_y - s.window[1] + 1);
+    }
+    text_attribute = s.attribute;
+}
+
+// Everything a stop needs to be put back exactly.
+struct Stepper::Checkpoint {
+    uint64_t steps;
+    int32_t line;
+    int depth;
+    std::vector<uint8_t> memory;  // [0, frame_end): the globals and the frames in use
+    std::vector<Slot> operands;
+    std::vector<Str> strings;
+    std::vector<CallRecord> calls;
+    int32_t display[max_procedure_levels + 1];
+    size_t pc;
+    int32_t fp, frame_end;
+    int break_countdown;
+    bool io_checking;
+    TextFile* file;
+    uint64_t file_writes;
+    uint32_t random_seed;
+    size_t input_next;
+    uint32_t idle_played;
+    ConsoleState screen;
+    std::vector<VariableView> view;  // the variables as they were, for the changed marks
+};
+
+struct Stepper::State {
+    Machine m;
+    StepControl control;
+    InputLog input;
+    std::vector<Checkpoint> stops;  // the first stop onwards; the last is this one
+};
+
+Stepper::Stepper(Program program, std::string source)
+    : program_(std::move(program)), source_(std::move(source)), s_(std::make_unique<State>()) {
+    size_t start = 0;
+    while (start <= source_.size()) {
+        size_t nl = source_.find('\n', start);
+        if (nl == std::string::npos) nl = source_.size();
+        source_lines_.push_back(source_.substr(start, nl - start));
+        start = nl + 1;
+    }
+    blank_console(screen_);
+}
+
+Stepper::~Stepper() {
+    if (stopped_) end();
+}
+
+bool Stepper::start(StepKind kind, const std::set<int>& breakpoints) {
+    s_->m.program = &program_;
+    s_->m.step = &s_->control;
+    s_->control = StepControl{};
+    s_->input = InputLog{};
+    s_->stops.clear();
+    if (kind == StepKind::run) return run(true, kind, breakpoints);
+    return run(true, StepKind::into, breakpoints);
+}
+
+bool Stepper::step(StepKind kind, const std::set<int>& breakpoints) {
+    if (!stopped_) return false;
+    return run(false, kind, breakpoints);
+}
+
+bool Stepper::run(bool from_start, StepKind kind, const std::set<int>& breakpoints) {
+    Machine& m = s_->m;
+    StepControl& c = s_->control;
+    c.stopped = false;
+    c.stop_at = UINT64_MAX;
+    c.stop_depth = -1;
+    switch (kind) {
+        case StepKind::into:
+            c.stop_at = c.steps + 1;
+            break;
+        case StepKind::over:
+            c.stop_depth = m.depth;
+            break;
+        case StepKind::out:
+            c.stop_depth = m.depth - 1;
+            break;
+        case StepKind::run:
+            break;
+    }
+    c.breakpoints.assign(source_lines_.size() + 2, 0);
+    for (int line : breakpoints)
+        if (line > 0 && size_t(line) < c.breakpoints.size()) c.breakpoints[size_t(line)] = 1;
+
+    restore_console(screen_);
+    set_input_log(&s_->input);
+    bool ended = resume_machine(m, outcome_, from_start);
+    set_input_log(nullptr);
+    if (ended) {
+        try {
+            tidy_after_run(m);
+        } catch (const RunStop&) {
+        }
+    }
+    save_console(screen_);
+    stopped_ = !ended;
+    passed_file_write_ = false;
+    if (stopped_) keep_checkpoint();
+    return stopped_;
+}
+
+void Stepper::end() {
+    if (!stopped_) return;
+    try {
+        tidy_after_run(s_->m);
+    } catch (const RunStop&) {
+    }
+    stopped_ = false;
+    outcome_ = RunOutcome{RunEnd::break_key, 255, 0};
+}
+
+void Stepper::keep_checkpoint() {
+    const Machine& m = s_->m;
+    Checkpoint c;
+    c.steps = s_->control.steps;
+    c.line = s_->control.line;
+    c.depth = s_->control.depth;
+    c.memory.assign(m.memory.get(), m.memory.get() + m.frame_end);
+    c.operands.assign(m.operands.get(), m.sp);
+    c.strings.assign(m.strings.get(), m.ssp);
+    c.calls.assign(m.calls.get(), m.calls.get() + m.depth);
+    std::memcpy(c.display, m.display, sizeof c.display);
+    c.pc = size_t(m.pc - program_.code.data());
+    c.fp = m.fp;
+    c.frame_end = m.frame_end;
+    c.break_countdown = m.break_countdown;
+    c.io_checking = m.io_checking;
+    c.file = m.file;
+    c.file_writes = m.file_writes;
+    c.random_seed = random_seed();
+    c.input_next = s_->input.next;
+    c.idle_played = s_->input.idle_played;
+    c.screen = screen_;
+    s_->stops.push_back(std::move(c));
+    s_->stops.back().view = variables();
+}
+
+void Stepper::put_back(const Checkpoint& c) {
+    Machine& m = s_->m;
+    std::memcpy(m.memory.get(), c.memory.data(), c.memory.size());
+    std::copy(c.operands.begin(), c.operands.end(), m.operands.get());
+    m.sp = m.operands.get() + c.operands.size();
+    std::copy(c.strings.begin(), c.strings.end(), m.strings.get());
+    m.ssp = m.strings.get() + c.strings.size();
+    std::copy(c.calls.begin(), c.calls.end(), m.calls.get());
+    m.depth = int(c.calls.size());
+    std::memcpy(m.display, c.display, sizeof c.display);
+    m.pc = program_.code.data() + c.pc;
+    m.fp = c.fp;
+    m.frame_end = c.frame_end;
+    m.break_countdown = c.break_countdown;
+    m.io_checking = c.io_checking;
+    m.file = c.file;
+    set_random_seed(c.random_seed);
+    s_->input.next = c.input_next;
+    s_->input.idle_played = c.idle_played;
+    s_->control.steps = c.steps;
+    s_->control.line = c.line;
+    s_->control.depth = c.depth;
+    screen_ = c.screen;
+}
+
+bool Stepper::back() {
+    auto& stops = s_->stops;
+    if (!stopped_ || stops.size() < 2) return false;
+    uint64_t writes_then = stops.back().file_writes;
+    stops.pop_back();
+    put_back(stops.back());
+    // The writes stay where they went; the count goes on from here, so that the next step
+    // back over them says so again.
+    passed_file_write_ = writes_then > stops.back().file_writes;
+    s_->m.file_writes = stops.back().file_writes;
+    return true;
+}
+
+int Stepper::line() const {
+    return stopped_ ? line_at(s_->m) : 0;
+}
+
+uint64_t Stepper::steps() const {
+    return s_->control.steps;
+}
+
+// --- The view --------------------------------------------------------------------------------
+
+namespace {
+
+int16_t word_at(const uint8_t* p) {
+    int16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+std::string quoted(const char* text, size_t n) {
+    std::string out = "'";
+    for (size_t i = 0; i < n; ++i) {
+        out += text[i];
+        if (text[i] == '\'') out += '\'';
+    }
+    return out + "'";
+}
+
+constexpr size_t shown_most = 60;  // characters of one value in the window
+
+}  // namespace
+
+std::string Stepper::format(int type, uint32_t address) const {
+    const ValueType& t = program_.value_types[size_t(type)];
+    const Machine& m = s_->m;
+    if (address + uint32_t(t.size) > m.memory_size) return "?";
+    const uint8_t* p = m.memory.get() + address;
+    switch (t.kind) {
+        case ValueKind::integer:
+            return std::to_string(word_at(p));
+        case ValueKind::real: {
+            Real r;
+            std::memcpy(static_cast<void*>(&r), p, sizeof r);
+            std::string text = real_scientific_text(r, 17);
+            return text.substr(text.find_first_not_of(' '));
+        }
+        case ValueKind::character: {
+            char ch = char(*p);
+            return quoted(&ch, 1);
+        }
+        case ValueKind::boolean:
+            return *p ? "TRUE" : "FALSE";
+        case ValueKind::enumeration:
+            return *p < t.names.size() ? t.names[*p] : std::to_string(*p);
+        case ValueKind::string: {
+            size_t n = std::min<size_t>(p[0], size_t(t.max_length));
+            return quoted(reinterpret_cast<const char*>(p + 1), n);
+        }
+        case ValueKind::array: {
+            std::string out = "[";
+            const ValueType& e = program_.value_types[size_t(t.element)];
+            for (int i = t.lo; i <= t.hi && out.size() < shown_most; ++i) {
+                if (i > t.lo) out += ", ";
+                out += format(t.element, address + uint32_t((i - t.lo) * e.size));
+            }
+            if (out.size() >= shown_most) out += ", ...";
+            return out + "]";
+        }
+        case ValueKind::record: {
+            std::string out = "(";
+            for (size_t i = 0; i < t.fields.size() && out.size() < shown_most; ++i) {
+                if (i > 0) out += "; ";
+                out += t.fields[i].name + " = " + format(t.fields[i].type, address + uint32_t(t.fields[i].offset));
+            }
+            return out + ")";
+        }
+        case ValueKind::text:
+            return "(a text file)";
+        case ValueKind::other:
+            break;
+    }
+    return "?";
+}
+
+std::string Stepper::declared_name(int line, int column, int end_column) const {
+    if (line < 1 || size_t(line) > source_lines_.size()) return "?";
+    const std::string& l = source_lines_[size_t(line - 1)];
+    if (column < 1 || end_column <= column || size_t(end_column - 1) > l.size()) return "?";
+    return l.substr(size_t(column - 1), size_t(end_column - column));
+}
+
+std::vector<VariableView> Stepper::variables() const {
+    std::vector<VariableView> rows;
+    if (!stopped_) return rows;
+    const Machine& m = s_->m;
+    // The frame of each call in progress, innermost last: the callee's frame is where the next
+    // call saved it, or the current one.
+    struct Frame {
+        int proc;
+        int32_t fp;
+    };
+    std::vector<Frame> frames;
+    for (int i = 0; i < m.depth; ++i)
+        frames.push_back({m.calls[size_t(i)].proc, i + 1 < m.depth ? m.calls[size_t(i + 1)].fp : m.fp});
+    auto add_frame = [&](int proc, int32_t fp, int frame) {
+        for (const VariableInfo& v : program_.variables) {
+            if (v.procedure != proc) continue;
+            VariableView row;
+            row.name = declared_name(v.line, v.column, v.end_column);
+            row.type = v.type;
+            row.frame = frame;
+            uint32_t at = uint32_t(fp + v.offset);
+            if (v.by_ref) std::memcpy(&row.address, m.memory.get() + at, 4);
+            else row.address = at;
+            row.value = format(v.type, row.address);
+            rows.push_back(row);
+        }
+    };
+    if (!frames.empty()) {
+        // The current procedure, then each one around it (its level's innermost frame).
+        const Frame& current = frames.back();
+        add_frame(current.proc, current.fp, 0);
+        int level = program_.procedures[size_t(current.proc)].level;
+        int frame = 1;
+        for (int k = level - 1; k >= 1; --k) {
+            for (auto f = frames.rbegin(); f != frames.rend(); ++f) {
+                if (program_.procedures[size_t(f->proc)].level == k && f->fp == m.display[k]) {
+                    add_frame(f->proc, f->fp, frame++);
+                    break;
+                }
+            }
+        }
+    }
+    add_frame(-1, 0, -1);
+    return rows;
+}
+
+std::vector<VariableView> Stepper::members(int type, uint32_t address) const {
+    std::vector<VariableView> rows;
+    const ValueType& t = program_.value_types[size_t(type)];
+    if (t.kind == ValueKind::array) {
+        const ValueType& e = program_.value_types[size_t(t.element)];
+        const ValueType* index = t.index_type >= 0 ? &program_.value_types[size_t(t.index_type)] : nullptr;
+        for (int i = t.lo; i <= t.hi; ++i) {
+            VariableView row;
+            if (index && index->kind == ValueKind::enumeration && size_t(i) < index->names.size())
+                row.name = "[" + index->names[size_t(i)] + "]";
+            else if (index && index->kind == ValueKind::character)
+                row.name = "['" + std::string(1, char(i)) + "']";
+            else if (index && index->kind == ValueKind::boolean)
+                row.name = i ? "[TRUE]" : "[FALSE]";
+            else
+                row.name = "[" + std::to_string(i) + "]";
+            row.type = t.element;
+            row.address = address + uint32_t((i - t.lo) * e.size);
+            row.value = format(row.type, row.address);
+            rows.push_back(row);
+        }
+    } else if (t.kind == ValueKind::record) {
+        for (const ValueField& f : t.fields) {
+            VariableView row;
+            row.name = "." + f.name;
+            row.type = f.type;
+            row.address = address + uint32_t(f.offset);
+            row.value = format(row.type, row.address);
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+std::vector<CallView> Stepper::calls() const {
+    std::vector<CallView> chain;
+    if (!stopped_) return chain;
+    const Machine& m = s_->m;
+    chain.push_back({"", line_at(m)});
+    for (int i = m.depth - 1; i >= 0; --i) {
+        const CallRecord& c = m.calls[size_t(i)];
+        const Procedure& p = program_.procedures[size_t(c.proc)];
+        chain.back().procedure = p.name;
+        size_t at = size_t(c.return_pc - program_.code.data()) - 2;
+        chain.push_back({"", at < program_.lines.size() ? program_.lines[at] : 0});
+    }
+    chain.back().procedure = "program";
+    // The names as the listing spells them where they are declared.
+    for (CallView& call : chain) {
+        if (call.procedure == "program") continue;
+        std::string lower = call.procedure;
+        for (const std::string& l : source_lines_) {
+            std::string folded = l;
+            for (char& ch : folded) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            size_t at = folded.find(lower);
+            bool whole = at != std::string::npos &&
+                         (at == 0 || !std::isalnum(static_cast<unsigned char>(folded[at - 1]))) &&
+                         (at + lower.size() >= folded.size() ||
+                          !std::isalnum(static_cast<unsigned char>(folded[at + lower.size()])));
+            if (whole) {
+                call.procedure = l.substr(at, lower.size());
+                break;
+            }
+        }
+    }
+    return chain;
+}
+
+bool Stepper::changed_by_last_step(const VariableView& v) const {
+    const auto& stops = s_->stops;
+    if (stops.size() < 2) return false;
+    for (const VariableView& before : stops[stops.size() - 2].view)
+        if (before.name == v.name && before.frame == v.frame && before.address == v.address)
+            return before.value != v.value;
+    return false;
+}
+
+}  // namespace runner

@@ -1,0 +1,117 @@
+// Stepping a checked program: run until a stop condition (the next step, the next line at the
+// same or a shallower call depth, a breakpoint, the end) and hand back; a view of the stopped
+// program (its variables by frame, in the language's own forms, and the chain of calls); and
+// step back.
+//
+// Step back: the stepper keeps a checkpoint at every stop (the machine's memory in use, its
+// stacks and registers, the program's screen, the random generator, the place in the input
+// log). A step back puts the previous one back; running on from there plays the keys, lines
+// and clock seeds recorded in the input log (screen.h) before asking the keyboard again, so the
+// program goes the same way. Files and the printer are not taken back: a step back over a write
+// to them says so (passed_file_write).
+//
+// Lines are the listing's (1-based); screen places 1-based; cells 0-based, 80 to a row.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "code.h"
+#include "screen.h"
+#include "vm.h"
+
+namespace runner {
+
+// The console as a program sees it: cells, cursor, window and attribute.
+struct ConsoleState {
+    ScreenCell cells[screen_width * screen_height];
+    int cursor_x = 1, cursor_y = 1;  // absolute, 1-based
+    int window[4] = {1, 1, screen_width, screen_height};
+    uint8_t attribute = 0x07;
+};
+// A program's first screen, as a program started from a shell finds it: blank, light grey on
+// black, the cursor at the upper left.
+void blank_console(ConsoleState& s);
+void save_console(ConsoleState& s);
+void restore_console(const ConsoleState& s);
+
+enum class StepKind {
+    into,  // to the next step, into a call
+    over,  // to the next line at this call depth or a shallower one
+    out,   // to the next line in the caller
+    run,   // to a breakpoint or the end
+};
+
+// One row of the variables window.
+struct VariableView {
+    std::string name;   // as declared in the listing
+    std::string value;  // in the language's own form; an array or a record as [...] or (...)
+    int type = 0;       // into program().value_types
+    uint32_t address = 0;
+    int frame = 0;      // 0 the current procedure, 1 the one around it, ...; -1 the globals
+};
+
+struct CallView {
+    std::string procedure;  // "program" for the main program
+    int line;               // the line running in it (for a caller: the call's line)
+};
+
+class Stepper {
+  public:
+    // `source` is the listing the program was checked from (for the names as declared).
+    Stepper(Program program, std::string source);
+    ~Stepper();
+    Stepper(const Stepper&) = delete;
+    Stepper& operator=(const Stepper&) = delete;
+
+    // Starts the program on `screen` and stops at its first step (or runs to a breakpoint,
+    // for kind run). True while stopped; false when it ended (outcome()).
+    bool start(StepKind kind, const std::set<int>& breakpoints);
+    // Runs on from the stop. The program's screen is in the console while it runs.
+    bool step(StepKind kind, const std::set<int>& breakpoints);
+    // The stop before this one, as it was. False at the first stop.
+    bool back();
+    // Ends a stopped program (its files closed, as at an end).
+    void end();
+
+    bool stopped() const { return stopped_; }
+    const RunOutcome& outcome() const { return outcome_; }
+    int line() const;      // the line about to run
+    uint64_t steps() const;  // steps taken to this stop
+    bool passed_file_write() const { return passed_file_write_; }  // by the last back()
+
+    const Program& program() const { return program_; }
+    std::vector<VariableView> variables() const;
+    // The elements of an array or the fields of a record at `address`, as rows one frame
+    // deeper into the window.
+    std::vector<VariableView> members(int type, uint32_t address) const;
+    std::vector<CallView> calls() const;
+    // Values of the variables at the stop before, by row (name and frame), to mark what the
+    // last step changed; empty at the first stop.
+    bool changed_by_last_step(const VariableView& v) const;
+    // The program's screen as it is at this stop.
+    const ConsoleState& screen() const { return screen_; }
+
+  private:
+    struct Checkpoint;
+    bool run(bool from_start, StepKind kind, const std::set<int>& breakpoints);
+    void keep_checkpoint();
+    void put_back(const Checkpoint& c);
+    std::string format(int type, uint32_t address) const;
+    std::string declared_name(int line, int column, int end_column) const;
+
+    Program program_;
+    std::string source_;
+    std::vector<std::string> source_lines_;
+    struct State;
+    std::unique_ptr<State> s_;
+    ConsoleState screen_;
+    RunOutcome outcome_{RunEnd::normal};
+    bool stopped_ = false;
+    bool passed_file_write_ = false;
+};
+
+}  // namespace runner
