@@ -60,6 +60,7 @@ void Parser::parse_program() {
         panic_ = false;
     }
     if (at(Tok::kw_begin)) parse_compound();
+    gen_.set_line(prev().line);  // the final 'end', where a stepped run stops last
     gen_.emit(op_halt_program);
     if (!at(Tok::dot)) {
         if (!at(Tok::end_of_text) || errors_.empty()) {

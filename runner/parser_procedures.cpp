@@ -181,6 +181,7 @@ void Parser::parse_procedure() {
         syntax_error("expected 'begin' (the body of '" + name + "'), found " + describe(cur()));
         skip_to_statement_end();
     }
+    gen_.set_line(prev().line);  // its 'end', where a stepped run stops before it returns
     gen_.emit(op_ret);
     loops_.swap(outer_loops);
     open_functions_.pop_back();

@@ -189,6 +189,7 @@ void Parser::parse_if() {
 }
 
 void Parser::parse_while() {
+    int line = cur().line;
     next();
     int32_t top = gen_.here();
     parse_condition("while");
@@ -199,6 +200,7 @@ void Parser::parse_while() {
     loops_.push_back({});
     loops_.back().continue_target = top;
     parse_statement();
+    gen_.set_line(line);  // the jump back is the loop's, not its last statement's (stepping)
     gen_.emit(op_jump_back, {top});
     gen_.patch_here(exit);
     end_loop();
@@ -301,6 +303,7 @@ void Parser::parse_for() {
     again = find(name);
     if (again) again->writable = was_writable;
     for (int32_t hole : loops_.back().continues) gen_.patch_here(hole);
+    gen_.set_line(vw.line);  // the step is the loop's, not its last statement's (stepping)
     if (fast) {
         Op op = var.level == 0 ? (down ? op_for_down_g : op_for_up_g)
                                : (down ? op_for_down_l : op_for_up_l);

@@ -17,6 +17,7 @@ using e2e::Key;
 using e2e::SessionOptions;
 using e2e::TerminalSession;
 using namespace editor_steps;
+using e2e::TerminalSession;
 
 std::string exam_name(int number) {
     char name[16];
@@ -196,6 +197,218 @@ TEST(EditorRun, BreakAndRunTimeErrorBackToTheEditor) {
     ed.s.type("n");
     EXPECT_EQ(ed.s.wait_for_exit(), 0);
     expect_terminal_sane(ed.s);
+}
+
+}  // namespace
+
+namespace {
+
+// The variables window's row of a name ("name = value"), or "" when it is not shown.
+std::string variable_row(const TerminalSession& s, const std::string& name) {
+    for (int row = 16; row <= 23; ++row) {
+        std::string text = s.row_text(row).substr(0, 52);
+        size_t at = text.find(name + " = ");
+        if (at != std::string::npos && at <= 4) return text;
+    }
+    return "";
+}
+
+bool shows_value(Editor& ed, const std::string& name, const std::string& value) {
+    return ed.s.wait_until([&] {
+        std::string row = variable_row(ed.s, name);
+        return row.find(name + " = " + value + " ") != std::string::npos ||
+               (row.size() >= value.size() && row.find(name + " = " + value) != std::string::npos &&
+                row.find_last_not_of(' ') + 1 == row.find(name + " = " + value) + name.size() + 3 + value.size());
+    });
+}
+
+// The text of the line highlighted as the one about to run (white on green), "" when none.
+std::string highlighted_text(const TerminalSession& s) {
+    for (int row = 2; row <= 14; ++row) {
+        if (s.cell(1, row).background != 2) continue;
+        std::string text = s.row_text(row);
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+    return "";
+}
+
+// Stepping the counting loop: F10 starts it stopped on its first line, each step moves the
+// highlight and the count changes where the loop adds to it, marked; step back twice puts back
+// the earlier count and the earlier screen, and stepping on again gives the same.
+TEST(EditorStep, CountingLoopStepsAndStepsBack) {
+    Editor ed(listing_number_args(5));
+    ASSERT_TRUE(ed.ready());
+    ed.s.press(Key::f10);
+    ASSERT_TRUE(ed.status_has("stopped at line 14"));
+    EXPECT_EQ(highlighted_text(ed.s), "  clear_screen;");
+    EXPECT_TRUE(shows_value(ed, "count", "0"));
+    EXPECT_TRUE(shows_value(ed, "done", "FALSE"));
+    EXPECT_NE(ed.s.row_text(16).find("program (line 14)"), std::string::npos) << ed.s.screen_text();
+    // clear_screen, count := 0, done := false, the test, begin: then count := count + 1.
+    for (int line : {15, 16, 17, 19}) {
+        ed.s.press(Key::f10);
+        ASSERT_TRUE(ed.status_has("stopped at line " + std::to_string(line))) << ed.status();
+    }
+    ed.s.press(Key::f10);
+    ASSERT_TRUE(ed.status_has("stopped at line 20"));
+    EXPECT_TRUE(shows_value(ed, "count", "1"));
+    EXPECT_EQ(variable_row(ed.s, "count")[0], '*');  // changed by that step
+    EXPECT_EQ(variable_row(ed.s, "done")[0], ' ');
+    ed.s.type("n");  // writeln
+    ASSERT_TRUE(ed.status_has("stopped at line 21"));
+    ed.s.press(Key::f4);
+    ASSERT_TRUE(ed.s.wait_for_text_at(1, 1, "   The count is 1"));
+    ed.s.type(" ");
+    for (int line : {17, 19, 20}) {
+        ed.s.press(Key::f10);
+        ASSERT_TRUE(ed.status_has("stopped at line " + std::to_string(line))) << ed.status();
+    }
+    EXPECT_TRUE(shows_value(ed, "count", "2"));
+    ed.s.press(Key::f10);
+    ASSERT_TRUE(ed.status_has("stopped at line 21"));
+    ed.s.press(Key::f4);
+    ASSERT_TRUE(ed.s.wait_for_text_at(1, 2, "   The count is 2"));
+    ed.s.type(" ");
+
+    // Back twice: before count := count + 1 ran the second time.
+    ed.s.type("b");
+    ASSERT_TRUE(ed.status_has("stopped at line 20"));
+    ed.s.type(shift_f10);
+    ASSERT_TRUE(ed.status_has("stopped at line 19"));
+    EXPECT_TRUE(shows_value(ed, "count", "1"));
+    EXPECT_EQ(highlighted_text(ed.s), "    count := count + 1;");
+    ed.s.press(Key::f4);
+    ASSERT_TRUE(ed.s.wait_for_text_at(1, 1, "   The count is 1"));
+    EXPECT_EQ(ed.s.row_text(2).find_first_not_of(' '), std::string::npos);  // not yet written
+    ed.s.type(" ");
+    ed.s.type("nn");
+    ASSERT_TRUE(ed.status_has("stopped at line 21"));
+    EXPECT_TRUE(shows_value(ed, "count", "2"));
+
+    // Editing is off while stopped; Esc ends the run.
+    ed.s.type("x");
+    ASSERT_TRUE(ed.status_has("stop the run first (Esc)"));
+    ed.s.press(Key::escape);
+    ASSERT_TRUE(ed.status_has("the run is ended"));
+    ed.s.type("x");
+    ASSERT_TRUE(ed.s.wait_until([&] { return ed.title_changed(); }));
+    ed.s.type(ctrl('q'));
+    ed.s.type("n");
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+    expect_terminal_sane(ed.s);
+}
+
+// Into a procedure and out again, its parameters and locals above the globals, the chain of
+// calls; a breakpoint that F5 runs to; the keys n, s, o and c as F10, F11, Shift-F11 and F5.
+TEST(EditorStep, IntoOutAndABreakpoint) {
+    fs::path dir = e2e::make_temp_dir("editor-step");
+    e2e::write_file(dir / "P.PAS",
+                    "program p;\n"                    // 1
+                    "var total : integer;\n"          // 2
+                    "    word : string[10];\n"        // 3
+                    "procedure add(Amount : integer);\n"  // 4
+                    "var Twice : integer;\n"          // 5
+                    "begin\n"                         // 6
+                    "  Twice := Amount * 2;\n"        // 7
+                    "  total := total + Twice;\n"     // 8
+                    "end;\n"                          // 9
+                    "begin\n"                         // 10
+                    "  word := 'hi';\n"               // 11
+                    "  add(3);\n"                     // 12
+                    "  add(4);\n"                     // 13
+                    "  total := total + 1;\n"         // 14
+                    "  writeln(total);\n"             // 15
+                    "end.\n");                        // 16
+    Editor ed(file_args(dir, "P.PAS"));
+    ASSERT_TRUE(ed.ready());
+    ed.s.press(Key::f11);
+    ASSERT_TRUE(ed.status_has("stopped at line 11"));
+    ed.s.type("n");
+    ASSERT_TRUE(ed.status_has("stopped at line 12"));
+    EXPECT_TRUE(shows_value(ed, "word", "'hi'"));
+    ed.s.type("s");  // into add
+    ASSERT_TRUE(ed.status_has("stopped at line 7"));
+    EXPECT_NE(ed.s.row_text(16).find("add (line 7)"), std::string::npos) << ed.s.screen_text();
+    EXPECT_NE(ed.s.row_text(17).find("program (line 12)"), std::string::npos);
+    EXPECT_EQ(variable_row(ed.s, "Amount"), variable_row(ed.s, "Amount"));
+    EXPECT_TRUE(shows_value(ed, "Amount", "3"));
+    EXPECT_TRUE(shows_value(ed, "Twice", "0"));
+    EXPECT_NE(ed.s.row_text(16).find("Amount = 3"), std::string::npos);  // the procedure's first
+    ed.s.press(Key::f11);
+    ASSERT_TRUE(ed.status_has("stopped at line 8"));
+    EXPECT_TRUE(shows_value(ed, "Twice", "6"));
+    ed.s.type("o");  // out, to the line after the call
+    ASSERT_TRUE(ed.status_has("stopped at line 13"));
+    EXPECT_TRUE(shows_value(ed, "total", "6"));
+    EXPECT_EQ(variable_row(ed.s, "Twice"), "");
+
+    // A breakpoint on line 8 (F9 on the cursor's line), then F5 runs to it inside add(4).
+    ed.s.type(ctrl('g'));
+    ed.s.type_line("8");
+    ed.s.press(Key::f9);
+    ASSERT_TRUE(ed.status_has("breakpoint on line 8"));
+    EXPECT_EQ(ed.s.cell(1, 9).background, 4);  // marked in red
+    ed.s.press(Key::f5);
+    ASSERT_TRUE(ed.status_has("stopped at line 8"));
+    EXPECT_TRUE(shows_value(ed, "Amount", "4"));
+    ed.s.type("c");  // on to the end
+    ASSERT_TRUE(ed.status_has("ended, exit code 0"));
+    ed.s.press(Key::f4);
+    ASSERT_TRUE(ed.s.wait_for_text_at(1, 1, "15 "));
+    ed.s.type(" ");
+    // With the breakpoint, F5 from the editor stops there at once.
+    ed.s.press(Key::f5);
+    ASSERT_TRUE(ed.status_has("stopped at line 8"));
+    EXPECT_TRUE(shows_value(ed, "Twice", "6"));
+    ed.s.press(Key::escape);
+    ASSERT_TRUE(ed.status_has("the run is ended"));
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+// A program that waits for input while stepping shows its own screen to take the line; a step
+// back and forward again plays the same line back without asking, and the same random numbers.
+TEST(EditorStep, InputAndRandomNumbersReplayed) {
+    fs::path dir = e2e::make_temp_dir("editor-step");
+    e2e::write_file(dir / "P.PAS",
+                    "program p;\n"
+                    "var n, r : integer;\n"
+                    "begin\n"
+                    "  seed_random_from_clock;\n"
+                    "  write('Number: ');\n"
+                    "  readln(n);\n"
+                    "  r := random_below(1000);\n"
+                    "  n := n + 1;\n"
+                    "end.\n");
+    Editor ed(file_args(dir, "P.PAS"));
+    ASSERT_TRUE(ed.ready());
+    ed.s.press(Key::f10);
+    ASSERT_TRUE(ed.status_has("stopped at line 4"));
+    ed.s.type("nn");
+    ASSERT_TRUE(ed.status_has("stopped at line 6"));
+    ed.s.type("n");
+    ASSERT_TRUE(ed.s.wait_for_text_at(1, 1, "Number: "));
+    ASSERT_TRUE(ed.s.wait_for_input());
+    ed.s.type_line("41");
+    ASSERT_TRUE(ed.status_has("stopped at line 7"));
+    EXPECT_TRUE(shows_value(ed, "n", "41"));
+    ed.s.type("n");
+    ASSERT_TRUE(ed.status_has("stopped at line 8"));
+    std::string random_row = variable_row(ed.s, "r");
+    // Back to line 6 and on again: no question asked, the same number drawn.
+    ed.s.type("bb");
+    ASSERT_TRUE(ed.status_has("stopped at line 6"));
+    EXPECT_TRUE(shows_value(ed, "n", "0"));
+    ed.s.type("nn");
+    ASSERT_TRUE(ed.status_has("stopped at line 8"));
+    EXPECT_TRUE(shows_value(ed, "n", "41"));
+    EXPECT_EQ(variable_row(ed.s, "r"), random_row);
+    ed.s.press(Key::f4);
+    ASSERT_TRUE(ed.s.wait_for_text_at(1, 1, "Number: 41"));
+    ed.s.type(" ");
+    ed.s.press(Key::escape);
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
 }
 
 }  // namespace
