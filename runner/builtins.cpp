@@ -140,11 +140,13 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             f ? skip_line(*f) : skip_line();
             return;
         case Builtin::at_eof:
-            push_int(m, f ? at_end_of_file(*f) : at_end_of_file());
+        case Builtin::at_eoln: {
+            TextFile* of = *operands++ ? &file_at(m, uint32_t(pop_int(m))) : nullptr;
+            bool end = b == Builtin::at_eof ? (of ? at_end_of_file(*of) : at_end_of_file())
+                                            : (of ? at_end_of_line(*of) : at_end_of_line());
+            push_int(m, end);
             return;
-        case Builtin::at_eoln:
-            push_int(m, f ? at_end_of_line(*f) : at_end_of_line());
-            return;
+        }
         case Builtin::open_for_reading:
         case Builtin::open_for_writing: {
             std::string name(view(pop_str(m)));

@@ -99,8 +99,8 @@ enum class Builtin : int32_t {
     read_char,
     read_str,  // operand: max length; pushes a string
     read_line,
-    at_eof,
-    at_eoln,
+    at_eof,   // operand: 1, a text variable's address on the stack; 0, the console
+    at_eoln,  // the same
     open_for_reading,  // text address, name
     open_for_writing,
     close_file,

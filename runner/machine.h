@@ -59,6 +59,7 @@ struct CallRecord {
     int32_t frame_end;
     int32_t saved_display;
     int32_t proc;
+    TextFile* file;  // the caller's file for reads and writes, whatever the callee selects
 };
 
 // How a run ended (vm.h); thrown to leave the dispatch loop from a

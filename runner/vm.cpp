@@ -702,6 +702,7 @@ L_call : {
     c.frame_end = frame_end;
     c.saved_display = display[p.level];
     c.proc = pc[1];
+    c.file = m.file;
     display[p.level] = new_fp;
     fp = new_fp;
     frame_end = new_fp + p.frame_size;
@@ -736,6 +737,7 @@ L_ret : {
         }
     }
     display[p.level] = c.saved_display;
+    m.file = c.file;
     fp = c.fp;
     frame_end = c.frame_end;
     pc = c.return_pc;
