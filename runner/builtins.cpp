@@ -63,7 +63,7 @@ Real from_double(double d) {
 
 // trunc and round give integers: a value beyond 32 bits is an error, within it wraps to 16.
 int32_t to_integer(double d) {
-    if (!(d > -2147483648.0 && d < 2147483648.0)) error_exit(runner_error::invalid_argument);
+    if (!(d > -2147483648.0 && d < 2147483648.0)) error_exit(error_code::invalid_argument);
     return int16_t(uint16_t(uint32_t(int64_t(d))));
 }
 
@@ -221,7 +221,7 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             return;
         case Builtin::sqrt_r: {
             Real x = pop_real(m);
-            if (x.is_negative()) error_exit(runner_error::invalid_argument);
+            if (x.is_negative()) error_exit(error_code::invalid_argument);
             push_real(m, from_double(std::sqrt(x.to_double())));
             return;
         }
@@ -236,7 +236,7 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             return;
         case Builtin::ln_r: {
             Real x = pop_real(m);
-            if (x.is_negative() || x.is_zero()) error_exit(runner_error::invalid_argument);
+            if (x.is_negative() || x.is_zero()) error_exit(error_code::invalid_argument);
             push_real(m, from_double(std::log(x.to_double())));
             return;
         }

@@ -188,13 +188,6 @@ inline constexpr int max_procedure_levels = 30;
 inline constexpr int32_t printer_address = 0;
 inline constexpr int16_t printer_handle = 1;
 
-// Run-time errors of the runner's own (the platform's are in run_time_error.h).
-namespace runner_error {
-inline constexpr int range_check = 201;
-inline constexpr int stack_overflow = 202;
-inline constexpr int invalid_argument = 207;  // sqrt or ln of an invalid value
-}  // namespace runner_error
-
 const char* op_name(int32_t op);
 
 }  // namespace runner

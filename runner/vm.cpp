@@ -60,7 +60,7 @@ void start_machine(Machine& m, const Program& program) {
     m.program = &program;
     m.memory_size = program.globals.size() + size_t(frame_memory);
     m.memory.reset(static_cast<uint8_t*>(std::calloc(m.memory_size, 1)));
-    if (!m.memory) error_exit(runner_error::stack_overflow);
+    if (!m.memory) error_exit(error_code::stack_overflow);
     std::memcpy(m.memory.get(), program.globals.data(), program.globals.size());
     m.operands.reset(new Slot[operand_stack_size]);
     m.strings.reset(new Str[string_stack_size]);
@@ -288,7 +288,7 @@ L_index : {
     int32_t i = sp->i;
     if (i < pc[1] || i > pc[2]) {
         SYNC();
-        error_exit(runner_error::range_check);
+        error_exit(error_code::range_check);
     }
     sp[-1].i += (i - pc[1]) * pc[3];
     pc += 4;
@@ -301,7 +301,7 @@ L_index_str : {
     // later copy read or write past the variable).
     if (i < 1 || i > pc[1]) {
         SYNC();
-        error_exit(runner_error::range_check);
+        error_exit(error_code::range_check);
     }
     sp[-1].i += i;
     pc += 2;
@@ -578,7 +578,7 @@ L_length_s:
 L_range_check:
     if (sp[-1].i < pc[1] || sp[-1].i > pc[2]) {
         SYNC();
-        error_exit(runner_error::range_check);
+        error_exit(error_code::range_check);
     }
     pc += 3;
     NEXT();
@@ -659,7 +659,7 @@ L_call : {
     if (m.depth >= max_call_depth || sp > operand_limit || ssp > string_limit ||
         int64_t(new_fp) + p.frame_size > memory_size) {
         SYNC();
-        error_exit(runner_error::stack_overflow);
+        error_exit(error_code::stack_overflow);
     }
     std::memset(mem + new_fp, 0, size_t(p.frame_size));
     uint8_t* frame = mem + new_fp;
