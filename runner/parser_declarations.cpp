@@ -277,7 +277,7 @@ ConstValue Parser::parse_const_atom() {
     }
     if (at(Tok::real)) {
         Real r;
-        if (real_from_text(cur().text, r) != RealParse::ok) {
+        if (real_constant_from_text(cur().text, r) != RealParse::ok) {
             error("real constant out of range");
         }
         v.type = t_real_;

@@ -14,6 +14,7 @@
 #include "codegen.h"
 #include "lexer.h"
 #include "parser.h"
+#include "real_constant.h"
 
 namespace runner::checker {
 

@@ -190,6 +190,12 @@ std::vector<Scenario> make_scenarios() {
     s.push_back({"tune", "tune", {}});
     s.push_back({"sine", "sine", {line("30")}});
     s.push_back({"sine_negative_fraction", "sine", {line("-123.456 7")}});
+    // Angles where the factor's last place shows in the last digit written.
+    const std::pair<const char*, const char*> last_place[] = {
+        {"1000", "1000"}, {"1234_5", "1234.5"}, {"minus_2718", "-2718"}, {"9999", "9999"}};
+    for (const auto& [name, angle] : last_place) {
+        s.push_back({std::string("sine_last_place_") + name, "sine", {line(angle)}});
+    }
     s.push_back({"sine_not_a_number", "sine", {line("thirty")}});
     s.push_back({"sine_overflow", "sine", {line("1E38")}});
     s.push_back({"lnplus", "lnplus", {line("0.5")}});
