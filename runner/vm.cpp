@@ -5,6 +5,7 @@
 #include "vm.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <iterator>
 
@@ -45,6 +46,15 @@ inline int compare(const Str& a, const Str& b) {
     int c = std::memcmp(a.text, b.text, size_t(n));
     if (c != 0) return c;
     return int(a.length) - int(b.length);
+}
+
+// Every break_interval backward jumps and calls: the break key, and the run's step budget.
+void look_outside(Machine& m) {
+    check_break();
+    if (m.looks_left > 0 && --m.looks_left == 0) throw RunStop{RunEnd::step_limit, 0};
+    if (m.has_deadline && std::chrono::steady_clock::now() > m.deadline) {
+        throw RunStop{RunEnd::step_limit, 0};
+    }
 }
 
 }  // namespace
@@ -100,7 +110,7 @@ void run_machine(Machine& m) {
 #define RELOAD() (sp = m.sp, ssp = m.ssp)
 
     static void* const labels[] = {
-#define RUNNER_OP_LABEL(name) &&L_##name,
+#define RUNNER_OP_LABEL(name, operands) &&L_##name,
         RUNNER_OPS(RUNNER_OP_LABEL)
 #undef RUNNER_OP_LABEL
     };
@@ -589,7 +599,7 @@ L_jump_back:
     if (--break_countdown == 0) {
         break_countdown = break_interval;
         SYNC();
-        check_break();
+        look_outside(m);
     }
     pc = code + pc[1];
     NEXT();
@@ -639,7 +649,7 @@ L_case_range_l : {
         if (--break_countdown == 0) {         \
             break_countdown = break_interval; \
             SYNC();                           \
-            check_break();                    \
+            look_outside(m);                  \
         }                                     \
         pc = code + pc[3];                    \
         NEXT();                               \
@@ -653,7 +663,7 @@ L_call : {
     if (--break_countdown <= 0) {
         break_countdown = break_interval;
         SYNC();
-        check_break();
+        look_outside(m);
     }
     int32_t new_fp = frame_end;
     if (m.depth >= max_call_depth || sp > operand_limit || ssp > string_limit ||
@@ -791,7 +801,7 @@ void tidy_after_run(Machine& m) {
 
 }  // namespace
 
-RunOutcome run_listing(const Program& program) {
+RunOutcome run_listing(const Program& program, const RunLimits& limits) {
     ErrorHook previous_error_hook = set_error_hook(stop_for_error);
     BreakHook previous_break_hook = set_break_hook(stop_for_break);
     Machine m;
@@ -801,6 +811,13 @@ RunOutcome run_listing(const Program& program) {
     set_io_checking(false);  // the machine's own (builtins.cpp)
     try {
         start_machine(m, program);
+        if (limits.max_steps > 0) m.looks_left = limits.max_steps / break_interval + 1;
+        if (limits.max_seconds > 0) {
+            m.has_deadline = true;
+            m.deadline = std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(limits.max_seconds));
+        }
         run_machine(m);
     } catch (const RunStop& stop) {
         outcome.end = stop.end;
