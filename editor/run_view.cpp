@@ -93,6 +93,7 @@ void report(const runner::RunOutcome& outcome) {
             if (outcome.line > 0) editor_show_cursor_line(outcome.line, 1);
             break;
         case runner::RunEnd::break_key:
+        case runner::RunEnd::step_limit:  // the editor sets no limit
             std::snprintf(text, sizeof text, "stopped by Ctrl-C");
             break;
     }

@@ -63,7 +63,7 @@ Real from_double(double d) {
 
 // trunc and round give integers: a value beyond 32 bits is an error, within it wraps to 16.
 int32_t to_integer(double d) {
-    if (!(d > -2147483648.0 && d < 2147483648.0)) error_exit(runner_error::invalid_argument);
+    if (!(d > -2147483648.0 && d < 2147483648.0)) error_exit(error_code::invalid_argument);
     return int16_t(uint16_t(uint32_t(int64_t(d))));
 }
 
@@ -140,11 +140,13 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             f ? skip_line(*f) : skip_line();
             return;
         case Builtin::at_eof:
-            push_int(m, f ? at_end_of_file(*f) : at_end_of_file());
+        case Builtin::at_eoln: {
+            TextFile* of = *operands++ ? &file_at(m, uint32_t(pop_int(m))) : nullptr;
+            bool end = b == Builtin::at_eof ? (of ? at_end_of_file(*of) : at_end_of_file())
+                                            : (of ? at_end_of_line(*of) : at_end_of_line());
+            push_int(m, end);
             return;
-        case Builtin::at_eoln:
-            push_int(m, f ? at_end_of_line(*f) : at_end_of_line());
-            return;
+        }
         case Builtin::open_for_reading:
         case Builtin::open_for_writing: {
             std::string name(view(pop_str(m)));
@@ -219,7 +221,7 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             return;
         case Builtin::sqrt_r: {
             Real x = pop_real(m);
-            if (x.is_negative()) error_exit(runner_error::invalid_argument);
+            if (x.is_negative()) error_exit(error_code::invalid_argument);
             push_real(m, from_double(std::sqrt(x.to_double())));
             return;
         }
@@ -234,7 +236,7 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             return;
         case Builtin::ln_r: {
             Real x = pop_real(m);
-            if (x.is_negative() || x.is_zero()) error_exit(runner_error::invalid_argument);
+            if (x.is_negative() || x.is_zero()) error_exit(error_code::invalid_argument);
             push_real(m, from_double(std::log(x.to_double())));
             return;
         }

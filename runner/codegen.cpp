@@ -107,7 +107,7 @@ int32_t CodeGen::string_constant(std::string_view text) {
 
 const char* op_name(int32_t op) {
     static const char* const names[] = {
-#define RUNNER_OP_NAME(name) #name,
+#define RUNNER_OP_NAME(name, operands) #name,
         RUNNER_OPS(RUNNER_OP_NAME)
 #undef RUNNER_OP_NAME
     };

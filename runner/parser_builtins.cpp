@@ -160,17 +160,16 @@ const Type* Parser::read_form(const BuiltinEntry& e, const Token& w) {
     return nullptr;
 }
 
-// eof and eoln: of a file in parentheses, or of the console.
+// eof and eoln: of a file in parentheses, or of the console. They leave the file the reads
+// and writes use alone: an eof inside a write's item does not change where the write goes.
 const Type* Parser::file_test_form(const BuiltinEntry& e, const Token& w) {
-    if (accept(Tok::open_paren)) {
+    bool of_file = accept(Tok::open_paren);
+    if (of_file) {
         Token aw = cur();
         text_argument(aw, w);
-        gen_.emit_builtin(Builtin::select_file);
         expect(Tok::close_paren);
-    } else {
-        gen_.emit_builtin(Builtin::select_console);
     }
-    emit_own(e.emits);
+    gen_.emit_builtin(e.emits.builtin, {of_file ? 1 : 0});
     return result_type(e.result);
 }
 

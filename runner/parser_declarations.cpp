@@ -159,71 +159,94 @@ void Parser::store_const(const Type* t, const ConstValue& v, uint8_t* mem, const
     }
 }
 
-// A constant: [sign] number, a string, a constant's name, chr(n), with + - * div mod
-// between them (no precedence: left to right is enough for declarations).
+// A constant: [sign] number, a string, a constant's name, chr(n), a constant in brackets, with
+// * / div mod binding before + - as in expressions.
 ConstValue Parser::parse_const_value() {
     if (!deeper("constant nested too deeply")) return {};
-    ConstValue v = parse_const_value_inner();
+    ConstValue v = parse_const_operands(false);
     --depth_;
     return v;
 }
 
-ConstValue Parser::parse_const_value_inner() {
-    ConstValue v = parse_const_atom();
-    while (!panic_ && (at(Tok::plus) || at(Tok::minus) || at(Tok::star) || at(Tok::kw_div) ||
-                       at(Tok::kw_mod))) {
+// One level of the constant's operators: the adding ones, or (`term`) the multiplying ones.
+ConstValue Parser::parse_const_operands(bool term) {
+    auto operand = [&] { return term ? parse_const_atom() : parse_const_operands(true); };
+    auto at_operator = [&] {
+        return term ? at(Tok::star) || at(Tok::slash) || at(Tok::kw_div) || at(Tok::kw_mod)
+                    : at(Tok::plus) || at(Tok::minus);
+    };
+    ConstValue v = operand();
+    while (!panic_ && at_operator()) {
         Tok op = cur().kind;
         Token w = cur();
         next();
-        ConstValue b = parse_const_atom();
+        ConstValue b = operand();
         if (!v.type || !b.type || panic_) return {};
-        if (v.type->kind == Kind::integer && b.type->kind == Kind::integer) {
-            int64_t r = 0;
-            if ((op == Tok::kw_div || op == Tok::kw_mod) && b.i == 0) {
-                error_at(w, "division by zero in a constant");
-                return {};
-            }
-            switch (op) {
-                case Tok::plus:
-                    r = v.i + b.i;
-                    break;
-                case Tok::minus:
-                    r = v.i - b.i;
-                    break;
-                case Tok::star:
-                    r = v.i * b.i;
-                    break;
-                case Tok::kw_div:
-                    r = v.i / b.i;
-                    break;
-                default:
-                    r = v.i % b.i;
-                    break;
-            }
-            v.i = int16_t(r);
-        } else if (is_number(v.type) && is_number(b.type) && op != Tok::kw_div &&
-                   op != Tok::kw_mod) {
-            Real x = v.type->kind == Kind::real ? v.r : Real(int(v.i));
-            Real y = b.type->kind == Kind::real ? b.r : Real(int(b.i));
-            double dx = x.to_double(), dy = y.to_double();
-            double d = op == Tok::plus ? dx + dy : op == Tok::minus ? dx - dy : dx * dy;
-            if (!(d < 1.7e38 && d > -1.7e38)) {
-                error_at(w, "constant too large for a real");
-                return {};
-            }
-            v.r = op == Tok::plus ? x + y : op == Tok::minus ? x - y : x * y;
-            v.type = t_real_;
-        } else if (op == Tok::plus && is_stringish(v.type) && is_stringish(b.type)) {
-            std::string a = v.type->kind == Kind::character ? std::string(1, char(v.i)) : v.s;
-            std::string c = b.type->kind == Kind::character ? std::string(1, char(b.i)) : b.s;
-            v.s = (a + c).substr(0, 255);
-            v.type = t_string_;
-        } else {
-            error_at(w, "these constants cannot be combined");
-            return {};
-        }
+        v = combine_constants(op, v, b, w);
+        if (!v.type) return {};
     }
     return v;
+}
+
+ConstValue Parser::combine_constants(Tok op, const ConstValue& a, const ConstValue& b,
+                                     const Token& w) {
+    ConstValue v = a;
+    bool integers = a.type->kind == Kind::integer && b.type->kind == Kind::integer;
+    if (integers && op != Tok::slash) {
+        if ((op == Tok::kw_div || op == Tok::kw_mod) && b.i == 0) {
+            error_at(w, "division by zero in a constant");
+            return {};
+        }
+        int64_t r = op == Tok::plus    ? a.i + b.i
+                    : op == Tok::minus ? a.i - b.i
+                    : op == Tok::star  ? a.i * b.i
+                    : op == Tok::kw_div ? a.i / b.i
+                                        : a.i % b.i;
+        v.i = int16_t(r);
+        return v;
+    }
+    if (is_number(a.type) && is_number(b.type) && op != Tok::kw_div && op != Tok::kw_mod) {
+        Real x = a.type->kind == Kind::real ? a.r : Real(int(a.i));
+        Real y = b.type->kind == Kind::real ? b.r : Real(int(b.i));
+        if (op == Tok::slash && y.is_zero()) {
+            error_at(w, "division by zero in a constant");
+            return {};
+        }
+        double dx = x.to_double(), dy = y.to_double();
+        double d = op == Tok::plus    ? dx + dy
+                   : op == Tok::minus ? dx - dy
+                   : op == Tok::star  ? dx * dy
+                                      : dx / dy;
+        if (!(d < 1.7e38 && d > -1.7e38)) {
+            error_at(w, "constant too large for a real");
+            return {};
+        }
+        v.r = op == Tok::plus    ? x + y
+              : op == Tok::minus ? x - y
+              : op == Tok::star  ? x * y
+                                 : x / y;
+        v.type = t_real_;
+        return v;
+    }
+    if (op == Tok::plus && is_stringish(a.type) && is_stringish(b.type)) {
+        std::string l = a.type->kind == Kind::character ? std::string(1, char(a.i)) : a.s;
+        std::string r = b.type->kind == Kind::character ? std::string(1, char(b.i)) : b.s;
+        v.s = (l + r).substr(0, 255);
+        v.type = t_string_;
+        return v;
+    }
+    error_at(w, "these constants cannot be combined");
+    return {};
+}
+
+void Parser::negate_constant(ConstValue& v, const Token& where) {
+    if (v.type->kind == Kind::integer) {
+        v.i = int16_t(-v.i);
+    } else if (v.type->kind == Kind::real) {
+        v.r = -v.r;
+    } else {
+        error_at(where, "only a number can be negative");
+    }
 }
 
 ConstValue Parser::parse_const_atom() {
@@ -234,6 +257,13 @@ ConstValue Parser::parse_const_atom() {
         negative = true;
     } else {
         accept(Tok::plus);
+    }
+    if (at(Tok::open_paren)) {
+        next();
+        v = parse_const_value();
+        expect(Tok::close_paren);
+        if (negative && v.type) negate_constant(v, w);
+        return v;
     }
     if (at(Tok::integer)) {
         int64_t x = cur().integer;
@@ -248,7 +278,7 @@ ConstValue Parser::parse_const_atom() {
     }
     if (at(Tok::real)) {
         Real r;
-        if (real_from_text(cur().text, r) != RealParse::ok) {
+        if (real_constant_from_text(cur().text, r) != RealParse::ok) {
             error("real constant out of range");
         }
         v.type = t_real_;
@@ -291,15 +321,7 @@ ConstValue Parser::parse_const_atom() {
             return v;
         }
         v = s->value;
-        if (negative) {
-            if (v.type->kind == Kind::integer) {
-                v.i = int16_t(-v.i);
-            } else if (v.type->kind == Kind::real) {
-                v.r = -v.r;
-            } else {
-                error_at(w, "only a number can be negative");
-            }
-        }
+        if (negative) negate_constant(v, w);
         return v;
     }
     syntax_error("expected a constant, found " + describe(cur()));

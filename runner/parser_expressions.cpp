@@ -404,7 +404,7 @@ const Type* Parser::parse_factor_inner() {
         }
         case Tok::real: {
             Real r;
-            if (real_from_text(cur().text, r) != RealParse::ok) error("real constant out of range");
+            if (real_constant_from_text(cur().text, r) != RealParse::ok) error("real constant out of range");
             next();
             gen_.emit(op_push_real, {gen_.real_constant(r)});
             return t_real_;

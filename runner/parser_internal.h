@@ -14,6 +14,7 @@
 #include "codegen.h"
 #include "lexer.h"
 #include "parser.h"
+#include "real_constant.h"
 
 namespace runner::checker {
 
@@ -207,8 +208,11 @@ class Parser {
     void parse_initial_value(const Type* t, int offset);
     void store_const(const Type* t, const ConstValue& v, uint8_t* mem, const Token& w);
     ConstValue parse_const_value();
-    ConstValue parse_const_value_inner();
+    ConstValue parse_const_operands(bool term);
+    ConstValue combine_constants(Tok op, const ConstValue& a, const ConstValue& b,
+                                 const Token& where);
     ConstValue parse_const_atom();
+    void negate_constant(ConstValue& v, const Token& where);
     std::vector<Token> parse_name_list(const char* what);
     void parse_var_section();
 

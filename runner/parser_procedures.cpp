@@ -39,7 +39,8 @@ void Parser::parse_procedure() {
     info.decl_line = name_tok.line;
     info.decl_column = name_tok.column;
     std::vector<Token> param_tokens;
-    if (accept(Tok::open_paren)) {
+    bool has_params = accept(Tok::open_paren);
+    if (has_params) {
         do {
             bool by_ref = accept(Tok::kw_var);
             std::vector<Token> names;
@@ -78,7 +79,9 @@ void Parser::parse_procedure() {
         } while (!panic_ && accept(Tok::semicolon));
         expect(Tok::close_paren);
     }
-    if (is_function) {
+    // A forward function's body may leave out its result type, as its parameters.
+    bool has_result = is_function && !(earlier && !at(Tok::colon));
+    if (has_result) {
         if (expect(Tok::colon)) {
             Token tw = cur();
             const Type* t = parse_type();
@@ -106,16 +109,15 @@ void Parser::parse_procedure() {
     if (earlier) {
         proc = earlier->proc;
         ProcInfo& old = procs_[size_t(proc)];
-        // The body's heading may leave out the parameters or repeat them.
-        if (!info.params.empty() || info.result) {
-            bool same = info.params.size() == old.params.size() &&
-                        (!is_function || info.result == old.result);
-            for (size_t i = 0; same && i < info.params.size(); ++i) {
-                same = info.params[i].type == old.params[i].type &&
-                       info.params[i].by_ref == old.params[i].by_ref;
-            }
-            if (!same) error_at(name_tok, "this heading differs from the forward declaration");
+        // The body's heading may leave out the parameters and the result type, or repeat them.
+        bool same = is_function == (old.result != nullptr) &&
+                    (!has_params || info.params.size() == old.params.size()) &&
+                    (!has_result || info.result == old.result);
+        for (size_t i = 0; same && has_params && i < info.params.size(); ++i) {
+            same = info.params[i].type == old.params[i].type &&
+                   info.params[i].by_ref == old.params[i].by_ref;
         }
+        if (!same) error_at(name_tok, "this heading differs from the forward declaration");
         info.params = old.params;
         info.result = old.result;
         old.forward = false;

@@ -2,11 +2,14 @@
 // and the disk's own listings, which must all check clean.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "parser.h"
+#include "real_constant.h"
 
 namespace {
 
@@ -553,6 +556,33 @@ TEST(Checker, ManyErrorsAreCapped) {
         runner::check_program("program p;\nbegin\n" + body + "end.\n", "MANY.PAS");
     EXPECT_GE(result.errors.size(), 20u);
     EXPECT_LE(result.errors.size(), 50u);
+}
+
+// The real constant's rule: exact constants exact, any other cut toward zero (6.283 as the
+// example programs hold it, one unit below the nearest value).
+TEST(Checker, RealConstantsAreCutTowardZero) {
+    using Bytes = std::array<uint8_t, 6>;
+    Real r;
+    ASSERT_EQ(runner::real_constant_from_text("6.283", r), RealParse::ok);
+    EXPECT_EQ(r.bytes(), (Bytes{0x83, 0x18, 0x04, 0x56, 0x0E, 0x49}));
+    for (const char* exact : {"0.5", "0.046875", "1E3", "123456789012.0", "2.5E-1", "1.0E-0",
+                              "0.00000000000000000000000000000000000000001"}) {
+        SCOPED_TRACE(exact);
+        Real nearest;
+        ASSERT_EQ(real_from_text(exact, nearest), RealParse::ok);
+        ASSERT_EQ(runner::real_constant_from_text(exact, r), RealParse::ok);
+        EXPECT_EQ(r.bytes(), nearest.bytes());
+    }
+    // Not exact: never above the value, and within one unit of the nearest.
+    for (const char* inexact : {"0.1", "6.283", "3.14159265358979", "1.7E38", "2.2E-39"}) {
+        SCOPED_TRACE(inexact);
+        Real nearest;
+        ASSERT_EQ(real_from_text(inexact, nearest), RealParse::ok);
+        ASSERT_EQ(runner::real_constant_from_text(inexact, r), RealParse::ok);
+        EXPECT_LE(r.to_double(), nearest.to_double());
+        EXPECT_LE(nearest.to_double() - r.to_double(), std::ldexp(std::fabs(nearest.to_double()), -39));
+    }
+    EXPECT_EQ(runner::real_constant_from_text("1E39", r), RealParse::invalid);
 }
 
 class DiskListings : public ::testing::TestWithParam<int> {};
