@@ -40,6 +40,9 @@ inline e2e::SessionOptions file_args(const std::filesystem::path& dir, const std
 struct Editor {
     e2e::TerminalSession s;
     explicit Editor(e2e::SessionOptions options) : s("editlisting", std::move(options)) {}
+    // Another way of starting it (the installed command).
+    template <typename Start>
+    explicit Editor(Start start) : s(start()) {}
 
     const std::filesystem::path& dir() const { return s.working_directory(); }
     std::string status() const { return s.row_text(24); }
