@@ -54,6 +54,8 @@ struct Editor {
     bool status_has(const std::string& text, e2e::Millis timeout = std::chrono::seconds(5)) {
         return s.wait_until([&] { return status().find(text) != std::string::npos; }, timeout);
     }
+    // The cursor's place on the status row, LINE:COLUMN.
+    bool at_place(const std::string& place) { return status_has(" " + place + " "); }
     bool wait_status_clear_of(const std::string& text) {
         return s.wait_until([&] { return status().find(text) == std::string::npos; });
     }

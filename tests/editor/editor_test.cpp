@@ -37,10 +37,10 @@ TEST(Editor, CopyTypeSaveUndoQuit) {
     EXPECT_EQ(ed.s.row_text(1).substr(0, 12), " EXAM05.PAS ");
     EXPECT_EQ(ed.s.cell(1, 2).foreground, 14);  // the listing yellow on black
     EXPECT_EQ(ed.s.cell(1, 2).background, 0);
-    EXPECT_TRUE(ed.status_has("1:1"));
+    EXPECT_TRUE(ed.at_place("1:1"));
 
     ed.s.type("Hi ");
-    ASSERT_TRUE(ed.status_has("1:4"));
+    ASSERT_TRUE(ed.at_place("1:4"));
     EXPECT_TRUE(ed.title_changed());
     EXPECT_EQ(ed.s.row_text(2).substr(0, 6), "Hi { E");
     ed.s.type(ctrl('s'));
@@ -49,7 +49,7 @@ TEST(Editor, CopyTypeSaveUndoQuit) {
     EXPECT_EQ(e2e::read_file(copy), "Hi " + original);
 
     ed.s.type(ctrl('z'));  // the three characters typed are one step
-    ASSERT_TRUE(ed.status_has("1:1"));
+    ASSERT_TRUE(ed.at_place("1:1"));
     EXPECT_EQ(ed.s.row_text(2).substr(0, 6), "{ EXAM");
     EXPECT_TRUE(ed.title_changed());  // the saved file has them
     ed.s.type(ctrl('z'));
@@ -81,14 +81,14 @@ TEST(Editor, ExistingCopyOpenedAndSavedOnQuit) {
     ed.s.type(ctrl('g'));
     ASSERT_TRUE(ed.status_has("Go to line:"));
     ed.s.type_line("3");
-    ASSERT_TRUE(ed.status_has("3:1"));
+    ASSERT_TRUE(ed.at_place("3:1"));
     ed.s.press(Key::end);
     ed.s.press(Key::enter);
     ed.s.type("y;");
     ed.s.press(Key::enter);
     ed.s.press(Key::tab);
     ed.s.type("z;");
-    ASSERT_TRUE(ed.status_has("5:9"));
+    ASSERT_TRUE(ed.at_place("5:9"));
     ed.s.type(ctrl('q'));
     ASSERT_TRUE(ed.status_has("Save changes?"));
     ed.s.type("y");
@@ -110,13 +110,13 @@ TEST(Editor, FindNextAndANewFile) {
     ed.s.type(ctrl('f'));
     ASSERT_TRUE(ed.status_has("Find:"));
     ed.s.type_line("one");
-    ASSERT_TRUE(ed.status_has("1:1"));
+    ASSERT_TRUE(ed.at_place("1:1"));
     ed.s.press(Key::f3);
-    ASSERT_TRUE(ed.status_has("2:5"));
+    ASSERT_TRUE(ed.at_place("2:5"));
     ed.s.press(Key::f3);
-    ASSERT_TRUE(ed.status_has("3:1"));
+    ASSERT_TRUE(ed.at_place("3:1"));
     ed.s.press(Key::f3);
-    ASSERT_TRUE(ed.status_has("1:1"));
+    ASSERT_TRUE(ed.at_place("1:1"));
     ed.s.press(Key::ctrl_c);
     ASSERT_TRUE(ed.status_has("Ctrl-C stops a running program"));
     ed.s.press(Key::ctrl_c);
@@ -164,7 +164,7 @@ TEST(Editor, HangupSavesTheChangesBeside) {
         ASSERT_TRUE(ed.ready());
         if (changed) {
             ed.s.type("x");
-            ASSERT_TRUE(ed.status_has("1:2"));
+            ASSERT_TRUE(ed.at_place("1:2"));
         }
         ed.s.send_signal(SIGHUP);
         EXPECT_EQ(ed.s.wait_for_exit(), 128 + SIGHUP);
@@ -193,7 +193,7 @@ TEST(Editor, SuspendAndContinue) {
     ed.s.send_signal(SIGCONT);
     ASSERT_TRUE(ed.s.wait_until([&] { return ed.s.alternate_screen(); }));
     ed.s.type("Q");
-    ASSERT_TRUE(ed.status_has("1:2"));
+    ASSERT_TRUE(ed.at_place("1:2"));
     EXPECT_EQ(ed.s.row_text(2).substr(0, 3), "Q{ ");
     ed.s.type(ctrl('q'));
     ed.s.type("n");
@@ -279,6 +279,93 @@ TEST(Editor, HelpWindowListsTheKeys) {
     ASSERT_TRUE(ed.s.wait_until([&] { return ed.s.screen_text().find("Keys of the editor") == std::string::npos; }));
     ed.s.type(ctrl('q'));
     EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The moving keys and the keys that change the text, one case a line: from a place, the keys,
+// the place after and the text after.
+TEST(Editor, KeysMoveAndChangeAsTodaysEditors) {
+    const std::string text = "program words;\n  alpha beta_2 gamma\n\nend.\n";
+    const struct {
+        const char* keys;
+        const char* place;  // LINE:COLUMN after
+        const char* row2;   // the second line after ("" to leave it unchecked)
+        int line = 2;       // or this line
+    } cases[] = {
+        {"\x1b[B\x1b[F", "2:21", ""},                        // Down, End
+        {"\x1b[B\x1b[F\x1b[B", "3:1", ""},                   // End, then Down to a shorter line
+        {"\x1b[B\x1b[1;5C", "2:3", ""},                      // Ctrl-Right: to the first word
+        {"\x1b[B\x1b[1;5C\x1b[1;5C", "2:9", ""},             // and to the next (a '_' in it)
+        {"\x1b[B\x1b[F\x1b[1;5D", "2:16", ""},               // Ctrl-Left: the word's start
+        {"\x1b[B\x1b[H", "2:3", ""},                         // Home: the first character
+        {"\x1b[B\x1b[H\x1b[H", "2:1", ""},                   // and again: the line's start
+        {"\x1b[1;5F", "4:5", ""},                            // Ctrl-End
+        {"\x1b[1;5F\x1b[1;5H", "1:1", ""},                   // Ctrl-Home
+        {"\x1b[6~", "4:1", ""},                              // PgDn: the last line of a short text
+        {"\x1b[B\x1b[3~", "2:1", " alpha beta_2 gamma"},     // Delete
+        {"\x1b[B\x1b[C\x1b[C\x7f", "2:2", " alpha beta_2 gamma"},  // Backspace
+        {"\x1b[B\x7f", "1:15", "program words;  alpha beta_2 gamma", 1},  // Backspace joins lines
+        {"\x1b[B\x1b[C\x1b[C\x1b[2~XY", "2:5", "  XYpha beta_2 gamma"},  // Insert: overwrite
+        {"\x1b[B\x1b[C\x1b[C\r", "3:3", "  alpha beta_2 gamma", 3},  // Enter keeps the indentation
+        {"\x1b[B\x1b[C\x09", "2:3", "   alpha beta_2 gamma"},  // Tab: to column 3 (2 columns)
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        fs::path dir = e2e::make_temp_dir("editor-keys");
+        e2e::write_file(dir / "W.PAS", text);
+        Editor ed(file_args(dir, "W.PAS"));
+        ASSERT_TRUE(ed.ready());
+        ed.s.type(c.keys);
+        ASSERT_TRUE(ed.at_place(c.place)) << ed.status();
+        if (*c.row2) {
+            std::string row = ed.s.row_text(c.line + 1);
+            EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), c.row2);
+        }
+        ed.s.type(ctrl('q'));
+        if (*c.row2) ed.s.type("n");
+        EXPECT_EQ(ed.s.wait_for_exit(), 0);
+    }
+}
+
+// A long line scrolls sideways to keep the cursor in view, and back.
+TEST(Editor, LongLinesScrollSideways) {
+    fs::path dir = e2e::make_temp_dir("editor-long");
+    std::string long_line = std::string(100, 'a') + "END";
+    e2e::write_file(dir / "L.PAS", "short\n" + long_line + "\n");
+    Editor ed(file_args(dir, "L.PAS"));
+    ASSERT_TRUE(ed.ready());
+    ed.s.press(Key::down);
+    ed.s.press(Key::end);
+    ASSERT_TRUE(ed.at_place("2:104"));
+    EXPECT_EQ(ed.s.row_text(3).substr(76, 4), "END ");
+    EXPECT_EQ(ed.s.row_text(2).substr(0, 5), "     ");  // the short line is scrolled away
+    EXPECT_TRUE(ed.s.wait_for_cursor(80, 3));
+    ed.s.press(Key::home);
+    ASSERT_TRUE(ed.at_place("2:1"));
+    EXPECT_EQ(ed.s.row_text(2).substr(0, 5), "short");
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+// A terminal made too small shows the platform's notice; made large again, the editor's
+// screen comes back whole, and goes on taking keys.
+TEST(Editor, ResizeAndBack) {
+    Editor ed(listing_number_args(5));
+    ASSERT_TRUE(ed.ready());
+    ed.s.resize(60, 20);
+    ASSERT_TRUE(ed.s.wait_until([&] { return ed.s.row_text(1).find("EXAM05.PAS") == std::string::npos; }));
+    ed.s.resize(80, 25);
+    ASSERT_TRUE(ed.s.wait_until([&] { return ed.s.row_text(1).find("EXAM05.PAS") != std::string::npos; }));
+    ed.s.type("Z");
+    ASSERT_TRUE(ed.at_place("1:2"));
+    EXPECT_EQ(ed.s.row_text(25).substr(0, 7), "F1 Help");
+    ed.s.type(ctrl('q'));
+    ed.s.type("n");
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+    expect_terminal_sane(ed.s);
 }
 
 }  // namespace

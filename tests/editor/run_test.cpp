@@ -147,7 +147,7 @@ TEST(EditorRun, ErrorsAtTheirPlaces) {
     auto expect_error = [&](size_t i) {
         std::string wanted = "error " + std::to_string(i + 1) + " of 2: " + errors[i].message;
         ASSERT_TRUE(ed.status_has(wanted.substr(0, 70))) << ed.status();
-        EXPECT_TRUE(ed.status_has(std::to_string(errors[i].line) + ":" + std::to_string(errors[i].column)));
+        EXPECT_TRUE(ed.at_place(std::to_string(errors[i].line) + ":" + std::to_string(errors[i].column)));
         EXPECT_TRUE(ed.s.wait_for_cursor(errors[i].column, errors[i].line + 1));
     };
     expect_error(0);
@@ -185,10 +185,10 @@ TEST(EditorRun, BreakAndRunTimeErrorBackToTheEditor) {
     ed.s.press(Key::end);
     ed.s.press(Key::left);
     ed.s.type(" div 0");
-    ASSERT_TRUE(ed.status_has("7:21"));
+    ASSERT_TRUE(ed.at_place("7:21"));
     ed.s.press(Key::f5);
     ASSERT_TRUE(ed.status_has("run-time error 200 at line 7")) << ed.s.screen_text();
-    EXPECT_TRUE(ed.status_has("7:1"));
+    EXPECT_TRUE(ed.at_place("7:1"));
     ed.s.press(Key::f4);
     ASSERT_TRUE(ed.s.wait_for_text("Runtime error 200"));
     ed.s.type(" ");
