@@ -412,3 +412,76 @@ TEST(EditorStep, InputAndRandomNumbersReplayed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values in the language's own forms, an array and a record opened on Enter in the window
+// (Tab gives it the keys), a var parameter showing the caller's variable; a step back over a
+// write to a file says that the file keeps it.
+TEST(EditorStep, ValuesArraysRecordsAndAFileWrite) {
+    fs::path dir = e2e::make_temp_dir("editor-values");
+    e2e::write_file(dir / "V.PAS",
+                    "program v;\n"                                           // 1
+                    "type colour = (red, green, blue);\n"                    // 2
+                    "     point = record x, y : integer; end;\n"            // 3
+                    "var c : colour; ch : char; r : real; ok : boolean;\n"  // 4
+                    "    a : array[1..3] of integer; p : point; f : text;\n"  // 5
+                    "procedure bump(var n : integer);\n"                     // 6
+                    "begin\n"                                                // 7
+                    "  n := n + 10;\n"                                       // 8
+                    "end;\n"                                                 // 9
+                    "begin\n"                                                // 10
+                    "  c := blue; ch := 'q'; r := 2.5; ok := true;\n"       // 11
+                    "  a[2] := 7; p.y := -4;\n"                              // 12
+                    "  bump(a[2]);\n"                                        // 13
+                    "  open_for_writing(f, 'OUT.TXT');\n"                    // 14
+                    "  writeln(f, 'kept');\n"                                // 15
+                    "  close_file(f);\n"                                     // 16
+                    "end.\n");                                               // 17
+    Editor ed(file_args(dir, "V.PAS"));
+    ASSERT_TRUE(ed.ready());
+    ed.s.press(Key::f10);
+    ASSERT_TRUE(ed.status_has("stopped at line 11"));
+    ed.s.type("nn");
+    ASSERT_TRUE(ed.status_has("stopped at line 13"));
+    EXPECT_TRUE(shows_value(ed, "c", "blue"));
+    EXPECT_TRUE(shows_value(ed, "ch", "'q'"));
+    EXPECT_TRUE(shows_value(ed, "r", "2.5000000000E+00"));
+    EXPECT_TRUE(shows_value(ed, "ok", "TRUE"));
+    EXPECT_TRUE(shows_value(ed, "a", "[0, 7, 0]"));
+    EXPECT_TRUE(shows_value(ed, "p", "(x = 0; y = -4)"));
+    ed.s.press(Key::f11);
+    ASSERT_TRUE(ed.status_has("stopped at line 8"));
+    EXPECT_TRUE(shows_value(ed, "n", "7"));  // the caller's a[2]
+    ed.s.press(Key::f11);
+    ASSERT_TRUE(ed.status_has("stopped at line 9"));
+    EXPECT_TRUE(shows_value(ed, "n", "17"));
+    EXPECT_TRUE(shows_value(ed, "a", "[0, 17, 0]"));
+    // Tab, down to a, Enter: its elements below it.
+    ed.s.press(Key::tab);
+    ASSERT_TRUE(ed.s.wait_for_text("Enter opens"));
+    int a_row = 0;
+    for (int row = 16; row <= 23 && a_row == 0; ++row)
+        if (ed.s.row_text(row).find("a = [") != std::string::npos) a_row = row;
+    ASSERT_NE(a_row, 0) << ed.s.screen_text();
+    for (int row = 16; row < a_row; ++row) ed.s.press(Key::down);
+    ed.s.press(Key::enter);
+    ASSERT_TRUE(ed.s.wait_for_text("[2] = 17"));
+    EXPECT_NE(ed.s.row_text(a_row + 2).find("[2] = 17"), std::string::npos) << ed.s.screen_text();
+    ed.s.press(Key::enter);  // closed again
+    ASSERT_TRUE(ed.s.wait_until([&] { return ed.s.screen_text().find("[2] = 17") == std::string::npos; }));
+    ed.s.press(Key::tab);
+
+    ed.s.press(Key::f10);
+    ASSERT_TRUE(ed.status_has("stopped at line 14"));
+    ed.s.type("nn");
+    ASSERT_TRUE(ed.status_has("stopped at line 16"));
+    ed.s.type("b");
+    ASSERT_TRUE(ed.status_has("stopped at line 15"));
+    EXPECT_TRUE(ed.status_has("files and the printer keep what it wrote")) << ed.status();
+    ed.s.press(Key::escape);
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+}  // namespace
