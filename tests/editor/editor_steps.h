@@ -72,4 +72,13 @@ inline void expect_terminal_sane(const e2e::TerminalSession& s) {
     EXPECT_TRUE(s.cursor_visible());
 }
 
+// Ctrl-Q and N to the question: the editor ends without saving, the terminal as it was.
+inline void quit_without_saving(Editor& ed) {
+    ed.s.type(ctrl('q'));
+    EXPECT_TRUE(ed.status_has("Save changes? (Y/N/Esc)"));
+    ed.s.type("n");
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+    expect_terminal_sane(ed.s);
+}
+
 }  // namespace editor_steps

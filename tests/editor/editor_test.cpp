@@ -195,10 +195,7 @@ TEST(Editor, SuspendAndContinue) {
     ed.s.type("Q");
     ASSERT_TRUE(ed.at_place("1:2"));
     EXPECT_EQ(ed.s.row_text(2).substr(0, 3), "Q{ ");
-    ed.s.type(ctrl('q'));
-    ed.s.type("n");
-    EXPECT_EQ(ed.s.wait_for_exit(), 0);
-    expect_terminal_sane(ed.s);
+    quit_without_saving(ed);
 }
 
 // Refused on standard error with exit code 2, before anything is written and without
@@ -362,10 +359,7 @@ TEST(Editor, ResizeAndBack) {
     ed.s.type("Z");
     ASSERT_TRUE(ed.at_place("1:2"));
     EXPECT_EQ(ed.s.row_text(25).substr(0, 7), "F1 Help");
-    ed.s.type(ctrl('q'));
-    ed.s.type("n");
-    EXPECT_EQ(ed.s.wait_for_exit(), 0);
-    expect_terminal_sane(ed.s);
+    quit_without_saving(ed);
 }
 
 }  // namespace

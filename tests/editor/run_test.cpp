@@ -193,10 +193,7 @@ TEST(EditorRun, BreakAndRunTimeErrorBackToTheEditor) {
     ASSERT_TRUE(ed.s.wait_for_text("Runtime error 200"));
     ed.s.type(" ");
     ASSERT_TRUE(ed.s.wait_for_text("program p;"));
-    ed.s.type(ctrl('q'));
-    ed.s.type("n");
-    EXPECT_EQ(ed.s.wait_for_exit(), 0);
-    expect_terminal_sane(ed.s);
+    quit_without_saving(ed);
 }
 
 }  // namespace
@@ -292,10 +289,7 @@ TEST(EditorStep, CountingLoopStepsAndStepsBack) {
     ASSERT_TRUE(ed.status_has("the run is ended"));
     ed.s.type("x");
     ASSERT_TRUE(ed.s.wait_until([&] { return ed.title_changed(); }));
-    ed.s.type(ctrl('q'));
-    ed.s.type("n");
-    EXPECT_EQ(ed.s.wait_for_exit(), 0);
-    expect_terminal_sane(ed.s);
+    quit_without_saving(ed);
 }
 
 // Into a procedure and out again, its parameters and locals above the globals, the chain of
