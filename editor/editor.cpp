@@ -529,7 +529,7 @@ void compose_key_row() {
     const char* const editing[][2] = {{"F1", "Help"}, {"^S", "Save"}, {"^Q", "Quit"},
                                       {"F5", "Run"},  {"F10", "Step"}, {"F9", "Break"},
                                       {"^F", "Find"}, {"^G", "Line"}, {"^Z", "Undo"}};
-    const char* const stopped[][2] = {{"F10", "Over"}, {"F11", "Into"}, {"^F11", "Out"},
+    const char* const stopped[][2] = {{"F10", "Over"}, {"F11", "Into"}, {"Sh-F11", "Out"},
                                       {"F5", "Go"},    {"b", "Back"},   {"F4", "Screen"},
                                       {"F9", "Break"}, {"Tab", "Vars"}, {"Esc", "End"}};
     const auto& keys = E.mode == Mode::stopped ? stopped : editing;
@@ -548,6 +548,10 @@ void compose_key_row() {
 }  // namespace
 
 void editor_compose() {
+    // A stopped program's window stays its own, put back before it runs on (run_view.cpp).
+    if (window_left() != 1 || window_top() != 1 || window_right() != screen_width ||
+        window_bottom() != screen_height)
+        set_window(1, 1, screen_width, screen_height);
     scroll_into_view();
     // Title row.
     fill_row(title_row, colour::title);

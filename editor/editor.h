@@ -12,10 +12,6 @@
 #include "screen_cell.h"
 #include "text_buffer.h"
 
-namespace runner {
-struct Diagnostic;
-}
-
 enum class Mode {
     editing,  // the text can change
     stopped,  // a program is stopped at a line: stepping keys, the variables window
@@ -57,8 +53,7 @@ struct Editor {
     std::string message;         // the status row's message, until the next key
     std::string last_find;       // what Ctrl-F looked for, for F3
     std::set<int> breakpoints;   // 1-based listing lines
-    std::vector<runner::Diagnostic>* errors = nullptr;  // the last check's errors (run_view)
-    int error_index = 0;
+    int error_index = 0;         // the error shown of the last check's (run_view.cpp)
     Mode mode = Mode::editing;
     bool quit = false;
     // A hang-up came while the text was being changed: save and end once it is whole again.

@@ -316,6 +316,7 @@ TEST(Editor, KeysMoveAndChangeAsTodaysEditors) {
         Editor ed(file_args(dir, "W.PAS"));
         ASSERT_TRUE(ed.ready());
         ed.s.type(c.keys);
+        ASSERT_TRUE(ed.s.wait_for_input());  // every key taken and its screen shown
         ASSERT_TRUE(ed.at_place(c.place)) << ed.status();
         if (*c.row2) {
             std::string row = ed.s.row_text(c.line + 1);
