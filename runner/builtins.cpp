@@ -319,8 +319,15 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
 // platform would end a native program.
 void run_builtin(Machine& m, Builtin b, const int32_t*& operands) {
     if (m.file && (m.file->kind == FileKind::disk || m.file->kind == FileKind::printer) &&
-        b >= Builtin::write_int && b <= Builtin::write_line)
-        ++m.file_writes;
+        b >= Builtin::write_int && b <= Builtin::write_line) {
+        if (++m.file_writes <= m.file_writes_done && m.replay_sink) {
+            TextFile* kept = m.file;
+            m.file = m.replay_sink;
+            call_builtin(m, b, operands);
+            m.file = kept;
+            return;
+        }
+    }
     call_builtin(m, b, operands);
     if (m.io_checking && b >= Builtin::write_int && b <= Builtin::close_file) {
         int code = last_io_result();

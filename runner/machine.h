@@ -99,6 +99,10 @@ struct Machine {
     bool finished = false;    // the program's last 'end' was reached
     StepControl* step = nullptr;  // a stepped run: where to hand back (step_control.h)
     uint64_t file_writes = 0;     // writes to files and the printer, which a step back keeps
+    // After a step back, the writes up to this count were made already: run again, they go
+    // to replay_sink (nothing), so that a file or the printer does not get them twice.
+    uint64_t file_writes_done = 0;
+    TextFile* replay_sink = nullptr;
 };
 
 // Makes the machine ready to run the program from its start (memory, stacks, registers).

@@ -68,6 +68,7 @@ struct Stepper::Checkpoint {
 };
 
 struct Stepper::State {
+    TextFile sink;  // where the writes a step back went over go when run again
     Machine m;
     StepControl control;
     InputLog input;
@@ -88,6 +89,13 @@ Stepper::Stepper(Program program, std::string source)
 
 Stepper::~Stepper() {
     if (stopped_) end();
+    if (s_->sink.mode != FileMode::closed) {
+        bool checking = io_checking();
+        set_io_checking(false);
+        close_file(s_->sink);
+        (void)last_io_result();
+        set_io_checking(checking);
+    }
 }
 
 bool Stepper::start(StepKind kind, const std::set<int>& breakpoints) {
@@ -96,6 +104,12 @@ bool Stepper::start(StepKind kind, const std::set<int>& breakpoints) {
     s_->control = StepControl{};
     s_->input = InputLog{};
     s_->stops.clear();
+    // A place that takes any writes: without one (no such device), they are made again.
+    bool checking = io_checking();
+    set_io_checking(false);
+    open_for_writing(s_->sink, "/dev/null");
+    s_->m.replay_sink = last_io_result() == 0 ? &s_->sink : nullptr;
+    set_io_checking(checking);
     if (kind == StepKind::run) return run(true, kind, breakpoints);
     return run(true, StepKind::into, breakpoints);
 }
@@ -212,9 +226,10 @@ bool Stepper::back() {
     uint64_t writes_then = stops.back().file_writes;
     stops.pop_back();
     put_back(stops.back());
-    // The writes stay where they went; the count goes on from here, so that the next step
-    // back over them says so again.
+    // The writes stay where they went, and are not made again when the program runs on over
+    // them (machine.h's replay_sink); the next step back over them says so again.
     passed_file_write_ = writes_then > stops.back().file_writes;
+    s_->m.file_writes_done = std::max(s_->m.file_writes_done, writes_then);
     s_->m.file_writes = stops.back().file_writes;
     return true;
 }

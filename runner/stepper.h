@@ -8,7 +8,7 @@
 // log). A step back puts the previous one back; running on from there plays the keys, lines
 // and clock seeds recorded in the input log (screen.h) before asking the keyboard again, so the
 // program goes the same way. Files and the printer are not taken back: a step back over a write
-// to them says so (passed_file_write).
+// to them says so (passed_file_write), and running on over it again does not write it twice.
 //
 // Lines are the listing's (1-based); screen places 1-based; cells 0-based, 80 to a row.
 #pragma once

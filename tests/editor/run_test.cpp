@@ -411,7 +411,8 @@ namespace {
 
 // Values in the language's own forms, an array and a record opened on Enter in the window
 // (Tab gives it the keys), a var parameter showing the caller's variable; a step back over a
-// write to a file says that the file keeps it.
+// write to a file says that the file keeps it, and running on over it again does not write
+// it twice.
 TEST(EditorStep, ValuesArraysRecordsAndAFileWrite) {
     fs::path dir = e2e::make_temp_dir("editor-values");
     e2e::write_file(dir / "V.PAS",
@@ -473,6 +474,11 @@ TEST(EditorStep, ValuesArraysRecordsAndAFileWrite) {
     ed.s.type("b");
     ASSERT_TRUE(ed.status_has("stopped at line 15"));
     EXPECT_TRUE(ed.status_has("files and the printer keep what it wrote")) << ed.status();
+    ed.s.type("n");  // the write again: not made twice
+    ASSERT_TRUE(ed.status_has("stopped at line 16"));
+    ed.s.type("n");
+    ASSERT_TRUE(ed.status_has("stopped at line 17"));
+    EXPECT_EQ(e2e::read_file(dir / "OUT.TXT"), "kept\r\n");
     ed.s.press(Key::escape);
     ed.s.type(ctrl('q'));
     EXPECT_EQ(ed.s.wait_for_exit(), 0);
