@@ -2,8 +2,10 @@
 // report copies tabs into its caret line so that the caret still stands under the place.
 #include "lexer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <unordered_map>
 #include <utility>
 
 namespace runner {
@@ -107,28 +109,37 @@ const char* symbol_text(Tok kind) {
     }
 }
 
+const std::unordered_map<std::string_view, Tok>& keyword_kinds() {
+    static const std::unordered_map<std::string_view, Tok> kinds = [] {
+        std::unordered_map<std::string_view, Tok> m;
+        for (const Keyword& k : keywords) m.emplace(k.text, k.kind);
+        return m;
+    }();
+    return kinds;
+}
+
 class Lexer {
   public:
     // A Ctrl-Z ends the text, as in every text file of the disk.
-    Lexer(std::string_view source, std::vector<LexProblem>& problems)
-        : src_(source.substr(0, source.find('\x1a'))), problems_(problems) {}
+    Lexer(std::string_view source, std::vector<LexProblem>& problems, TokenTexts& texts)
+        : src_(source.substr(0, source.find('\x1a'))), problems_(problems), texts_(texts) {}
 
     std::vector<Token> run() {
         std::vector<Token> tokens;
+        // Never more tokens than characters, and pages never written are never resident: no
+        // copy as the list grows.
+        tokens.reserve(src_.size() + 1);
         for (;;) {
             skip_space_and_comments();
             Token t;
             t.line = line_;
             t.column = column();
             if (pos_ >= src_.size()) {
-                t.end_line = line_;
-                t.end_column = t.column;
                 tokens.push_back(std::move(t));
                 return tokens;
             }
             scan(t);
-            t.end_line = line_;
-            t.end_column = column();
+            t.width = uint16_t(std::min(column() - t.column, 65535));
             tokens.push_back(std::move(t));
         }
     }
@@ -185,11 +196,9 @@ class Lexer {
                 word += char(std::tolower(uint8_t(src_[pos_])));
                 advance();
             }
-            t.kind = Tok::name;
-            for (const Keyword& k : keywords) {
-                if (word == k.text) t.kind = k.kind;
-            }
-            t.text = std::move(word);
+            auto k = keyword_kinds().find(word);
+            t.kind = k == keyword_kinds().end() ? Tok::name : k->second;
+            t.text = keep(std::move(word));
             return;
         }
         if (std::isdigit(uint8_t(c))) {
@@ -208,7 +217,7 @@ class Lexer {
                 advance();
             }
             t.kind = digits ? Tok::integer : Tok::bad;
-            t.integer = value;
+            t.integer = clamped(value);
             if (!digits) t.text = "'$' must be followed by hexadecimal digits";
             return;
         }
@@ -255,7 +264,7 @@ class Lexer {
         } else {
             std::snprintf(shown, sizeof shown, "unexpected character (code %d)", uint8_t(c));
         }
-        t.text = shown;
+        t.text = keep(shown);
         advance();
     }
 
@@ -284,10 +293,10 @@ class Lexer {
         }
         if (is_real) {
             t.kind = Tok::real;
-            t.text = std::string(src_.substr(start, pos_ - start));
+            t.text = keep(std::string(src_.substr(start, pos_ - start)));
         } else {
             t.kind = Tok::integer;
-            t.integer = value;
+            t.integer = clamped(value);
         }
     }
 
@@ -335,11 +344,17 @@ class Lexer {
             }
         }
         t.kind = Tok::string;
-        t.text = std::move(text);
+        t.text = keep(std::move(text));
+    }
+
+    std::string_view keep(std::string text) { return *texts_.insert(std::move(text)).first; }
+    static int32_t clamped(int64_t value) {
+        return int32_t(value < (int64_t(1) << 30) ? value : int64_t(1) << 30);
     }
 
     std::string_view src_;
     std::vector<LexProblem>& problems_;
+    TokenTexts& texts_;
     size_t pos_ = 0;
     size_t line_start_ = 0;
     int line_ = 1;
@@ -347,8 +362,9 @@ class Lexer {
 
 }  // namespace
 
-std::vector<Token> tokenize(std::string_view source, std::vector<LexProblem>& problems) {
-    return Lexer(source, problems).run();
+std::vector<Token> tokenize(std::string_view source, std::vector<LexProblem>& problems,
+                            TokenTexts& texts) {
+    return Lexer(source, problems, texts).run();
 }
 
 std::string describe(Tok kind) {
@@ -364,7 +380,7 @@ std::string describe(Tok kind) {
 }
 
 std::string describe(const Token& token) {
-    if (token.kind == Tok::name) return "'" + token.text + "'";
+    if (token.kind == Tok::name) return "'" + std::string(token.text) + "'";
     return describe(token.kind);
 }
 

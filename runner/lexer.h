@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace runner {
 
-enum class Tok {
+enum class Tok : uint8_t {
     end_of_text,
     name,
     integer,  // value in `integer`, may exceed 16 bits (the parser decides)
@@ -83,14 +84,20 @@ enum class Tok {
     bad,  // a character that starts no token, or an unterminated string; message in `text`
 };
 
+// The tokens' texts, each distinct one kept once and at a fixed place while the store lives.
+using TokenTexts = std::unordered_set<std::string>;
+
+// A token takes 32 bytes, its text kept apart (a whole listing's tokens are kept at once).
 struct Token {
+    std::string_view text;  // a name in lower case, a string's characters, a real's digits, a
+                            // bad token's message: in the TokenTexts given to tokenize
+    int32_t line = 1;       // a token never spans lines
+    int32_t column = 1;
+    int32_t integer = 0;  // an integer's value (clamped far above 32767)
+    uint16_t width = 0;   // columns, at most 65535 counted
     Tok kind = Tok::end_of_text;
-    int line = 1;
-    int column = 1;
-    int end_column = 1;  // just past the token, on its last line
-    int end_line = 1;
-    std::string text;     // a name in lower case, a string's characters, a real's digits
-    int64_t integer = 0;  // an integer's value (clamped far above 32767)
+
+    int end_column() const { return column + width; }  // just past the token
 };
 
 // A problem the lexer found outside any token: an unterminated comment.
@@ -101,7 +108,8 @@ struct LexProblem {
 };
 
 // Cuts the whole source into tokens, ending with end_of_text.
-std::vector<Token> tokenize(std::string_view source, std::vector<LexProblem>& problems);
+std::vector<Token> tokenize(std::string_view source, std::vector<LexProblem>& problems,
+                            TokenTexts& texts);
 
 // How a token is named in a message: 'begin', ';', the name, "end of file".
 std::string describe(const Token& token);

@@ -66,7 +66,7 @@ int Parser::allocate_global(int size, const Token& where) {
 void Parser::parse_const_section() {
     while (at(Tok::name)) {
         Token where = cur();
-        std::string name = cur().text;
+        std::string name = std::string(cur().text);
         next();
         if (accept(Tok::colon)) {
             // A typed constant: an initialised variable.
@@ -196,9 +196,9 @@ ConstValue Parser::combine_constants(Tok op, const ConstValue& a, const ConstVal
             error_at(w, "division by zero in a constant");
             return {};
         }
-        int64_t r = op == Tok::plus    ? a.i + b.i
-                    : op == Tok::minus ? a.i - b.i
-                    : op == Tok::star  ? a.i * b.i
+        int64_t r = op == Tok::plus     ? a.i + b.i
+                    : op == Tok::minus  ? a.i - b.i
+                    : op == Tok::star   ? a.i * b.i
                     : op == Tok::kw_div ? a.i / b.i
                                         : a.i % b.i;
         v.i = int16_t(r);
@@ -220,10 +220,7 @@ ConstValue Parser::combine_constants(Tok op, const ConstValue& a, const ConstVal
             error_at(w, "constant too large for a real");
             return {};
         }
-        v.r = op == Tok::plus    ? x + y
-              : op == Tok::minus ? x - y
-              : op == Tok::star  ? x * y
-                                 : x / y;
+        v.r = op == Tok::plus ? x + y : op == Tok::minus ? x - y : op == Tok::star ? x * y : x / y;
         v.type = t_real_;
         return v;
     }
@@ -297,7 +294,7 @@ ConstValue Parser::parse_const_atom() {
         return v;
     }
     if (at(Tok::name)) {
-        std::string n = cur().text;
+        std::string n = std::string(cur().text);
         Token nw = cur();
         next();
         Symbol* s = find(n);
@@ -354,7 +351,7 @@ void Parser::parse_var_section() {
             sym.type = t;
             sym.level = level_;
             sym.offset = allocate(t->size, n);
-            declare(n, n.text, sym);
+            declare(n, std::string(n.text), sym);
         }
         end_declaration(true);
     }

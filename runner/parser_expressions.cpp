@@ -125,7 +125,7 @@ Ref Parser::parse_designator(Symbol& sym) {
         } else if (at(Tok::dot) && toks_[pos_ + 1].kind == Tok::name) {
             next();
             Token fw = cur();
-            std::string fname = cur().text;
+            std::string fname = std::string(cur().text);
             next();
             if (r.type->kind != Kind::record) {
                 if (r.type->kind != Kind::error) error_at(fw, "only a record has fields");
@@ -404,13 +404,14 @@ const Type* Parser::parse_factor_inner() {
         }
         case Tok::real: {
             Real r;
-            if (real_constant_from_text(cur().text, r) != RealParse::ok) error("real constant out of range");
+            if (real_constant_from_text(cur().text, r) != RealParse::ok)
+                error("real constant out of range");
             next();
             gen_.emit(op_push_real, {gen_.real_constant(r)});
             return t_real_;
         }
         case Tok::string: {
-            std::string s = cur().text;
+            std::string s = std::string(cur().text);
             next();
             if (s.size() == 1) {
                 gen_.emit(op_push_int, {uint8_t(s[0])});
@@ -473,7 +474,7 @@ const Type* Parser::parse_factor_inner() {
 
 const Type* Parser::parse_name_factor() {
     Token w = cur();
-    std::string name = cur().text;
+    std::string name = std::string(cur().text);
     next();
     Symbol* s = find(name);
     if (!s && at(Tok::open_paren)) {

@@ -313,6 +313,7 @@ class Parser {
 
     CheckResult& out_;
     CodeGen gen_;
+    TokenTexts token_texts_;  // what the tokens' texts point into
     std::vector<Token> toks_;
     size_t pos_ = 0;
     // The rest of the text is not read (procedures nested beyond what the machine keeps): the
