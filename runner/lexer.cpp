@@ -198,7 +198,7 @@ class Lexer {
             }
             auto k = keyword_kinds().find(word);
             t.kind = k == keyword_kinds().end() ? Tok::name : k->second;
-            t.text = keep(std::move(word));
+            t.set_text(keep(std::move(word)));
             return;
         }
         if (std::isdigit(uint8_t(c))) {
@@ -217,8 +217,8 @@ class Lexer {
                 advance();
             }
             t.kind = digits ? Tok::integer : Tok::bad;
-            t.integer = clamped(value);
-            if (!digits) t.text = "'$' must be followed by hexadecimal digits";
+            t.value = clamped(value);
+            if (!digits) t.set_text("'$' must be followed by hexadecimal digits");
             return;
         }
         if (c == '\'' || c == '#') {
@@ -254,7 +254,7 @@ class Lexer {
         }
         t.kind = Tok::bad;
         if (c == '"') {
-            t.text = "strings are written between single quotes: 'like this'";
+            t.set_text("strings are written between single quotes: 'like this'");
             advance();
             return;
         }
@@ -264,7 +264,7 @@ class Lexer {
         } else {
             std::snprintf(shown, sizeof shown, "unexpected character (code %d)", uint8_t(c));
         }
-        t.text = keep(shown);
+        t.set_text(keep(shown));
         advance();
     }
 
@@ -293,10 +293,10 @@ class Lexer {
         }
         if (is_real) {
             t.kind = Tok::real;
-            t.text = keep(std::string(src_.substr(start, pos_ - start)));
+            t.set_text(keep(std::string(src_.substr(start, pos_ - start))));
         } else {
             t.kind = Tok::integer;
-            t.integer = clamped(value);
+            t.value = clamped(value);
         }
     }
 
@@ -309,7 +309,7 @@ class Lexer {
                 for (;;) {
                     if (pos_ >= src_.size() || src_[pos_] == '\n' || src_[pos_] == '\r') {
                         t.kind = Tok::bad;
-                        t.text = "string not closed on its line";
+                        t.set_text("string not closed on its line");
                         return;
                     }
                     if (src_[pos_] == '\'') {
@@ -335,7 +335,7 @@ class Lexer {
                 }
                 if (!digits || value > 255) {
                     t.kind = Tok::bad;
-                    t.text = "'#' must be followed by a character code 0 to 255";
+                    t.set_text("'#' must be followed by a character code 0 to 255");
                     return;
                 }
                 text += char(value);
@@ -344,7 +344,7 @@ class Lexer {
             }
         }
         t.kind = Tok::string;
-        t.text = keep(std::move(text));
+        t.set_text(keep(std::move(text)));
     }
 
     std::string_view keep(std::string text) { return *texts_.insert(std::move(text)).first; }
@@ -380,7 +380,7 @@ std::string describe(Tok kind) {
 }
 
 std::string describe(const Token& token) {
-    if (token.kind == Tok::name) return "'" + std::string(token.text) + "'";
+    if (token.kind == Tok::name) return "'" + std::string(token.text()) + "'";
     return describe(token.kind);
 }
 

@@ -87,18 +87,28 @@ enum class Tok : uint8_t {
 // The tokens' texts, each distinct one kept once and at a fixed place while the store lives.
 using TokenTexts = std::unordered_set<std::string>;
 
-// A token takes 32 bytes, its text kept apart (a whole listing's tokens are kept at once).
+// A token takes 24 bytes, its text kept apart (a whole listing's tokens are kept at once).
 struct Token {
-    std::string_view text;  // a name in lower case, a string's characters, a real's digits, a
-                            // bad token's message: in the TokenTexts given to tokenize
-    int32_t line = 1;       // a token never spans lines
+    const char* text_start = nullptr;  // in the TokenTexts given to tokenize, or a literal
+    int32_t line = 1;                  // a token never spans lines
     int32_t column = 1;
-    int32_t integer = 0;  // an integer's value (clamped far above 32767)
-    uint16_t width = 0;   // columns, at most 65535 counted
+    int32_t value = 0;   // an integer's value (clamped far above 32767), else the text's length
+    uint16_t width = 0;  // columns, at most 65535 counted
     Tok kind = Tok::end_of_text;
 
+    // A name in lower case, a string's characters, a real's digits, a bad token's message.
+    std::string_view text() const {
+        return kind == Tok::integer ? std::string_view()
+                                    : std::string_view(text_start, size_t(value));
+    }
+    int32_t integer() const { return kind == Tok::integer ? value : 0; }
+    void set_text(std::string_view t) {
+        text_start = t.data();
+        value = int32_t(t.size());
+    }
     int end_column() const { return column + width; }  // just past the token
 };
+static_assert(sizeof(Token) <= 24, "a listing's tokens are all kept: keep them small");
 
 // A problem the lexer found outside any token: an unterminated comment.
 struct LexProblem {

@@ -17,7 +17,7 @@ Parser::Parser(std::string_view source, std::string_view file_name, CheckResult&
     // An unclosed comment runs to the end: what is missing there is only a consequence.
     unclosed_comment_ = !problems.empty();
     if (toks_[0].kind == Tok::bad) {
-        errors_.push_back({toks_[0].line, toks_[0].column, std::string(toks_[0].text)});
+        errors_.push_back({toks_[0].line, toks_[0].column, std::string(toks_[0].text())});
         ++pos_;
     }
     out.program.file_name = std::string(file_name);

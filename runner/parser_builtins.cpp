@@ -23,7 +23,7 @@ void Parser::want_count(const Token& w, int found, int lo, int hi) {
     if (panic_ || (found >= lo && found <= hi)) return;
     std::string wanted =
         lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi);
-    error_at(w, "'" + std::string(w.text) + "' takes " + wanted + " argument" +
+    error_at(w, "'" + std::string(w.text()) + "' takes " + wanted + " argument" +
                     (hi == 1 ? "" : "s") + ", found " + std::to_string(found));
 }
 
@@ -31,7 +31,7 @@ void Parser::want_count(const Token& w, int found, int lo, int hi) {
 void Parser::arg_of(const Type* t, const Token& aw, const Token& callee, int n) {
     const Type* a = parse_expression();
     std::string which =
-        "argument " + std::to_string(n + 1) + " of '" + std::string(callee.text) + "'";
+        "argument " + std::to_string(n + 1) + " of '" + std::string(callee.text()) + "'";
     if (t == t_real_) {
         if (!is_number(a) && a->kind != Kind::error) {
             error_at(aw, which + ": a number expected, found " + type_name(a));
@@ -46,7 +46,7 @@ void Parser::arg_of(const Type* t, const Token& aw, const Token& callee, int n) 
 // A text variable as the first argument: selects it for the reads and writes that follow.
 bool Parser::file_first_argument() {
     if (!at(Tok::name)) return false;
-    Symbol* s = find(std::string(cur().text));
+    Symbol* s = find(std::string(cur().text()));
     if (!s || s->kind != SymKind::variable || s->type->kind != Kind::text) return false;
     next();
     Ref r = parse_designator(*s);
@@ -59,11 +59,11 @@ bool Parser::file_first_argument() {
 void Parser::text_argument(const Token& aw, const Token& callee) {
     Ref r;
     if (!parse_variable_argument(r,
-                                 "'" + std::string(callee.text) + "' needs a text file variable"))
+                                 "'" + std::string(callee.text()) + "' needs a text file variable"))
         return;
     materialize(r);
     if (r.type->kind != Kind::text && r.type->kind != Kind::error) {
-        error_at(aw, "'" + std::string(callee.text) + "' needs a text file variable, found " +
+        error_at(aw, "'" + std::string(callee.text()) + "' needs a text file variable, found " +
                          type_name(r.type));
     }
 }
@@ -258,14 +258,14 @@ const Type* Parser::inc_dec_form(const BuiltinEntry& e, const Token& w) {
     if (!expect(Tok::open_paren)) return nullptr;
     Ref target;
     Token aw = cur();
-    bool ok = parse_variable_argument(target, "'" + std::string(w.text) + "' needs a variable");
+    bool ok = parse_variable_argument(target, "'" + std::string(w.text()) + "' needs a variable");
     if (ok && !is_ordinal(target.type)) {
         if (target.type->kind != Kind::error)
-            error_at(aw, "'" + std::string(w.text) + "' needs an ordinal variable");
+            error_at(aw, "'" + std::string(w.text()) + "' needs an ordinal variable");
         ok = false;
     }
     if (ok && !target.writable)
-        error_at(aw, "'" + std::string(aw.text) + "' cannot be changed here");
+        error_at(aw, "'" + std::string(aw.text()) + "' cannot be changed here");
     if (ok) {
         prepare_store(target);
         if (!target.direct) gen_.emit(op_dup);
@@ -289,7 +289,7 @@ const Type* Parser::inc_dec_form(const BuiltinEntry& e, const Token& w) {
 
 const Type* Parser::break_form(const BuiltinEntry&, const Token& w) {
     if (loops_.empty()) {
-        error_at(w, "'" + std::string(w.text) + "' is only allowed inside a loop");
+        error_at(w, "'" + std::string(w.text()) + "' is only allowed inside a loop");
     } else {
         loops_.back().breaks.push_back(gen_.emit_jump(op_jump));
     }
@@ -298,7 +298,7 @@ const Type* Parser::break_form(const BuiltinEntry&, const Token& w) {
 
 const Type* Parser::continue_form(const BuiltinEntry&, const Token& w) {
     if (loops_.empty()) {
-        error_at(w, "'" + std::string(w.text) + "' is only allowed inside a loop");
+        error_at(w, "'" + std::string(w.text()) + "' is only allowed inside a loop");
     } else if (loops_.back().continue_target >= 0) {
         gen_.emit(op_jump_back, {loops_.back().continue_target});
     } else {
@@ -328,7 +328,7 @@ int Parser::one_argument(const Token& w, Token& aw, const Type*& a) {
 
 const Type* Parser::wrong_argument(const Token& w, const Token& aw, const char* wanted,
                                    const Type* a) {
-    error_at(aw, "'" + std::string(w.text) + "' needs " + wanted + ", found " + type_name(a));
+    error_at(aw, "'" + std::string(w.text()) + "' needs " + wanted + ", found " + type_name(a));
     return t_error_;
 }
 
@@ -470,7 +470,7 @@ void Parser::parse_write_item(const Token& w) {
         case Kind::error:
             break;
         default:
-            error_at(aw, "'" + std::string(w.text) + "' cannot write " + type_name(t));
+            error_at(aw, "'" + std::string(w.text()) + "' cannot write " + type_name(t));
     }
 }
 
@@ -478,7 +478,7 @@ void Parser::parse_read_item() {
     Ref r;
     Token aw = cur();
     if (!parse_variable_argument(r, "'read' reads into a variable")) return;
-    if (!r.writable) error_at(aw, "'" + std::string(aw.text) + "' cannot be changed here");
+    if (!r.writable) error_at(aw, "'" + std::string(aw.text()) + "' cannot be changed here");
     prepare_store(r);
     switch (r.type->kind) {
         case Kind::integer:

@@ -66,7 +66,7 @@ int Parser::allocate_global(int size, const Token& where) {
 void Parser::parse_const_section() {
     while (at(Tok::name)) {
         Token where = cur();
-        std::string name = std::string(cur().text);
+        std::string name = std::string(cur().text());
         next();
         if (accept(Tok::colon)) {
             // A typed constant: an initialised variable.
@@ -262,7 +262,7 @@ ConstValue Parser::parse_const_atom() {
         return v;
     }
     if (at(Tok::integer)) {
-        int64_t x = cur().integer;
+        int64_t x = cur().integer();
         if (x > (negative ? 32768 : 32767)) {
             error("integer constant out of range (-32768 to 32767)");
             x = 0;
@@ -274,7 +274,7 @@ ConstValue Parser::parse_const_atom() {
     }
     if (at(Tok::real)) {
         Real r;
-        if (real_constant_from_text(cur().text, r) != RealParse::ok) {
+        if (real_constant_from_text(cur().text(), r) != RealParse::ok) {
             error("real constant out of range");
         }
         v.type = t_real_;
@@ -283,18 +283,18 @@ ConstValue Parser::parse_const_atom() {
         return v;
     }
     if (at(Tok::string) && !negative) {
-        if (cur().text.size() == 1) {
+        if (cur().text().size() == 1) {
             v.type = t_char_;
-            v.i = uint8_t(cur().text[0]);
+            v.i = uint8_t(cur().text()[0]);
         } else {
             v.type = t_string_;
-            v.s = cur().text.substr(0, 255);
+            v.s = cur().text().substr(0, 255);
         }
         next();
         return v;
     }
     if (at(Tok::name)) {
-        std::string n = std::string(cur().text);
+        std::string n = std::string(cur().text());
         Token nw = cur();
         next();
         Symbol* s = find(n);
@@ -351,7 +351,7 @@ void Parser::parse_var_section() {
             sym.type = t;
             sym.level = level_;
             sym.offset = allocate(t->size, n);
-            declare(n, std::string(n.text), sym);
+            declare(n, std::string(n.text()), sym);
         }
         end_declaration(true);
     }

@@ -7,7 +7,7 @@ void Parser::next() {
     if (cur().kind != Tok::end_of_text) ++pos_;
     if (cur().kind == Tok::bad && !in_bad_) {
         in_bad_ = true;
-        error_at(cur(), std::string(cur().text));
+        error_at(cur(), std::string(cur().text()));
         in_bad_ = false;
         // What follows a broken token is read in panic, so that it gives no second message.
         panic_ = true;
@@ -108,7 +108,7 @@ void Parser::skip_to_statement_end() {
 
 std::string Parser::expect_name(const char* what) {
     if (at(Tok::name)) {
-        std::string n = std::string(cur().text);
+        std::string n = std::string(cur().text());
         next();
         return n;
     }

@@ -125,7 +125,7 @@ Ref Parser::parse_designator(Symbol& sym) {
         } else if (at(Tok::dot) && toks_[pos_ + 1].kind == Tok::name) {
             next();
             Token fw = cur();
-            std::string fname = std::string(cur().text);
+            std::string fname = std::string(cur().text());
             next();
             if (r.type->kind != Kind::record) {
                 if (r.type->kind != Kind::error) error_at(fw, "only a record has fields");
@@ -241,7 +241,7 @@ const Type* Parser::parse_simple() {
         negate = at(Tok::minus);
         next();
         // -32768 is a constant of its own.
-        if (negate && at(Tok::integer) && cur().integer == 32768) {
+        if (negate && at(Tok::integer) && cur().integer() == 32768) {
             next();
             gen_.emit(op_push_int, {-32768});
             negate = false;
@@ -393,7 +393,7 @@ const Type* Parser::parse_factor_inner() {
     Token w = cur();
     switch (cur().kind) {
         case Tok::integer: {
-            int64_t v = cur().integer;
+            int64_t v = cur().integer();
             if (v > 32767) {
                 error("integer constant out of range (-32768 to 32767)");
                 v = 0;
@@ -404,14 +404,14 @@ const Type* Parser::parse_factor_inner() {
         }
         case Tok::real: {
             Real r;
-            if (real_constant_from_text(cur().text, r) != RealParse::ok)
+            if (real_constant_from_text(cur().text(), r) != RealParse::ok)
                 error("real constant out of range");
             next();
             gen_.emit(op_push_real, {gen_.real_constant(r)});
             return t_real_;
         }
         case Tok::string: {
-            std::string s = std::string(cur().text);
+            std::string s = std::string(cur().text());
             next();
             if (s.size() == 1) {
                 gen_.emit(op_push_int, {uint8_t(s[0])});
@@ -432,7 +432,7 @@ const Type* Parser::parse_factor_inner() {
             // A sign after an operator, as in a * -1: taken as the sign of this factor.
             bool negate = at(Tok::minus);
             next();
-            if (negate && at(Tok::integer) && cur().integer == 32768) {
+            if (negate && at(Tok::integer) && cur().integer() == 32768) {
                 next();
                 gen_.emit(op_push_int, {-32768});
                 return t_integer_;
@@ -474,7 +474,7 @@ const Type* Parser::parse_factor_inner() {
 
 const Type* Parser::parse_name_factor() {
     Token w = cur();
-    std::string name = std::string(cur().text);
+    std::string name = std::string(cur().text());
     next();
     Symbol* s = find(name);
     if (!s && at(Tok::open_paren)) {

@@ -73,7 +73,7 @@ void Parser::parse_procedure() {
                 error_at(names.empty() ? cur() : names[0], "a text file must be a var parameter");
             }
             for (const Token& n : names) {
-                info.params.push_back({std::string(n.text), t, by_ref});
+                info.params.push_back({std::string(n.text()), t, by_ref});
                 param_tokens.push_back(n);
             }
         } while (!panic_ && accept(Tok::semicolon));
@@ -279,7 +279,7 @@ const Type* Parser::parse_call(int proc, const Token& w) {
         do {
             if (panic_) break;
             if (n >= info.params.size()) {
-                error("too many arguments for '" + std::string(w.text) + "' (it takes " +
+                error("too many arguments for '" + std::string(w.text()) + "' (it takes " +
                       std::to_string(info.params.size()) + ")");
                 panic_ = true;
                 break;
@@ -290,7 +290,7 @@ const Type* Parser::parse_call(int proc, const Token& w) {
         end_of_arguments();
     }
     if (n < info.params.size() && !panic_) {
-        error_at(w, "'" + std::string(w.text) + "' takes " + std::to_string(info.params.size()) +
+        error_at(w, "'" + std::string(w.text()) + "' takes " + std::to_string(info.params.size()) +
                         " argument" + (info.params.size() == 1 ? "" : "s") + ", found " +
                         std::to_string(n));
     }
@@ -301,7 +301,7 @@ const Type* Parser::parse_call(int proc, const Token& w) {
 void Parser::parse_argument(const Param& prm, size_t number, const Token& callee) {
     Token aw = cur();
     std::string which =
-        "argument " + std::to_string(number) + " of '" + std::string(callee.text) + "'";
+        "argument " + std::to_string(number) + " of '" + std::string(callee.text()) + "'";
     if (!prm.by_ref) {
         const Type* t = parse_expression();
         coerce(prm.type, t, aw, which);
@@ -320,7 +320,7 @@ void Parser::parse_argument(const Param& prm, size_t number, const Token& callee
         error_at(aw, which + ": a variable of type " + type_name(prm.type) + " expected, found " +
                          type_name(r.type));
     }
-    if (!r.writable) error_at(aw, "'" + std::string(aw.text) + "' cannot be changed here");
+    if (!r.writable) error_at(aw, "'" + std::string(aw.text()) + "' cannot be changed here");
 }
 
 // A variable where one is needed (a var argument, read, inc); reports the message and
@@ -328,13 +328,13 @@ void Parser::parse_argument(const Param& prm, size_t number, const Token& callee
 bool Parser::parse_variable_argument(Ref& r, const std::string& message) {
     Token aw = cur();
     if (at(Tok::name)) {
-        Symbol* s = find(std::string(cur().text));
+        Symbol* s = find(std::string(cur().text()));
         Tok after = toks_[pos_ + 1].kind;
         bool simple = after == Tok::comma || after == Tok::close_paren ||
                       after == Tok::open_bracket || after == Tok::dot || after == Tok::colon;
         if (!s && simple) {
             next();
-            s = unknown(aw, std::string(aw.text));
+            s = unknown(aw, std::string(aw.text()));
         }
         if (s && s->kind == SymKind::variable && simple) {
             next();

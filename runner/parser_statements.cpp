@@ -108,14 +108,14 @@ void Parser::parse_with() {
             syntax_error("expected a record variable, found " + describe(cur()));
             break;
         }
-        Symbol* s = find(std::string(cur().text));
+        Symbol* s = find(std::string(cur().text()));
         if (!s) {
             next();
-            s = unknown(w, std::string(w.text));
+            s = unknown(w, std::string(w.text()));
             continue;
         }
         if (s->kind != SymKind::variable) {
-            error_at(w, "'" + std::string(w.text) + "' is not a record variable");
+            error_at(w, "'" + std::string(w.text()) + "' is not a record variable");
             next();
             continue;
         }
@@ -394,7 +394,7 @@ void Parser::parse_case() {
 // An assignment or a procedure call.
 void Parser::parse_simple_statement() {
     Token w = cur();
-    std::string name = std::string(cur().text);
+    std::string name = std::string(cur().text());
     next();
     Symbol* s = find(name);
     if (!s) {
@@ -467,7 +467,7 @@ void Parser::parse_simple_statement() {
 }
 
 void Parser::assign_to(Ref& r, const Token& w) {
-    if (!r.writable) error_at(w, "'" + std::string(w.text) + "' cannot be changed here");
+    if (!r.writable) error_at(w, "'" + std::string(w.text()) + "' cannot be changed here");
     if (r.type->kind == Kind::text) error_at(w, "a text file cannot be assigned");
     prepare_store(r);
     assign_value(r, w);
@@ -478,7 +478,7 @@ void Parser::assign_value(Ref& r, const Token& w) {
     const Type* vt = parse_expression();
     if (panic_) return;
     if (!assignable(r.type, vt)) {
-        error_at(vw, "cannot assign " + type_name(vt) + " to '" + std::string(w.text) + "' (" +
+        error_at(vw, "cannot assign " + type_name(vt) + " to '" + std::string(w.text()) + "' (" +
                          type_name(r.type) + ")");
         return;
     }

@@ -140,7 +140,7 @@ void Parser::coerce(const Type* to, const Type* from, const Token& where, const 
 void Parser::parse_type_section() {
     while (at(Tok::name)) {
         Token where = cur();
-        std::string name = std::string(cur().text);
+        std::string name = std::string(cur().text());
         next();
         expect(Tok::equal);
         const Type* t = t_error_;
@@ -218,10 +218,10 @@ const Type* Parser::parse_type_inner() {
             const Type* ft = panic_ ? t_error_ : parse_type();
             for (const Token& n : names) {
                 for (const Field& f : t.fields) {
-                    if (f.name == n.text)
-                        error_at(n, "field '" + std::string(n.text) + "' is declared twice");
+                    if (f.name == n.text())
+                        error_at(n, "field '" + std::string(n.text()) + "' is declared twice");
                 }
-                t.fields.push_back({std::string(n.text), ft, int(offset)});
+                t.fields.push_back({std::string(n.text()), ft, int(offset)});
                 offset += ft->size;
                 if (offset > max_memory) {
                     error_at(n, "record too large");
@@ -244,7 +244,7 @@ const Type* Parser::parse_type_inner() {
         do {
             if (at(Tok::name)) {
                 names.push_back(cur());
-                t.names.push_back(std::string(cur().text));
+                t.names.push_back(std::string(cur().text()));
                 next();
             } else {
                 syntax_error("expected a name, found " + describe(cur()));
@@ -263,7 +263,7 @@ const Type* Parser::parse_type_inner() {
             sym.type = e;
             sym.value.type = e;
             sym.value.i = int64_t(i);
-            declare(names[i], std::string(names[i].text), sym);
+            declare(names[i], std::string(names[i].text()), sym);
         }
         return e;
     }
@@ -272,20 +272,20 @@ const Type* Parser::parse_type_inner() {
         return t_error_;
     }
     if (at(Tok::name)) {
-        Symbol* s = find(std::string(cur().text));
+        Symbol* s = find(std::string(cur().text()));
         if (s && s->kind == SymKind::type) {
             next();
             return s->type;
         }
         if (!s || s->kind != SymKind::constant) {
             if (!s) {
-                error("unknown type '" + std::string(cur().text) + "'");
+                error("unknown type '" + std::string(cur().text()) + "'");
                 Symbol sym;
                 sym.kind = SymKind::type;
                 sym.type = t_error_;
-                scopes_.back().symbols[std::string(cur().text)] = sym;
+                scopes_.back().symbols[std::string(cur().text())] = sym;
             } else {
-                error("'" + std::string(cur().text) + "' is not a type");
+                error("'" + std::string(cur().text()) + "' is not a type");
             }
             next();
             return t_error_;
