@@ -109,13 +109,11 @@ const char* symbol_text(Tok kind) {
     }
 }
 
-const std::unordered_map<std::string_view, Tok>& keyword_kinds() {
-    static const std::unordered_map<std::string_view, Tok> kinds = [] {
-        std::unordered_map<std::string_view, Tok> m;
-        for (const Keyword& k : keywords) m.emplace(k.text, k.kind);
-        return m;
-    }();
-    return kinds;
+bool is_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
 }
 
 class Lexer {
@@ -190,15 +188,16 @@ class Lexer {
 
     void scan(Token& t) {
         char c = src_[pos_];
-        if (std::isalpha(uint8_t(c)) || c == '_') {
-            std::string word;
-            while (pos_ < src_.size() && (std::isalnum(uint8_t(src_[pos_])) || src_[pos_] == '_')) {
-                word += char(std::tolower(uint8_t(src_[pos_])));
-                advance();
+        if (is_letter(c)) {
+            word_.clear();
+            while (pos_ < src_.size() && (is_letter(src_[pos_]) || is_digit(src_[pos_]))) {
+                char l = src_[pos_];
+                word_ += l >= 'A' && l <= 'Z' ? char(l - 'A' + 'a') : l;
+                ++pos_;  // never a line end
             }
-            auto k = keyword_kinds().find(word);
-            t.kind = k == keyword_kinds().end() ? Tok::name : k->second;
-            t.set_text(keep(std::move(word)));
+            auto [text, kind] = texts_.keep_name(word_);
+            t.kind = kind;
+            t.set_text(text);
             return;
         }
         if (std::isdigit(uint8_t(c))) {
@@ -347,7 +346,7 @@ class Lexer {
         t.set_text(keep(std::move(text)));
     }
 
-    std::string_view keep(std::string text) { return *texts_.insert(std::move(text)).first; }
+    std::string_view keep(std::string_view text) { return texts_.keep(text); }
     static int32_t clamped(int64_t value) {
         return int32_t(value < (int64_t(1) << 30) ? value : int64_t(1) << 30);
     }
@@ -355,12 +354,29 @@ class Lexer {
     std::string_view src_;
     std::vector<LexProblem>& problems_;
     TokenTexts& texts_;
+    std::string word_;  // the name being read
     size_t pos_ = 0;
     size_t line_start_ = 0;
     int line_ = 1;
 };
 
 }  // namespace
+
+TokenTexts::TokenTexts() {
+    for (const Keyword& k : keywords) index_.emplace(k.text, k.kind);
+}
+
+std::string_view TokenTexts::keep(std::string_view text) {
+    return keep_name(text).first;
+}
+
+std::pair<std::string_view, Tok> TokenTexts::keep_name(std::string_view name) {
+    auto found = index_.find(name);
+    if (found != index_.end()) return {found->first, found->second};
+    std::string_view kept = store_.emplace_back(name);
+    index_.emplace(kept, Tok::name);
+    return {kept, Tok::name};
+}
 
 std::vector<Token> tokenize(std::string_view source, std::vector<LexProblem>& problems,
                             TokenTexts& texts) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace runner {
@@ -85,7 +87,17 @@ enum class Tok : uint8_t {
 };
 
 // The tokens' texts, each distinct one kept once and at a fixed place while the store lives.
-using TokenTexts = std::unordered_set<std::string>;
+class TokenTexts {
+  public:
+    TokenTexts();
+    std::string_view keep(std::string_view text);
+    // A name in lower case: its kept text and its kind (a reserved word's, or Tok::name).
+    std::pair<std::string_view, Tok> keep_name(std::string_view name);
+
+  private:
+    std::deque<std::string> store_;  // never moves what it holds
+    std::unordered_map<std::string_view, Tok> index_;
+};
 
 // A token takes 24 bytes, its text kept apart (a whole listing's tokens are kept at once).
 struct Token {
