@@ -178,6 +178,9 @@ class Lexer {
                     advance();
                 }
                 if (!closed) problems_.push_back({line, col, "comment not closed"});
+            } else if (c == '/' && at(pos_ + 1) == '/') {
+                // To the end of the line.
+                while (pos_ < src_.size() && src_[pos_] != '\n') ++pos_;
             } else if (uint8_t(c) <= ' ') {
                 advance();
             } else {

@@ -80,7 +80,8 @@ void Parser::parse_declarations() {
         } else if (at(Tok::kw_procedure) || at(Tok::kw_function)) {
             parse_procedure();
         } else if (at(Tok::kw_label)) {
-            error("labels and 'goto' are not available: use a loop instead");
+            error(labels_message);
+            labels_reported_ = true;
             skip_to_statement_end();
             accept(Tok::semicolon);
         } else {

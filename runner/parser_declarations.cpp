@@ -1,6 +1,8 @@
 // Symbols and memory; constants (and typed constants), variables.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "parser_internal.h"
 
@@ -24,9 +26,58 @@ void Parser::declare(const Token& where, const std::string& name, const Symbol& 
     table[name] = sym;
 }
 
+namespace {
+
+// Edits (a letter changed, added, left out, or two swapped) between two names, counted up to
+// limit + 1.
+int edits_between(std::string_view a, std::string_view b, int limit) {
+    if (int(a.size()) - int(b.size()) > limit || int(b.size()) - int(a.size()) > limit) {
+        return limit + 1;
+    }
+    std::vector<int> before2(b.size() + 1), before(b.size() + 1), row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) before[j] = int(j);
+    for (size_t i = 1; i <= a.size(); ++i) {
+        row[0] = int(i);
+        for (size_t j = 1; j <= b.size(); ++j) {
+            int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            row[j] = std::min({before[j] + 1, row[j - 1] + 1, before[j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                row[j] = std::min(row[j], before2[j - 2] + 1);
+            }
+        }
+        before2.swap(before);
+        before.swap(row);
+    }
+    return before[b.size()];
+}
+
+}  // namespace
+
+// ": did you mean 'writeln'?" for the nearest name known here, or "".
+std::string Parser::nearest_known(const std::string& name) const {
+    // Short names are too near too many others for a guess to help.
+    if (name.size() < 4) return "";
+    int limit = name.size() <= 5 ? 1 : 2;
+    std::string best;
+    int best_edits = limit + 1;
+    for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
+        for (const auto& [known, sym] : it->symbols) {
+            bool stands_for_nothing = (sym.kind == SymKind::variable && sym.type == t_error_) ||
+                                      (sym.kind == SymKind::procedure && sym.proc < 0);
+            if (stands_for_nothing) continue;
+            int e = edits_between(name, known, limit);
+            if (e < best_edits || (e == best_edits && !best.empty() && known < best)) {
+                best_edits = e;
+                best = known;
+            }
+        }
+    }
+    return best.empty() ? "" : ": did you mean '" + best + "'?";
+}
+
 // An unknown name, reported once: from here on it is known, of no particular type.
 Symbol* Parser::unknown(const Token& where, const std::string& name) {
-    error_at(where, "unknown name '" + name + "'");
+    error_at(where, "unknown name '" + name + "'" + nearest_known(name));
     Symbol sym;
     sym.kind = SymKind::variable;
     sym.type = t_error_;
@@ -345,6 +396,12 @@ void Parser::parse_var_section() {
         std::vector<Token> names = parse_name_list("a variable name");
         const Type* t = t_error_;
         if (!panic_ && expect(Tok::colon)) t = parse_type();
+        if (!panic_ && at(Tok::equal)) {
+            const Token& n = names.front();
+            syntax_error("a variable cannot be given a value where it is declared: assign it in "
+                         "the program (" + std::string(n.text()) + " := ...), or declare it as a "
+                         "typed constant (const " + std::string(n.text()) + " : ... = ...;)");
+        }
         for (const Token& n : names) {
             Symbol sym;
             sym.kind = SymKind::variable;

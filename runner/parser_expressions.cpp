@@ -71,6 +71,7 @@ void Parser::store(Ref& r) {
 
 // The variable named by sym, then its [index] and .field selectors.
 Ref Parser::parse_designator(Symbol& sym) {
+    Token w0 = prev();  // the variable's name
     // Named anywhere, the printer is opened at the start, as the examples that print do.
     if (&sym == printer_symbol_) out_.program.uses_printer = true;
     Ref r;
@@ -112,6 +113,11 @@ Ref Parser::parse_designator(Symbol& sym) {
                     if (it->kind != Kind::integer && it->kind != Kind::error) {
                         error_at(iw, "a string's index must be an integer");
                     }
+                    if (at(Tok::dot_dot)) {
+                        syntax_error("string slices are not in this language: use copy(" +
+                                     std::string(w0.text()) + ", first, count)");
+                        return r;
+                    }
                     gen_.emit(op_index_str, {r.type->max_length});
                     r.type = t_char_;
                 } else {
@@ -148,7 +154,9 @@ Ref Parser::parse_designator(Symbol& sym) {
             }
             r.type = found->type;
         } else if (at(Tok::caret)) {
-            syntax_error("pointers are not available");
+            if (!pointers_reported_ && r.type->kind != Kind::error) syntax_error(pointers_message);
+            pointers_reported_ = true;
+            panic_ = true;
             return r;
         } else {
             return r;

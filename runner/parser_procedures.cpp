@@ -249,7 +249,13 @@ bool Parser::is_open(int proc) const {
 // A call of an unknown name: one message, the name known from here on as a procedure without
 // a body (its later calls give none), and its arguments passed over unchecked.
 void Parser::unknown_call(const Token& w, const std::string& name) {
-    error_at(w, "unknown name '" + name + "'");
+    if (name == "new" || name == "dispose") {
+        if (!pointers_reported_) error_at(w, pointers_message);
+        pointers_reported_ = true;
+        skip_arguments();
+        return;
+    }
+    error_at(w, "unknown name '" + name + "'" + nearest_known(name));
     Symbol sym;
     sym.kind = SymKind::procedure;
     sym.proc = -1;
@@ -332,10 +338,7 @@ bool Parser::parse_variable_argument(Ref& r, const std::string& message) {
         Tok after = toks_[pos_ + 1].kind;
         bool simple = after == Tok::comma || after == Tok::close_paren ||
                       after == Tok::open_bracket || after == Tok::dot || after == Tok::colon;
-        if (!s && simple) {
-            next();
-            s = unknown(aw, std::string(aw.text()));
-        }
+        if (!s && simple) s = unknown(aw, std::string(aw.text()));
         if (s && s->kind == SymKind::variable && simple) {
             next();
             r = parse_designator(*s);

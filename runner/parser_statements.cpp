@@ -88,7 +88,21 @@ void Parser::parse_statement() {
             parse_with();
             break;
         case Tok::kw_goto:
-            syntax_error("'goto' is not available: use a loop instead");
+            if (!labels_reported_) error(labels_message);
+            labels_reported_ = true;
+            panic_ = true;
+            break;
+        case Tok::integer:
+            // A label before a statement: 10: ...
+            if (toks_[pos_ + 1].kind == Tok::colon) {
+                if (!labels_reported_) error(labels_message);
+                labels_reported_ = true;
+                next();
+                next();
+                --depth_;
+                parse_statement();
+                return;
+            }
             break;
         default:
             break;  // the empty statement
@@ -410,7 +424,14 @@ void Parser::parse_simple_statement() {
             Ref r = parse_designator(*s);
             if (panic_) return;
             if (!accept(Tok::assign)) {
-                if (at(Tok::equal)) {
+                Tok after = toks_[pos_ + 1].kind;
+                if ((at(Tok::plus) || at(Tok::minus) || at(Tok::star) || at(Tok::slash)) &&
+                    after == Tok::equal) {
+                    std::string op = describe(cur().kind);
+                    op = op.substr(1, op.size() - 2);
+                    syntax_error("'" + op + "=' is not in this language: write '" + name +
+                                 " := " + name + " " + op + " ...'");
+                } else if (at(Tok::equal)) {
                     syntax_error("expected ':=' to assign (a single '=' compares)");
                 } else {
                     syntax_error("expected ':=' after '" + name + "', found " + describe(cur()));

@@ -267,8 +267,19 @@ const Type* Parser::parse_type_inner() {
         }
         return e;
     }
-    if (at(Tok::kw_file) || at(Tok::kw_set) || at(Tok::caret)) {
-        syntax_error(describe(cur()) + " types are not available: use text, arrays and records");
+    if (at(Tok::kw_set)) {
+        syntax_error(
+            "set variables are not in this language: use an array of boolean, or 'in' with a "
+            "list of constants such as ['a', 'e']");
+        return t_error_;
+    }
+    if (at(Tok::caret)) {
+        if (!pointers_reported_) syntax_error(pointers_message);
+        pointers_reported_ = panic_ = true;
+        return t_error_;
+    }
+    if (at(Tok::kw_file)) {
+        syntax_error("typed files are not in this language: use text files");
         return t_error_;
     }
     if (at(Tok::name)) {
