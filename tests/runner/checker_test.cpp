@@ -25,6 +25,119 @@ void PrintTo(const BadProgram& c, std::ostream* out) {
 
 // clang-format off
 const BadProgram bad_programs[] = {
+    {"labels and goto: one error, at the first",
+     R"(program p;
+label 10;
+var i : integer;
+begin
+  i := 0;
+10: i := i + 1;
+  if i < 3 then goto 10;
+  writeln(i);
+end.
+)",
+     R"(CASE.PAS:2:1: error: labels and 'goto' are not in this language: use a loop (while, repeat or for), with 'break' or 'exit' to leave it
+  label 10;
+  ^
+)"},
+    {"goto without labels",
+     R"(program p;
+begin
+  goto done;
+  writeln(1);
+end.
+)",
+     R"(CASE.PAS:3:3: error: labels and 'goto' are not in this language: use a loop (while, repeat or for), with 'break' or 'exit' to leave it
+    goto done;
+    ^
+)"},
+    {"pointers: one error, at the first",
+     R"(program p;
+var p : ^integer;
+    n : integer;
+begin
+  new(p);
+  p^ := 5;
+  n := p^;
+  writeln(n);
+end.
+)",
+     R"(CASE.PAS:2:9: error: pointers are not in this language: keep the values in an array and use an index into it
+  var p : ^integer;
+          ^
+)"},
+    {"a set variable",
+     R"(program p;
+var s : set of char;
+    c : char;
+begin
+  c := 'a';
+  writeln(c);
+end.
+)",
+     R"(CASE.PAS:2:9: error: set variables are not in this language: use an array of boolean, or 'in' with a list of constants such as ['a', 'e']
+  var s : set of char;
+          ^
+)"},
+    {"'+=' says what to write",
+     R"(program p;
+var n : integer;
+begin
+  n := 1;
+  n += 2;
+  writeln(n);
+end.
+)",
+     R"(CASE.PAS:5:5: error: '+=' is not in this language: write 'n := n + ...'
+    n += 2;
+      ^
+)"},
+    {"a value in a variable's declaration",
+     R"(program p;
+var n : integer = 5;
+    m : integer;
+begin
+  m := n;
+  writeln(m);
+end.
+)",
+     R"(CASE.PAS:2:17: error: a variable cannot be given a value where it is declared: assign it in the program (n := ...), or declare it as a typed constant (const n : ... = ...;)
+  var n : integer = 5;
+                  ^
+)"},
+    {"a string slice",
+     R"(program p;
+var s, t : string;
+begin
+  s := 'hello';
+  t := s[1..3];
+  writeln(t);
+end.
+)",
+     R"(CASE.PAS:5:11: error: string slices are not in this language: use copy(s, first, count)
+    t := s[1..3];
+            ^
+)"},
+    {"misspelt names: one error each, at the slip, with the nearest known name",
+     R"(program p;
+var count : integer;
+procedure twice(var x : integer);
+begin
+  x := x * 2;
+end;
+begin
+  readln(cuont);
+  twice(cuont);
+  writln(count);
+end.
+)",
+     R"(CASE.PAS:8:10: error: unknown name 'cuont': did you mean 'count'?
+    readln(cuont);
+           ^
+CASE.PAS:10:3: error: unknown name 'writln': did you mean 'writeln'?
+    writln(count);
+    ^
+)"},
     {"unknown name",
      R"(program p;
 begin
