@@ -205,6 +205,8 @@ class Parser {
     void declare(const Token& where, const std::string& name, const Symbol& sym);
     Symbol* unknown(const Token& where, const std::string& name);
     std::string nearest_known(const std::string& name) const;
+    static std::string nearest_word(const std::string& name, std::span<const char* const> words);
+    Tok misspelt_section_word();
     int allocate(int size, const Token& where);
     int allocate_global(int size, const Token& where);
     // A hidden 2-byte place in the current frame (for-loop limits, case selectors).
@@ -245,6 +247,10 @@ class Parser {
 
     // parser_statements.cpp
     void parse_compound();
+    void parse_block_rest(const Token& begin);
+    bool parse_body();
+    bool looks_like_statement() const;
+    bool at_declared_name();
     bool starts_statement() const;
     void parse_statement_list(Tok closer);
     void parse_statement();

@@ -175,9 +175,7 @@ void Parser::parse_procedure() {
     parse_declarations();
     out_.program.procedures[size_t(proc)].entry = gen_.here();
     gen_.set_line(cur().line);
-    if (at(Tok::kw_begin)) {
-        parse_compound();
-    } else {
+    if (!parse_body()) {
         syntax_error("expected 'begin' (the body of '" + name + "'), found " + describe(cur()));
         skip_to_statement_end();
     }
