@@ -29,7 +29,11 @@ void Parser::run() {
     std::stable_sort(errors_.begin(), errors_.end(), [](const Diagnostic& a, const Diagnostic& b) {
         return a.line != b.line ? a.line < b.line : a.column < b.column;
     });
-    if (errors_.size() > max_errors) errors_.resize(max_errors);
+    if (errors_.size() > max_errors) {
+        out_.more_errors = int(errors_.size() - max_errors);
+        errors_.resize(max_errors);
+    }
+    out_.more_errors += errors_dropped_;
     out_.errors = std::move(errors_);
 }
 
@@ -80,8 +84,8 @@ void Parser::parse_program() {
 // A name where a section's word belongs, a letter or two from one ('vra', 'cosnt'): reported
 // once with the word meant, and taken for it. Gives the word's kind, or end_of_text.
 Tok Parser::misspelt_section_word() {
-    static constexpr const char* words[] = {"var", "const", "type", "procedure", "function",
-                                            "begin"};
+    static constexpr const char* words[] = {"var",       "const",    "type",
+                                            "procedure", "function", "begin"};
     static constexpr Tok kinds[] = {Tok::kw_var,       Tok::kw_const,    Tok::kw_type,
                                     Tok::kw_procedure, Tok::kw_function, Tok::kw_begin};
     if (!at(Tok::name) || looks_like_statement()) return Tok::end_of_text;

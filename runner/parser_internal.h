@@ -194,6 +194,7 @@ class Parser {
     void error(std::string message);
     void syntax_error(std::string message);
     void error_after_prev(std::string message);
+    std::string quote_hint_or(std::string message) const;
     bool deeper(const char* too_deep);
     bool expect(Tok k);
     void end_of_arguments();
@@ -326,7 +327,7 @@ class Parser {
     const Type* trunc_round_form(const BuiltinEntry& e, const Token& w);
     const Type* length_form(const BuiltinEntry& e, const Token& w);
     void parse_write_item(const Token& w);
-    void parse_read_item();
+    void parse_read_item(const Token& callee);
 
     CheckResult& out_;
     CodeGen gen_;
@@ -337,6 +338,7 @@ class Parser {
     // parser stands at the end, and nothing more is reported.
     bool abandoned_ = false;
     std::vector<Diagnostic> errors_;
+    int errors_dropped_ = 0;  // beyond the ones kept
     bool panic_ = false;
     // What the language leaves out, once reported: its other traces give no second error.
     bool labels_reported_ = false;

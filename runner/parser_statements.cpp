@@ -553,8 +553,14 @@ void Parser::assign_value(Ref& r, const Token& w) {
     const Type* vt = parse_expression();
     if (panic_) return;
     if (!assignable(r.type, vt)) {
+        std::string hint;
+        if (r.type->kind == Kind::integer && vt->kind == Kind::real) {
+            hint =
+                ": '/' always gives a real; use 'div' to divide whole numbers, or round(...) "
+                "or trunc(...)";
+        }
         error_at(vw, "cannot assign " + type_name(vt) + " to '" + std::string(w.text()) + "' (" +
-                         type_name(r.type) + ")");
+                         type_name(r.type) + ")" + hint);
         return;
     }
     convert(r.type, vt);
