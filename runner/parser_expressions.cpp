@@ -406,6 +406,8 @@ const Type* Parser::binary(Tok k, const Type* a, const Type* b, const Token& w) 
 }
 
 const Type* Parser::parse_factor() {
+    // A bracket is one level: its expression counts it. Signs and 'not' count here.
+    if (at(Tok::open_paren)) return parse_factor_inner();
     if (!deeper("expression nested too deeply")) return t_error_;
     const Type* t = parse_factor_inner();
     --depth_;

@@ -872,6 +872,19 @@ TEST(Checker, RealConstantsAreCutTowardZero) {
     EXPECT_EQ(runner::real_constant_from_text("1E39", r), RealParse::invalid);
 }
 
+// The limit the language's description states: 150 levels in all, where each statement (the
+// body's begin ... end too), expression and bracket counts one.
+TEST(Checker, BracketsNestAsDeepAsTheDescriptionSays) {
+    auto nested = [](int brackets) {
+        std::string e = std::string(size_t(brackets), '(') + "1" + std::string(size_t(brackets), ')');
+        return "program p;\nvar x : integer;\nbegin\n  x := " + e + ";\nend.\n";
+    };
+    EXPECT_TRUE(runner::check_program(nested(147), "P.PAS").errors.empty());
+    runner::CheckResult deeper = runner::check_program(nested(148), "P.PAS");
+    ASSERT_EQ(deeper.errors.size(), 1u);
+    EXPECT_EQ(deeper.errors[0].message, "expression nested too deeply");
+}
+
 class DiskListings : public ::testing::TestWithParam<int> {};
 
 TEST_P(DiskListings, CheckClean) {
