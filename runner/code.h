@@ -208,6 +208,7 @@ enum class Builtin : int32_t {
     at_eoln,  // the same
     open_for_reading,  // text address, name
     open_for_writing,
+    open_for_appending,
     close_file,
     last_io_result,
     set_io_checking,
@@ -227,6 +228,7 @@ enum class Builtin : int32_t {
     // Numbers, characters, strings.
     upper_case,
     random_below,
+    random_real,
     seed_random_from_clock,
     sqrt_r,
     sin_r,
@@ -243,13 +245,17 @@ enum class Builtin : int32_t {
     pos_s,
     insert_s,  // operand: max length of the destination
     delete_s,
+    str_int,   // operand: the variable's max length; value width address
+    str_real,  // operand: max length; value width decimals (-1: scientific) address
+    val_int,   // string; value address, code address
+    val_real,
     halt,
 };
 
 // The operand words a builtin has of its own, after its number.
 constexpr int builtin_operands(Builtin b) {
     return b == Builtin::read_str || b == Builtin::insert_s || b == Builtin::at_eof ||
-                   b == Builtin::at_eoln
+                   b == Builtin::at_eoln || b == Builtin::str_int || b == Builtin::str_real
                ? 1
                : 0;
 }

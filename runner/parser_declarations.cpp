@@ -1,6 +1,9 @@
 // Symbols and memory; constants (and typed constants), variables.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "parser_internal.h"
 
@@ -25,9 +28,67 @@ void Parser::declare(const Token& where, const std::string& name, const Symbol& 
     if (sym.kind == SymKind::variable) keep_variable(out_.program, where, sym, body_proc_);
 }
 
+namespace {
+
+// Edits (a letter changed, added, left out, or two swapped) between two names, counted up to
+// limit + 1.
+int edits_between(std::string_view a, std::string_view b, int limit) {
+    if (int(a.size()) - int(b.size()) > limit || int(b.size()) - int(a.size()) > limit) {
+        return limit + 1;
+    }
+    std::vector<int> before2(b.size() + 1), before(b.size() + 1), row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) before[j] = int(j);
+    for (size_t i = 1; i <= a.size(); ++i) {
+        row[0] = int(i);
+        for (size_t j = 1; j <= b.size(); ++j) {
+            int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            row[j] = std::min({before[j] + 1, row[j - 1] + 1, before[j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                row[j] = std::min(row[j], before2[j - 2] + 1);
+            }
+        }
+        before2.swap(before);
+        before.swap(row);
+    }
+    return before[b.size()];
+}
+
+}  // namespace
+
+// The word among `words` nearest to a misspelt one (a letter or two apart), or "".
+std::string Parser::nearest_word(const std::string& name, std::span<const char* const> words) {
+    int limit = name.size() <= 5 ? 1 : 2;
+    for (const char* w : words) {
+        if (edits_between(name, w, limit) <= limit) return w;
+    }
+    return "";
+}
+
+// ": did you mean 'writeln'?" for the nearest name known here, or "".
+std::string Parser::nearest_known(const std::string& name) const {
+    // Short names are too near too many others for a guess to help.
+    if (name.size() < 4) return "";
+    int limit = name.size() <= 5 ? 1 : 2;
+    std::string best;
+    int best_edits = limit + 1;
+    for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
+        for (const auto& [known, sym] : it->symbols) {
+            bool stands_for_nothing = (sym.kind == SymKind::variable && sym.type == t_error_) ||
+                                      (sym.kind == SymKind::procedure && sym.proc < 0);
+            if (stands_for_nothing) continue;
+            int e = edits_between(name, known, limit);
+            if (e < best_edits || (e == best_edits && !best.empty() && known < best)) {
+                best_edits = e;
+                best = known;
+            }
+        }
+    }
+    return best.empty() ? "" : ": did you mean '" + best + "'?";
+}
+
 // An unknown name, reported once: from here on it is known, of no particular type.
 Symbol* Parser::unknown(const Token& where, const std::string& name) {
-    error_at(where, "unknown name '" + name + "'");
+    error_at(where, "unknown name '" + name + "'" + nearest_known(name));
     Symbol sym;
     sym.kind = SymKind::variable;
     sym.type = t_error_;
@@ -65,9 +126,9 @@ int Parser::allocate_global(int size, const Token& where) {
 }
 
 void Parser::parse_const_section() {
-    while (at(Tok::name)) {
+    while (at_declared_name()) {
         Token where = cur();
-        std::string name = cur().text;
+        std::string name = std::string(cur().text());
         next();
         if (accept(Tok::colon)) {
             // A typed constant: an initialised variable.
@@ -197,9 +258,9 @@ ConstValue Parser::combine_constants(Tok op, const ConstValue& a, const ConstVal
             error_at(w, "division by zero in a constant");
             return {};
         }
-        int64_t r = op == Tok::plus    ? a.i + b.i
-                    : op == Tok::minus ? a.i - b.i
-                    : op == Tok::star  ? a.i * b.i
+        int64_t r = op == Tok::plus     ? a.i + b.i
+                    : op == Tok::minus  ? a.i - b.i
+                    : op == Tok::star   ? a.i * b.i
                     : op == Tok::kw_div ? a.i / b.i
                                         : a.i % b.i;
         v.i = int16_t(r);
@@ -221,10 +282,7 @@ ConstValue Parser::combine_constants(Tok op, const ConstValue& a, const ConstVal
             error_at(w, "constant too large for a real");
             return {};
         }
-        v.r = op == Tok::plus    ? x + y
-              : op == Tok::minus ? x - y
-              : op == Tok::star  ? x * y
-                                 : x / y;
+        v.r = op == Tok::plus ? x + y : op == Tok::minus ? x - y : op == Tok::star ? x * y : x / y;
         v.type = t_real_;
         return v;
     }
@@ -266,7 +324,7 @@ ConstValue Parser::parse_const_atom() {
         return v;
     }
     if (at(Tok::integer)) {
-        int64_t x = cur().integer;
+        int64_t x = cur().integer();
         if (x > (negative ? 32768 : 32767)) {
             error("integer constant out of range (-32768 to 32767)");
             x = 0;
@@ -278,7 +336,7 @@ ConstValue Parser::parse_const_atom() {
     }
     if (at(Tok::real)) {
         Real r;
-        if (real_constant_from_text(cur().text, r) != RealParse::ok) {
+        if (real_constant_from_text(cur().text(), r) != RealParse::ok) {
             error("real constant out of range");
         }
         v.type = t_real_;
@@ -287,18 +345,18 @@ ConstValue Parser::parse_const_atom() {
         return v;
     }
     if (at(Tok::string) && !negative) {
-        if (cur().text.size() == 1) {
+        if (cur().text().size() == 1) {
             v.type = t_char_;
-            v.i = uint8_t(cur().text[0]);
+            v.i = uint8_t(cur().text()[0]);
         } else {
             v.type = t_string_;
-            v.s = cur().text.substr(0, 255);
+            v.s = cur().text().substr(0, 255);
         }
         next();
         return v;
     }
     if (at(Tok::name)) {
-        std::string n = cur().text;
+        std::string n = std::string(cur().text());
         Token nw = cur();
         next();
         Symbol* s = find(n);
@@ -329,12 +387,27 @@ ConstValue Parser::parse_const_atom() {
 }
 
 // Names separated by commas, the first of them the current token (variables, fields).
+// A name being declared; a reserved word in its place is reported as one, and read as the
+// name it was meant to be, so that what follows is read as usual.
+bool Parser::at_declared_name() {
+    if (at(Tok::name)) return true;
+    Tok after = toks_[pos_ + 1].kind;
+    bool declaring = after == Tok::colon || after == Tok::comma || after == Tok::equal;
+    if (!declaring || cur().text().empty() || !std::isalpha(uint8_t(cur().text()[0]))) {
+        return false;
+    }
+    error("'" + std::string(cur().text()) +
+          "' is a reserved word of the language and cannot be a name: choose another, such "
+          "as 'my_" + std::string(cur().text()) + "'");
+    return true;
+}
+
 std::vector<Token> Parser::parse_name_list(const char* what) {
     std::vector<Token> names;
     names.push_back(cur());
     next();
     while (accept(Tok::comma)) {
-        if (at(Tok::name)) {
+        if (at_declared_name()) {
             names.push_back(cur());
             next();
         } else {
@@ -345,17 +418,24 @@ std::vector<Token> Parser::parse_name_list(const char* what) {
 }
 
 void Parser::parse_var_section() {
-    while (at(Tok::name)) {
+    // A statement ends the section: its 'begin' is missing (parse_body says so).
+    while (at_declared_name() && !looks_like_statement()) {
         std::vector<Token> names = parse_name_list("a variable name");
         const Type* t = t_error_;
         if (!panic_ && expect(Tok::colon)) t = parse_type();
+        if (!panic_ && at(Tok::equal)) {
+            const Token& n = names.front();
+            syntax_error("a variable cannot be given a value where it is declared: assign it in "
+                         "the program (" + std::string(n.text()) + " := ...), or declare it as a "
+                         "typed constant (const " + std::string(n.text()) + " : ... = ...;)");
+        }
         for (const Token& n : names) {
             Symbol sym;
             sym.kind = SymKind::variable;
             sym.type = t;
             sym.level = level_;
             sym.offset = allocate(t->size, n);
-            declare(n, n.text, sym);
+            declare(n, std::string(n.text()), sym);
         }
         end_declaration(true);
     }

@@ -73,7 +73,7 @@ void Parser::parse_procedure() {
                 error_at(names.empty() ? cur() : names[0], "a text file must be a var parameter");
             }
             for (const Token& n : names) {
-                info.params.push_back({n.text, t, by_ref});
+                info.params.push_back({std::string(n.text()), t, by_ref});
                 param_tokens.push_back(n);
             }
         } while (!panic_ && accept(Tok::semicolon));
@@ -177,9 +177,7 @@ void Parser::parse_procedure() {
     parse_declarations();
     out_.program.procedures[size_t(proc)].entry = gen_.here();
     gen_.set_line(cur().line);
-    if (at(Tok::kw_begin)) {
-        parse_compound();
-    } else {
+    if (!parse_body()) {
         syntax_error("expected 'begin' (the body of '" + name + "'), found " + describe(cur()));
         skip_to_statement_end();
     }
@@ -253,7 +251,13 @@ bool Parser::is_open(int proc) const {
 // A call of an unknown name: one message, the name known from here on as a procedure without
 // a body (its later calls give none), and its arguments passed over unchecked.
 void Parser::unknown_call(const Token& w, const std::string& name) {
-    error_at(w, "unknown name '" + name + "'");
+    if (name == "new" || name == "dispose") {
+        if (!pointers_reported_) error_at(w, pointers_message);
+        pointers_reported_ = true;
+        skip_arguments();
+        return;
+    }
+    error_at(w, "unknown name '" + name + "'" + nearest_known(name));
     Symbol sym;
     sym.kind = SymKind::procedure;
     sym.proc = -1;
@@ -283,7 +287,7 @@ const Type* Parser::parse_call(int proc, const Token& w) {
         do {
             if (panic_) break;
             if (n >= info.params.size()) {
-                error("too many arguments for '" + w.text + "' (it takes " +
+                error("too many arguments for '" + std::string(w.text()) + "' (it takes " +
                       std::to_string(info.params.size()) + ")");
                 panic_ = true;
                 break;
@@ -294,8 +298,9 @@ const Type* Parser::parse_call(int proc, const Token& w) {
         end_of_arguments();
     }
     if (n < info.params.size() && !panic_) {
-        error_at(w, "'" + w.text + "' takes " + std::to_string(info.params.size()) + " argument" +
-                        (info.params.size() == 1 ? "" : "s") + ", found " + std::to_string(n));
+        error_at(w, "'" + std::string(w.text()) + "' takes " + std::to_string(info.params.size()) +
+                        " argument" + (info.params.size() == 1 ? "" : "s") + ", found " +
+                        std::to_string(n));
     }
     gen_.emit(op_call, {proc});
     return info.result;
@@ -303,7 +308,8 @@ const Type* Parser::parse_call(int proc, const Token& w) {
 
 void Parser::parse_argument(const Param& prm, size_t number, const Token& callee) {
     Token aw = cur();
-    std::string which = "argument " + std::to_string(number) + " of '" + callee.text + "'";
+    std::string which =
+        "argument " + std::to_string(number) + " of '" + std::string(callee.text()) + "'";
     if (!prm.by_ref) {
         const Type* t = parse_expression();
         coerce(prm.type, t, aw, which);
@@ -322,7 +328,7 @@ void Parser::parse_argument(const Param& prm, size_t number, const Token& callee
         error_at(aw, which + ": a variable of type " + type_name(prm.type) + " expected, found " +
                          type_name(r.type));
     }
-    if (!r.writable) error_at(aw, "'" + aw.text + "' cannot be changed here");
+    if (!r.writable) error_at(aw, "'" + std::string(aw.text()) + "' cannot be changed here");
 }
 
 // A variable where one is needed (a var argument, read, inc); reports the message and
@@ -330,14 +336,11 @@ void Parser::parse_argument(const Param& prm, size_t number, const Token& callee
 bool Parser::parse_variable_argument(Ref& r, const std::string& message) {
     Token aw = cur();
     if (at(Tok::name)) {
-        Symbol* s = find(cur().text);
+        Symbol* s = find(std::string(cur().text()));
         Tok after = toks_[pos_ + 1].kind;
         bool simple = after == Tok::comma || after == Tok::close_paren ||
                       after == Tok::open_bracket || after == Tok::dot || after == Tok::colon;
-        if (!s && simple) {
-            next();
-            s = unknown(aw, aw.text);
-        }
+        if (!s && simple) s = unknown(aw, std::string(aw.text()));
         if (s && s->kind == SymKind::variable && simple) {
             next();
             r = parse_designator(*s);

@@ -57,7 +57,7 @@ void keep_variable(Program& p, const Token& where, const Symbol& sym, int proced
     }
     v.line = where.line;
     v.column = where.column;
-    v.end_column = where.end_column;
+    v.end_column = where.end_column();
     p.variables.push_back(v);
 }
 
