@@ -1,6 +1,7 @@
 // Where a stepped run stops: what the dispatch loop looks at before each operation while a
 // Machine has a StepControl (machine.h). A step is a change of listing line or of call
-// depth; the loop counts them and hands back at the first one that meets a condition.
+// depth; the loop counts them and hands back at the first one that meets a condition, except
+// a return into the rest of the line that made the call (that line was a stop already).
 #pragma once
 
 #include <cstdint>

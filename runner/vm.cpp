@@ -125,11 +125,17 @@ L_step : {
     StepControl& st = *m.step;
     int32_t line = program.lines[size_t(pc - code)];
     if (line != 0 && (line != st.line || m.depth != st.depth)) {
+        // Back from a call into the rest of the line that made it (a function in an
+        // expression): a step, but not a stop; the line was stopped at before the call.
+        bool back_mid_line =
+            m.depth < st.depth &&
+            line == program.lines[size_t(m.calls[size_t(m.depth)].return_pc - code) - 2];
         st.line = line;
         st.depth = m.depth;
         ++st.steps;
-        if (st.steps >= st.stop_at || m.depth <= st.stop_depth ||
-            (size_t(line) < st.breakpoints.size() && st.breakpoints[size_t(line)])) {
+        if (!back_mid_line &&
+            (st.steps >= st.stop_at || m.depth <= st.stop_depth ||
+             (size_t(line) < st.breakpoints.size() && st.breakpoints[size_t(line)]))) {
             SYNC();
             st.stopped = true;
             return;

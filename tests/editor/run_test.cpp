@@ -485,3 +485,40 @@ TEST(EditorStep, ValuesArraysRecordsAndAFileWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// A function called in an expression: F10 over its line goes to the next line, not back to
+// the same one after the return; out of the function goes to the line after the call.
+TEST(EditorStep, OverAndOutOfAFunctionInAnExpression) {
+    fs::path dir = e2e::make_temp_dir("editor-step");
+    e2e::write_file(dir / "F.PAS",
+                    "program f;\n"                            // 1
+                    "var x : integer;\n"                      // 2
+                    "function twice(n : integer) : integer;\n"  // 3
+                    "begin\n"                                 // 4
+                    "  twice := n * 2;\n"                     // 5
+                    "end;\n"                                  // 6
+                    "begin\n"                                 // 7
+                    "  x := twice(3) + 1;\n"                  // 8
+                    "  x := twice(x) + 1;\n"                  // 9
+                    "  writeln(x);\n"                         // 10
+                    "end.\n");                                // 11
+    Editor ed(file_args(dir, "F.PAS"));
+    ASSERT_TRUE(ed.ready());
+    ed.s.press(Key::f10);
+    ASSERT_TRUE(ed.status_has("stopped at line 8,"));
+    ed.s.press(Key::f10);
+    ASSERT_TRUE(ed.status_has("stopped at line 9,"));
+    EXPECT_TRUE(shows_value(ed, "x", "7"));
+    ed.s.press(Key::f11);
+    ASSERT_TRUE(ed.status_has("stopped at line 5,"));
+    ed.s.type(shift_f11);
+    ASSERT_TRUE(ed.status_has("stopped at line 10,"));
+    EXPECT_TRUE(shows_value(ed, "x", "15"));
+    ed.s.press(Key::escape);
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+}  // namespace
