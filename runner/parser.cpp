@@ -39,7 +39,7 @@ void Parser::run() {
 
 void Parser::parse_program() {
     // 'progam p;': the heading all the same.
-    if (at(Tok::name) && toks_[pos_ + 1].kind == Tok::name) {
+    if (at(Tok::name) && peek().kind == Tok::name) {
         static constexpr const char* heading[] = {"program"};
         std::string name(cur().text());
         if (!nearest_word(name, heading).empty()) {

@@ -391,7 +391,7 @@ ConstValue Parser::parse_const_atom() {
 // name it was meant to be, so that what follows is read as usual.
 bool Parser::at_declared_name() {
     if (at(Tok::name)) return true;
-    Tok after = toks_[pos_ + 1].kind;
+    Tok after = peek().kind;
     bool declaring = after == Tok::colon || after == Tok::comma || after == Tok::equal;
     if (!declaring || cur().text().empty() || !std::isalpha(uint8_t(cur().text()[0]))) {
         return false;

@@ -128,7 +128,7 @@ Ref Parser::parse_designator(Symbol& sym) {
                 }
             } while (accept(Tok::comma));
             expect(Tok::close_bracket);
-        } else if (at(Tok::dot) && toks_[pos_ + 1].kind == Tok::name) {
+        } else if (at(Tok::dot) && peek().kind == Tok::name) {
             next();
             Token fw = cur();
             std::string fname = std::string(cur().text());

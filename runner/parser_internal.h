@@ -189,6 +189,8 @@ class Parser {
     // parser_diagnostics.cpp
     const Token& cur() const { return toks_[pos_]; }
     const Token& prev() const { return toks_[pos_ > 0 ? pos_ - 1 : 0]; }
+    // The token after the current one (the end of the text, at the end).
+    const Token& peek() const { return toks_[pos_ + 1 < toks_.size() ? pos_ + 1 : pos_]; }
     bool at(Tok k) const { return cur().kind == k; }
     void next();
     bool accept(Tok k);

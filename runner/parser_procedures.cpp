@@ -337,7 +337,7 @@ bool Parser::parse_variable_argument(Ref& r, const std::string& message) {
     Token aw = cur();
     if (at(Tok::name)) {
         Symbol* s = find(std::string(cur().text()));
-        Tok after = toks_[pos_ + 1].kind;
+        Tok after = peek().kind;
         bool simple = after == Tok::comma || after == Tok::close_paren ||
                       after == Tok::open_bracket || after == Tok::dot || after == Tok::colon;
         if (!s && simple) s = unknown(aw, std::string(aw.text()));

@@ -34,7 +34,7 @@ bool Parser::parse_body() {
 // A statement, where a declaration or 'begin' was expected: a name and what only follows a
 // name in a statement, or a word that only starts one.
 bool Parser::looks_like_statement() const {
-    Tok after = toks_[pos_ + 1].kind;
+    Tok after = peek().kind;
     switch (cur().kind) {
         case Tok::name:
             return after == Tok::assign || after == Tok::open_paren || after == Tok::semicolon ||
@@ -148,7 +148,7 @@ void Parser::parse_statement() {
             break;
         case Tok::integer:
             // A label before a statement: 10: ...
-            if (toks_[pos_ + 1].kind == Tok::colon) {
+            if (peek().kind == Tok::colon) {
                 if (!labels_reported_) error(labels_message);
                 labels_reported_ = true;
                 next();
@@ -481,7 +481,7 @@ void Parser::parse_simple_statement() {
             Ref r = parse_designator(*s);
             if (panic_) return;
             if (!accept(Tok::assign)) {
-                Tok after = toks_[pos_ + 1].kind;
+                Tok after = peek().kind;
                 if ((at(Tok::plus) || at(Tok::minus) || at(Tok::star) || at(Tok::slash)) &&
                     after == Tok::equal) {
                     std::string op = describe(cur().kind);

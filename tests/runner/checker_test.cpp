@@ -25,6 +25,22 @@ void PrintTo(const BadProgram& c, std::ostream* out) {
 
 // clang-format off
 const BadProgram bad_programs[] = {
+    {"inc and dec of a misspelt variable: one error each",
+     R"(program p;
+var count, n : integer;
+begin
+  inc(cuont, 2);
+  dec(nn);
+  writeln(count, n);
+end.
+)",
+     R"(CASE.PAS:4:7: error: unknown name 'cuont': did you mean 'count'?
+    inc(cuont, 2);
+        ^
+CASE.PAS:5:7: error: unknown name 'nn'
+    dec(nn);
+        ^
+)"},
     {"a missing ';' after the heading skips nothing",
      R"(program p
 var n : integer;
