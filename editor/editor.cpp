@@ -426,6 +426,21 @@ void key_toggle_breakpoint() {
     }
 }
 
+// Lines came in or went out below 0-based row `at`: the breakpoints after it move with their
+// text, and those on lines that went are gone.
+void keep_breakpoints_on_their_text(int at, int added) {
+    std::set<int> moved;
+    int first_after = at + 2;  // 1-based: the first line below row `at`
+    for (int line : E.breakpoints) {
+        if (line < first_after) {
+            moved.insert(line);
+        } else if (added > 0 || line >= first_after - added) {
+            moved.insert(line + added);
+        }
+    }
+    E.breakpoints = std::move(moved);
+}
+
 // --- The key table ---------------------------------------------------------------------------
 
 enum class Use : uint8_t {
@@ -643,11 +658,15 @@ int editor_run(const std::string& path, bool existing, const std::string& bytes)
         const KeyAction* found = nullptr;
         for (const KeyAction& k : key_table)
             if (k.key == key) found = &k;
+        int rows_before = row_count();
+        int row_before = E.cursor.row;
         if (found) {
             found->action();
         } else if (key >= 32 && key < 256 && key != 127) {
             type_char(char(key));
         }
+        if (row_count() != rows_before)
+            keep_breakpoints_on_their_text(std::min(row_before, E.cursor.row), row_count() - rows_before);
     }
     set_hangup_hook(nullptr);
     // A blank screen: nothing of the editor is left on the shell's screen.

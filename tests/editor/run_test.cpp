@@ -522,3 +522,38 @@ TEST(EditorStep, OverAndOutOfAFunctionInAnExpression) {
 }
 
 }  // namespace
+
+namespace {
+
+// A breakpoint stays on its line's text when lines are added or taken out above it.
+TEST(EditorStep, BreakpointsMoveWithTheirLines) {
+    fs::path dir = e2e::make_temp_dir("editor-step");
+    e2e::write_file(dir / "B.PAS",
+                    "program b;\nvar n : integer;\nbegin\n  n := 1;\n  n := 2;\n  n := 3;\nend.\n");
+    Editor ed(file_args(dir, "B.PAS"));
+    ASSERT_TRUE(ed.ready());
+    ed.s.type(ctrl('g'));
+    ed.s.type_line("5");
+    ed.s.press(Key::f9);
+    ASSERT_TRUE(ed.status_has("breakpoint on line 5"));
+    ed.s.press(Key::up);
+    ed.s.press(Key::up);
+    ed.s.press(Key::end);
+    ed.s.type("\r  n := 0;");  // a line 4 more: the breakpoint's text is line 6 now
+    ASSERT_TRUE(ed.at_place("4:10"));
+    EXPECT_EQ(ed.s.cell(1, 7).background, 4);
+    EXPECT_EQ(ed.s.cell(1, 6).background, 0);
+    ed.s.press(Key::f5);
+    ASSERT_TRUE(ed.status_has("stopped at line 6,"));
+    EXPECT_TRUE(shows_value(ed, "n", "1"));
+    ed.s.press(Key::escape);
+    ASSERT_TRUE(ed.status_has("the run is ended"));
+    ed.s.type(ctrl('z'));  // the typing, then the line taken out again: back on line 5
+    ed.s.type(ctrl('z'));
+    ASSERT_TRUE(ed.s.wait_until([&] { return ed.s.cell(1, 6).background == 4; }));
+    EXPECT_EQ(ed.s.cell(1, 7).background, 0);
+    ed.s.type(ctrl('q'));  // as opened: no question
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+}  // namespace
