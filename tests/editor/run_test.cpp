@@ -557,3 +557,37 @@ TEST(EditorStep, BreakpointsMoveWithTheirLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program that sets a window of its own: the stopped view is the editor's whole screen, the
+// cursor on the stopped line, and F4 shows the program's screen with its window's writing.
+TEST(EditorStep, AProgramsWindowStaysItsOwn) {
+    fs::path dir = e2e::make_temp_dir("editor-step");
+    e2e::write_file(dir / "W.PAS",
+                    "program w;\nbegin\n  set_window(41, 11, 60, 15);\n  write('inside');\n"
+                    "  write('more');\nend.\n");
+    Editor ed(file_args(dir, "W.PAS"));
+    ASSERT_TRUE(ed.ready());
+    ed.s.press(Key::f10);
+    ASSERT_TRUE(ed.status_has("stopped at line 3,"));
+    ed.s.type("nn");
+    ASSERT_TRUE(ed.status_has("stopped at line 5,"));
+    EXPECT_TRUE(ed.s.wait_for_cursor(1, 6));  // the listing's line 5, at the top of the text
+    EXPECT_EQ(ed.s.row_text(25).substr(0, 8), "F10 Over");
+    ed.s.press(Key::f4);
+    ASSERT_TRUE(ed.s.wait_for_text_at(41, 11, "inside"));
+    EXPECT_TRUE(ed.s.wait_for_cursor(47, 11));
+    ed.s.type(" ");
+    ed.s.type("n");
+    ASSERT_TRUE(ed.status_has("stopped at line 6,"));
+    ed.s.press(Key::f4);
+    ASSERT_TRUE(ed.s.wait_for_text_at(41, 11, "insidemore"));
+    ed.s.type(" ");
+    ASSERT_TRUE(ed.s.wait_for_cursor(1, 7));
+    ed.s.press(Key::escape);
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+}  // namespace
