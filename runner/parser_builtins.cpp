@@ -136,6 +136,12 @@ const Type* Parser::plain_call(const BuiltinEntry& e, const Token& w) {
 // write and writeln: an optional file first, items with widths; writeln ends the line.
 const Type* Parser::write_form(const BuiltinEntry& e, const Token& w) {
     bool line = e.emits.op != op_count;
+    if (!line && at(Tok::open_paren) && peek().kind == Tok::close_paren) {
+        error_at(w, "'write' needs something to write");
+        next();
+        next();
+        return nullptr;
+    }
     if (accept(Tok::open_paren) && !(line && accept(Tok::close_paren))) {
         if (!file_first_argument(true)) {
             gen_.emit_builtin(Builtin::select_console);

@@ -398,7 +398,17 @@ bool Parser::at_declared_name() {
     }
     error("'" + std::string(cur().text()) +
           "' is a reserved word of the language and cannot be a name: choose another, such "
-          "as 'my_" + std::string(cur().text()) + "'");
+          "as 'my_" +
+          std::string(cur().text()) + "'");
+    // A word that no statement uses is that name from here on, so that its uses give no
+    // second error.
+    Tok k = cur().kind;
+    if (k == Tok::kw_file || k == Tok::kw_set || k == Tok::kw_label || k == Tok::kw_goto ||
+        k == Tok::kw_nil || k == Tok::kw_uses) {
+        for (size_t i = pos_; i < toks_.size(); ++i) {
+            if (toks_[i].kind == k) toks_[i].kind = Tok::name;
+        }
+    }
     return true;
 }
 
@@ -425,9 +435,13 @@ void Parser::parse_var_section() {
         if (!panic_ && expect(Tok::colon)) t = parse_type();
         if (!panic_ && at(Tok::equal)) {
             const Token& n = names.front();
-            syntax_error("a variable cannot be given a value where it is declared: assign it in "
-                         "the program (" + std::string(n.text()) + " := ...), or declare it as a "
-                         "typed constant (const " + std::string(n.text()) + " : ... = ...;)");
+            syntax_error(
+                "a variable cannot be given a value where it is declared: assign it in "
+                "the program (" +
+                std::string(n.text()) +
+                " := ...), or declare it as a "
+                "typed constant (const " +
+                std::string(n.text()) + " : ... = ...;)");
         }
         for (const Token& n : names) {
             Symbol sym;

@@ -25,6 +25,23 @@ void PrintTo(const BadProgram& c, std::ostream* out) {
 
 // clang-format off
 const BadProgram bad_programs[] = {
+    {"a reserved word as a name, then used as one: one error; write() with nothing to write",
+     R"(program p;
+var file : text;
+    line : string;
+begin
+  open_for_reading(file, 'x.txt');
+  readln(file, line);
+  write();
+end.
+)",
+     R"(CASE.PAS:2:5: error: 'file' is a reserved word of the language and cannot be a name: choose another, such as 'my_file'
+  var file : text;
+      ^
+CASE.PAS:7:3: error: 'write' needs something to write
+    write();
+    ^
+)"},
     {"inc and dec of a misspelt variable: one error each",
      R"(program p;
 var count, n : integer;
