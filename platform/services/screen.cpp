@@ -146,6 +146,7 @@ void screen_ready() {
 
 void break_exit() {
     keyboard_break_clear();
+    flush_text_output();  // what was written before the break comes before its ^C
     keyboard_drop_typeahead();
     if (mode == ConsoleMode::screen && started) {
         for (char c : std::string("^C\r\n")) put(uint8_t(c));
