@@ -38,7 +38,7 @@ cat >"$work/fake/cmake" <<'FAKE'
 for n in 10 50 90; do echo "[ $n%] Building CXX object part$n.o"; done
 case $FAKE_BUILD in
     fail) echo "part90.cpp:1: error: boom"; exit 2 ;;
-    hang) exec sleep 60 ;;
+    hang) exec sleep 30 ;;
 esac
 echo "[100%] Built target disk"
 FAKE
@@ -60,8 +60,12 @@ set -e
 grep -q 'error: boom' "$work/err" || fail "a failed build does not show its log"
 no_log_left "a failed build"
 
-# Ctrl-C while it builds: the log goes too.
-FAKE_BUILD=hang setsid bash -c 'PATH="$0:$PATH" TMPDIR="$1" exec "$2"' "$work/fake" "$work/tmp" "$project/run" </dev/null >/dev/null 2>&1 &
+# Ctrl-C while it builds: the log goes too. (A job started with & ignores SIGINT; the break
+# key's default is put back for ./run, as a terminal's foreground job has it.)
+FAKE_BUILD=hang PATH="$work/fake:$PATH" TMPDIR="$work/tmp" setsid python3 -c '
+import os, signal, sys
+signal.signal(signal.SIGINT, signal.SIG_DFL)
+os.execv(sys.argv[1], sys.argv[1:])' "$project/run" </dev/null >/dev/null 2>&1 &
 pid=$!
 for _ in $(seq 100); do
     [ -n "$(ls -A "$work/tmp")" ] && grep -q '50%' "$work/tmp"/* 2>/dev/null && break
@@ -69,7 +73,11 @@ for _ in $(seq 100); do
 done
 [ -n "$(ls -A "$work/tmp")" ] || fail "the build never started"
 kill -INT -- -"$pid"
-wait "$pid" || true
+set +e
+wait "$pid"
+code=$?
+set -e
+[ $code -ne 0 ] || fail "Ctrl-C: the build went on to the end"
 no_log_left "Ctrl-C"
 
 # On a terminal the progress is one line, written over: no make line of its own.
