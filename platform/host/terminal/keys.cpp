@@ -232,6 +232,14 @@ KeyDecode decode_sequence(const uint8_t* bytes, int length, bool more_may_come) 
         return extended(consumed, key->forms[modifier_of(total > 1 ? parameters[1] : 1)]);
     }
     if (final == 'Z') return extended(consumed, shift_tab);
+    // The keypad in application mode (SS3 j-y, M, X): its digits, signs and Enter are the
+    // keys of the main keyboard.
+    if (ss3) {
+        static const char keypad[] = "*+,-./0123456789";  // SS3 j .. y
+        if (final >= 'j' && final <= 'y') return plain_code(consumed, uint8_t(keypad[final - 'j']));
+        if (final == 'M') return plain_code(consumed, key_code::enter);
+        if (final == 'X') return plain_code(consumed, '=');
+    }
     const KeyForms* key = key_for_letter(final);
     if (!key) return ignored(consumed);
     // CSI 1;m X carries the modifier in its second parameter; SS3 m X in its first.
@@ -247,7 +255,7 @@ bool match_terminal_sequence(const uint8_t* bytes, int length, KeyDecode& result
         int n = int(s.bytes.size());
         if (n == 0) continue;
         if (length >= n && std::memcmp(bytes, s.bytes.data(), size_t(n)) == 0) {
-            result = extended(n, s.scan_code);
+            result = s.plain ? plain_code(n, s.scan_code) : extended(n, s.scan_code);
             return true;
         }
         if (length < n && std::memcmp(bytes, s.bytes.data(), size_t(length)) == 0) prefix = true;
@@ -325,6 +333,10 @@ void keys_load_terminal_sequences(std::string (*lookup)(const char* capability))
         std::string bytes = lookup(k.capability);
         if (bytes.size() > 1 && bytes[0] == '\x1b') sequences.push_back({bytes, k.scan_code});
     }
+    // The keypad's Enter is Enter.
+    std::string enter = lookup("kent");
+    if (enter.size() > 1 && enter[0] == '\x1b')
+        sequences.push_back({enter, key_code::enter, true});
     keys_set_terminal_sequences(std::move(sequences));
 }
 

@@ -19,6 +19,7 @@ struct KeyDecode {
 struct KeySequence {
     std::string bytes;
     uint8_t scan_code;
+    bool plain = false;  // the key is the plain code scan_code (kent: Enter), not an extended one
 };
 void keys_set_terminal_sequences(std::vector<KeySequence> sequences);
 // Sets them from the description's key capabilities (kf1-kf22, the arrows, kpp, knp, ...):
