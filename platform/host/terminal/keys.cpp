@@ -284,6 +284,14 @@ KeyDecode decode_utf8(const uint8_t* bytes, int length, bool more_may_come) {
 
 }  // namespace
 
+namespace {
+GlyphCharset typed_charset = GlyphCharset::utf8;
+}  // namespace
+
+void keys_set_charset(GlyphCharset charset) {
+    typed_charset = charset;
+}
+
 void keys_set_terminal_sequences(std::vector<KeySequence> sequences) {
     terminal_sequences = std::move(sequences);
 }
@@ -362,5 +370,10 @@ KeyDecode keys_decode(const uint8_t* bytes, int length, bool more_may_come) {
     // Keys typed before the terminal left line mode arrive with Enter made a line feed.
     if (c == '\n') return plain_code(1, 13);
     if (c < 0x80) return plain_code(1, c);
+    if (typed_charset == GlyphCharset::latin1) {
+        int code = glyphs_code_for(char32_t(c));
+        return code < 0 ? ignored(1) : plain_code(1, uint8_t(code));
+    }
+    if (typed_charset == GlyphCharset::ascii) return ignored(1);
     return decode_utf8(bytes, length, more_may_come);
 }
