@@ -23,20 +23,15 @@ namespace {
 
 constexpr size_t max_listing_bytes = 1 << 20;
 
+// The listing line that failed, named on standard error once the terminal is given back.
 std::string listing_name;
-int failed_code = 0;
-int failed_line = 0;
-
-void remember_failure(int code) {
-    failed_code = code;
-    failed_line = runner::current_listing_line();
-}
+runner::RunOutcome outcome{runner::RunEnd::normal};
 
 // Registered before the platform takes the terminal, so it runs after the terminal is back.
 void name_failed_line() {
-    if (failed_code == 0) return;
-    std::fprintf(stderr, "%s:%d: run-time error %03d here\n", listing_name.c_str(), failed_line,
-                 failed_code);
+    if (outcome.end != runner::RunEnd::run_time_error) return;
+    std::fprintf(stderr, "%s:%d: run-time error %03d here\n", listing_name.c_str(), outcome.line,
+                 outcome.exit_code);
 }
 
 bool read_listing(const char* path, std::string& text) {
@@ -44,6 +39,12 @@ bool read_listing(const char* path, std::string& text) {
     if (!in) {
         std::fprintf(stderr, "runlisting: cannot open %s\n", path);
         return false;
+    }
+    // Its size first, so that the text is read into one piece of memory.
+    if (std::fseek(in, 0, SEEK_END) == 0) {
+        long size = std::ftell(in);
+        if (size > 0 && size_t(size) <= max_listing_bytes) text.reserve(size_t(size));
+        std::rewind(in);
     }
     char chunk[8192];
     size_t n;
@@ -69,7 +70,8 @@ bool check(const char* path, runner::CheckResult& result) {
     if (!read_listing(path, source)) return false;
     result = runner::check_program(source, path);
     if (!result.errors.empty()) {
-        std::string report = runner::format_diagnostics(result.errors, source, path);
+        std::string report =
+            runner::format_diagnostics(result.errors, source, path, result.more_errors);
         std::fputs(report.c_str(), stderr);
         return false;
     }
@@ -97,12 +99,13 @@ int finish_standard_output() {
 
 int help() {
     std::fputs(usage_text, stdout);
-    std::fputs("\nRuns a listing of the tutorial disk, or a learner's own copy of one, on the\n"
-               "same console as the disk's programs. Errors found before the run are shown as\n"
-               "FILE.PAS:LINE:COLUMN with the line and a caret, and nothing runs (exit 1).\n"
-               "A run-time error gives the report and exit code of the disk's programs and\n"
-               "names the listing line. 'tutorial-disk run FILE.PAS' does the same.\n",
-               stdout);
+    std::fputs(
+        "\nRuns a listing of the tutorial disk, or a learner's own copy of one, on the\n"
+        "same console as the disk's programs. Errors found before the run are shown as\n"
+        "FILE.PAS:LINE:COLUMN with the line and a caret, and nothing runs (exit 1).\n"
+        "A run-time error gives the report and exit code of the disk's programs and\n"
+        "names the listing line. 'tutorial-disk run FILE.PAS' does the same.\n",
+        stdout);
     return finish_standard_output();
 }
 
@@ -125,8 +128,10 @@ int main(int argc, char** argv) {
         return clean ? 0 : 1;
     }
     if (argc > 2) {
-        std::fprintf(stderr, "runlisting: runs one listing at a time ('%s' after '%s'); --check takes several\n",
-                     argv[2], argv[1]);
+        std::fprintf(
+            stderr,
+            "runlisting: runs one listing at a time ('%s' after '%s'); --check takes several\n",
+            argv[2], argv[1]);
         return usage();
     }
     if (argv[1][0] == '-' && argv[1][1] != '\0') {
@@ -137,10 +142,10 @@ int main(int argc, char** argv) {
     if (!check(argv[1], result)) return 1;
     listing_name = argv[1];
     std::atexit(name_failed_line);
-    set_error_hook(remember_failure);
     // A program that uses no screen service runs on plain standard input and output, as the
     // native examples of that kind do.
     if (!result.program.uses_screen) use_standard_console();
     if (result.program.uses_printer) open_printer();
-    return runner::execute(result.program);
+    outcome = runner::run_listing(result.program);
+    return outcome.exit_code;
 }

@@ -71,6 +71,7 @@ void Parser::store(Ref& r) {
 
 // The variable named by sym, then its [index] and .field selectors.
 Ref Parser::parse_designator(Symbol& sym) {
+    Token w0 = prev();  // the variable's name
     // Named anywhere, the printer is opened at the start, as the examples that print do.
     if (&sym == printer_symbol_) out_.program.uses_printer = true;
     Ref r;
@@ -112,6 +113,11 @@ Ref Parser::parse_designator(Symbol& sym) {
                     if (it->kind != Kind::integer && it->kind != Kind::error) {
                         error_at(iw, "a string's index must be an integer");
                     }
+                    if (at(Tok::dot_dot)) {
+                        syntax_error("string slices are not in this language: use copy(" +
+                                     std::string(w0.text()) + ", first, count)");
+                        return r;
+                    }
                     gen_.emit(op_index_str, {r.type->max_length});
                     r.type = t_char_;
                 } else {
@@ -122,10 +128,10 @@ Ref Parser::parse_designator(Symbol& sym) {
                 }
             } while (accept(Tok::comma));
             expect(Tok::close_bracket);
-        } else if (at(Tok::dot) && toks_[pos_ + 1].kind == Tok::name) {
+        } else if (at(Tok::dot) && peek().kind == Tok::name) {
             next();
             Token fw = cur();
-            std::string fname = cur().text;
+            std::string fname = std::string(cur().text());
             next();
             if (r.type->kind != Kind::record) {
                 if (r.type->kind != Kind::error) error_at(fw, "only a record has fields");
@@ -148,7 +154,9 @@ Ref Parser::parse_designator(Symbol& sym) {
             }
             r.type = found->type;
         } else if (at(Tok::caret)) {
-            syntax_error("pointers are not available");
+            if (!pointers_reported_ && r.type->kind != Kind::error) syntax_error(pointers_message);
+            pointers_reported_ = true;
+            panic_ = true;
             return r;
         } else {
             return r;
@@ -177,6 +185,14 @@ const Type* Parser::parse_relation() {
     Token w = cur();
     next();
     const Type* b = parse_simple();
+    Tok then = cur().kind;
+    if (then == Tok::equal || then == Tok::not_equal || then == Tok::less ||
+        then == Tok::less_equal || then == Tok::greater || then == Tok::greater_equal) {
+        syntax_error(
+            "a second comparison here: 'and' and 'or' bind before comparisons, so put "
+            "each comparison in brackets, as in (x > 0) and (y > 0)");
+        return t_boolean_;
+    }
     int rel = k == Tok::equal        ? 0
               : k == Tok::not_equal  ? 1
               : k == Tok::less       ? 2
@@ -241,7 +257,7 @@ const Type* Parser::parse_simple() {
         negate = at(Tok::minus);
         next();
         // -32768 is a constant of its own.
-        if (negate && at(Tok::integer) && cur().integer == 32768) {
+        if (negate && at(Tok::integer) && cur().integer() == 32768) {
             next();
             gen_.emit(op_push_int, {-32768});
             negate = false;
@@ -310,7 +326,14 @@ const Type* Parser::binary(Tok k, const Type* a, const Type* b, const Token& w) 
     if (a->kind == Kind::error || b->kind == Kind::error) return t_error_;
     std::string op = describe(k);
     auto mismatch = [&]() {
-        error_at(w, op + " cannot combine " + type_name(a) + " and " + type_name(b));
+        std::string hint;
+        if (k == Tok::plus &&
+            ((is_stringish(a) && is_number(b)) || (is_number(a) && is_stringish(b)))) {
+            hint =
+                ": to write both, give them as two items with a comma between (str turns a "
+                "number into a string)";
+        }
+        error_at(w, op + " cannot combine " + type_name(a) + " and " + type_name(b) + hint);
         return t_error_;
     };
     bool ints = a->kind == Kind::integer && b->kind == Kind::integer;
@@ -383,6 +406,8 @@ const Type* Parser::binary(Tok k, const Type* a, const Type* b, const Token& w) 
 }
 
 const Type* Parser::parse_factor() {
+    // A bracket is one level: its expression counts it. Signs and 'not' count here.
+    if (at(Tok::open_paren)) return parse_factor_inner();
     if (!deeper("expression nested too deeply")) return t_error_;
     const Type* t = parse_factor_inner();
     --depth_;
@@ -393,7 +418,7 @@ const Type* Parser::parse_factor_inner() {
     Token w = cur();
     switch (cur().kind) {
         case Tok::integer: {
-            int64_t v = cur().integer;
+            int64_t v = cur().integer();
             if (v > 32767) {
                 error("integer constant out of range (-32768 to 32767)");
                 v = 0;
@@ -404,13 +429,14 @@ const Type* Parser::parse_factor_inner() {
         }
         case Tok::real: {
             Real r;
-            if (real_from_text(cur().text, r) != RealParse::ok) error("real constant out of range");
+            if (real_constant_from_text(cur().text(), r) != RealParse::ok)
+                error("real constant out of range");
             next();
             gen_.emit(op_push_real, {gen_.real_constant(r)});
             return t_real_;
         }
         case Tok::string: {
-            std::string s = cur().text;
+            std::string s = std::string(cur().text());
             next();
             if (s.size() == 1) {
                 gen_.emit(op_push_int, {uint8_t(s[0])});
@@ -431,7 +457,7 @@ const Type* Parser::parse_factor_inner() {
             // A sign after an operator, as in a * -1: taken as the sign of this factor.
             bool negate = at(Tok::minus);
             next();
-            if (negate && at(Tok::integer) && cur().integer == 32768) {
+            if (negate && at(Tok::integer) && cur().integer() == 32768) {
                 next();
                 gen_.emit(op_push_int, {-32768});
                 return t_integer_;
@@ -473,7 +499,7 @@ const Type* Parser::parse_factor_inner() {
 
 const Type* Parser::parse_name_factor() {
     Token w = cur();
-    std::string name = cur().text;
+    std::string name = std::string(cur().text());
     next();
     Symbol* s = find(name);
     if (!s && at(Tok::open_paren)) {

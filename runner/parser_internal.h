@@ -14,6 +14,7 @@
 #include "codegen.h"
 #include "lexer.h"
 #include "parser.h"
+#include "real_constant.h"
 
 namespace runner::checker {
 
@@ -22,6 +23,13 @@ inline constexpr int max_nesting = 150;  // expressions, statements and types in
 inline constexpr int64_t max_memory = 1 << 24;  // bytes of one type, of the globals, of a frame
 inline constexpr int max_params = 32;
 inline constexpr int max_levels = max_procedure_levels;
+
+// What the language leaves out, said once with what to write instead.
+inline constexpr const char* labels_message =
+    "labels and 'goto' are not in this language: use a loop (while, repeat or for), with "
+    "'break' or 'exit' to leave it";
+inline constexpr const char* pointers_message =
+    "pointers are not in this language: keep the values in an array and use an index into it";
 
 enum class Kind {
     error,
@@ -178,6 +186,8 @@ class Parser {
     // parser_diagnostics.cpp
     const Token& cur() const { return toks_[pos_]; }
     const Token& prev() const { return toks_[pos_ > 0 ? pos_ - 1 : 0]; }
+    // The token after the current one (the end of the text, at the end).
+    const Token& peek() const { return toks_[pos_ + 1 < toks_.size() ? pos_ + 1 : pos_]; }
     bool at(Tok k) const { return cur().kind == k; }
     void next();
     bool accept(Tok k);
@@ -186,6 +196,7 @@ class Parser {
     void error(std::string message);
     void syntax_error(std::string message);
     void error_after_prev(std::string message);
+    std::string quote_hint_or(std::string message) const;
     bool deeper(const char* too_deep);
     bool expect(Tok k);
     void end_of_arguments();
@@ -196,6 +207,9 @@ class Parser {
     Symbol* find(const std::string& name);
     void declare(const Token& where, const std::string& name, const Symbol& sym);
     Symbol* unknown(const Token& where, const std::string& name);
+    std::string nearest_known(const std::string& name) const;
+    static std::string nearest_word(const std::string& name, std::span<const char* const> words);
+    Tok misspelt_section_word();
     int allocate(int size, const Token& where);
     int allocate_global(int size, const Token& where);
     // A hidden 2-byte place in the current frame (for-loop limits, case selectors).
@@ -204,8 +218,11 @@ class Parser {
     void parse_initial_value(const Type* t, int offset);
     void store_const(const Type* t, const ConstValue& v, uint8_t* mem, const Token& w);
     ConstValue parse_const_value();
-    ConstValue parse_const_value_inner();
+    ConstValue parse_const_operands(bool term);
+    ConstValue combine_constants(Tok op, const ConstValue& a, const ConstValue& b,
+                                 const Token& where);
     ConstValue parse_const_atom();
+    void negate_constant(ConstValue& v, const Token& where);
     std::vector<Token> parse_name_list(const char* what);
     void parse_var_section();
 
@@ -233,6 +250,10 @@ class Parser {
 
     // parser_statements.cpp
     void parse_compound();
+    void parse_block_rest(const Token& begin);
+    bool parse_body();
+    bool looks_like_statement() const;
+    bool at_declared_name();
     bool starts_statement() const;
     void parse_statement_list(Tok closer);
     void parse_statement();
@@ -276,7 +297,8 @@ class Parser {
     int parse_args(const std::function<void(int, const Token&)>& each);
     void want_count(const Token& w, int found, int lo, int hi);
     void arg_of(const Type* t, const Token& aw, const Token& callee, int n);
-    bool file_first_argument();
+    bool file_first_argument(bool writing);
+    bool at_standard_file(bool writing);
     void text_argument(const Token& aw, const Token& callee);
     void screen() { out_.program.uses_screen = true; }
     const Type* parse_builtin(const BuiltinEntry& e, const Token& w);
@@ -290,6 +312,8 @@ class Parser {
     const Type* halt_form(const BuiltinEntry& e, const Token& w);
     const Type* concat_form(const BuiltinEntry& e, const Token& w);
     const Type* insert_form(const BuiltinEntry& e, const Token& w);
+    const Type* str_form(const BuiltinEntry& e, const Token& w);
+    const Type* val_form(const BuiltinEntry& e, const Token& w);
     const Type* delete_form(const BuiltinEntry& e, const Token& w);
     const Type* inc_dec_form(const BuiltinEntry& e, const Token& w);
     const Type* break_form(const BuiltinEntry&, const Token& w);
@@ -305,17 +329,22 @@ class Parser {
     const Type* trunc_round_form(const BuiltinEntry& e, const Token& w);
     const Type* length_form(const BuiltinEntry& e, const Token& w);
     void parse_write_item(const Token& w);
-    void parse_read_item();
+    void parse_read_item(const Token& callee);
 
     CheckResult& out_;
     CodeGen gen_;
+    TokenTexts token_texts_;  // what the tokens' texts point into
     std::vector<Token> toks_;
     size_t pos_ = 0;
     // The rest of the text is not read (procedures nested beyond what the machine keeps): the
     // parser stands at the end, and nothing more is reported.
     bool abandoned_ = false;
     std::vector<Diagnostic> errors_;
+    int errors_dropped_ = 0;  // beyond the ones kept
     bool panic_ = false;
+    // What the language leaves out, once reported: its other traces give no second error.
+    bool labels_reported_ = false;
+    bool pointers_reported_ = false;
     bool in_bad_ = false;
     bool unclosed_comment_ = false;
     int depth_ = 0;

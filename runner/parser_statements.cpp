@@ -6,10 +6,48 @@ namespace runner::checker {
 void Parser::parse_compound() {
     Token begin = cur();
     expect(Tok::kw_begin);
+    parse_block_rest(begin);
+}
+
+void Parser::parse_block_rest(const Token& begin) {
     parse_statement_list(Tok::kw_end);
     if (!accept(Tok::kw_end)) {
         error("expected 'end' (to close the 'begin' on line " + std::to_string(begin.line) +
               "), found " + describe(cur()));
+    }
+}
+
+// A body's 'begin' ... 'end'. Statements where the 'begin' should be are read as the body, with
+// the one error that says so.
+bool Parser::parse_body() {
+    if (at(Tok::kw_begin)) {
+        parse_compound();
+        return true;
+    }
+    if (!looks_like_statement()) return false;
+    Token where = cur();
+    error("expected 'begin' before the statements");
+    parse_block_rest(where);
+    return true;
+}
+
+// A statement, where a declaration or 'begin' was expected: a name and what only follows a
+// name in a statement, or a word that only starts one.
+bool Parser::looks_like_statement() const {
+    Tok after = peek().kind;
+    switch (cur().kind) {
+        case Tok::name:
+            return after == Tok::assign || after == Tok::open_paren || after == Tok::semicolon ||
+                   after == Tok::open_bracket || after == Tok::kw_end;
+        case Tok::kw_if:
+        case Tok::kw_while:
+        case Tok::kw_repeat:
+        case Tok::kw_for:
+        case Tok::kw_case:
+        case Tok::kw_with:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -32,11 +70,27 @@ bool Parser::starts_statement() const {
 void Parser::parse_statement_list(Tok closer) {
     for (;;) {
         if (at(closer)) return;
-        // A declaration here means the body's 'end' is missing: the caller says so.
-        if (at(Tok::kw_procedure) || at(Tok::kw_function) || at(Tok::kw_var) || at(Tok::kw_const) ||
-            at(Tok::kw_type)) {
-            return;
+        // Declarations among the statements: read as declarations all the same, so that
+        // their names are known, with the one error that says where they belong.
+        if (at(Tok::kw_var) || at(Tok::kw_const) || at(Tok::kw_type)) {
+            error("declarations come before the 'begin': move this " + describe(cur()) +
+                  " section above it");
+            Tok k = cur().kind;
+            bool was = panic_;
+            panic_ = true;  // what the section itself finds is not reported
+            next();
+            if (k == Tok::kw_var) {
+                parse_var_section();
+            } else if (k == Tok::kw_const) {
+                parse_const_section();
+            } else {
+                parse_type_section();
+            }
+            panic_ = was;
+            continue;
         }
+        // A procedure here means the body's 'end' is missing: the caller says so.
+        if (at(Tok::kw_procedure) || at(Tok::kw_function)) return;
         parse_statement();
         if (panic_) skip_to_statement_end();
         if (accept(Tok::semicolon)) continue;
@@ -88,7 +142,21 @@ void Parser::parse_statement() {
             parse_with();
             break;
         case Tok::kw_goto:
-            syntax_error("'goto' is not available: use a loop instead");
+            if (!labels_reported_) error(labels_message);
+            labels_reported_ = true;
+            panic_ = true;
+            break;
+        case Tok::integer:
+            // A label before a statement: 10: ...
+            if (peek().kind == Tok::colon) {
+                if (!labels_reported_) error(labels_message);
+                labels_reported_ = true;
+                next();
+                next();
+                --depth_;
+                parse_statement();
+                return;
+            }
             break;
         default:
             break;  // the empty statement
@@ -108,14 +176,14 @@ void Parser::parse_with() {
             syntax_error("expected a record variable, found " + describe(cur()));
             break;
         }
-        Symbol* s = find(cur().text);
+        Symbol* s = find(std::string(cur().text()));
         if (!s) {
             next();
-            s = unknown(w, w.text);
+            s = unknown(w, std::string(w.text()));
             continue;
         }
         if (s->kind != SymKind::variable) {
-            error_at(w, "'" + w.text + "' is not a record variable");
+            error_at(w, "'" + std::string(w.text()) + "' is not a record variable");
             next();
             continue;
         }
@@ -394,7 +462,7 @@ void Parser::parse_case() {
 // An assignment or a procedure call.
 void Parser::parse_simple_statement() {
     Token w = cur();
-    std::string name = cur().text;
+    std::string name = std::string(cur().text());
     next();
     Symbol* s = find(name);
     if (!s) {
@@ -410,7 +478,14 @@ void Parser::parse_simple_statement() {
             Ref r = parse_designator(*s);
             if (panic_) return;
             if (!accept(Tok::assign)) {
-                if (at(Tok::equal)) {
+                Tok after = peek().kind;
+                if ((at(Tok::plus) || at(Tok::minus) || at(Tok::star) || at(Tok::slash)) &&
+                    after == Tok::equal) {
+                    std::string op = describe(cur().kind);
+                    op = op.substr(1, op.size() - 2);
+                    syntax_error("'" + op + "=' is not in this language: write '" + name +
+                                 " := " + name + " " + op + " ...'");
+                } else if (at(Tok::equal)) {
                     syntax_error("expected ':=' to assign (a single '=' compares)");
                 } else {
                     syntax_error("expected ':=' after '" + name + "', found " + describe(cur()));
@@ -467,7 +542,7 @@ void Parser::parse_simple_statement() {
 }
 
 void Parser::assign_to(Ref& r, const Token& w) {
-    if (!r.writable) error_at(w, "'" + w.text + "' cannot be changed here");
+    if (!r.writable) error_at(w, "'" + std::string(w.text()) + "' cannot be changed here");
     if (r.type->kind == Kind::text) error_at(w, "a text file cannot be assigned");
     prepare_store(r);
     assign_value(r, w);
@@ -478,8 +553,14 @@ void Parser::assign_value(Ref& r, const Token& w) {
     const Type* vt = parse_expression();
     if (panic_) return;
     if (!assignable(r.type, vt)) {
-        error_at(vw, "cannot assign " + type_name(vt) + " to '" + w.text + "' (" +
-                         type_name(r.type) + ")");
+        std::string hint;
+        if (r.type->kind == Kind::integer && vt->kind == Kind::real) {
+            hint =
+                ": '/' always gives a real; use 'div' to divide whole numbers, or round(...) "
+                "or trunc(...)";
+        }
+        error_at(vw, "cannot assign " + type_name(vt) + " to '" + std::string(w.text()) + "' (" +
+                         type_name(r.type) + ")" + hint);
         return;
     }
     convert(r.type, vt);

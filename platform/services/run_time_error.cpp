@@ -21,6 +21,7 @@ extern char __executable_start;
 namespace {
 
 ErrorHook error_hook = nullptr;
+BreakHook break_hook = nullptr;
 
 // Where standard output is not a terminal (a file, a pipe, a headless screen), the report may
 // never be seen there: it goes to standard error as well, unless that is the same file.
@@ -75,8 +76,20 @@ void name_missing_file(int code) {
 
 }  // namespace
 
-void set_error_hook(ErrorHook hook) {
+ErrorHook set_error_hook(ErrorHook hook) {
+    ErrorHook previous = error_hook;
     error_hook = hook;
+    return previous;
+}
+
+BreakHook set_break_hook(BreakHook hook) {
+    BreakHook previous = break_hook;
+    break_hook = hook;
+    return previous;
+}
+
+void call_break_hook() {
+    if (break_hook) break_hook();
 }
 
 [[noreturn]] __attribute__((noinline)) void error_exit(int code) {

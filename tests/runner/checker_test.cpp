@@ -2,11 +2,14 @@
 // and the disk's own listings, which must all check clean.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "parser.h"
+#include "real_constant.h"
 
 namespace {
 
@@ -22,6 +25,320 @@ void PrintTo(const BadProgram& c, std::ostream* out) {
 
 // clang-format off
 const BadProgram bad_programs[] = {
+    {"a reserved word as a name, then used as one: one error; write() with nothing to write",
+     R"(program p;
+var file : text;
+    line : string;
+begin
+  open_for_reading(file, 'x.txt');
+  readln(file, line);
+  write();
+end.
+)",
+     R"(CASE.PAS:2:5: error: 'file' is a reserved word of the language and cannot be a name: choose another, such as 'my_file'
+  var file : text;
+      ^
+CASE.PAS:7:3: error: 'write' needs something to write
+    write();
+    ^
+)"},
+    {"inc and dec of a misspelt variable: one error each",
+     R"(program p;
+var count, n : integer;
+begin
+  inc(cuont, 2);
+  dec(nn);
+  writeln(count, n);
+end.
+)",
+     R"(CASE.PAS:4:7: error: unknown name 'cuont': did you mean 'count'?
+    inc(cuont, 2);
+        ^
+CASE.PAS:5:7: error: unknown name 'nn'
+    dec(nn);
+        ^
+)"},
+    {"a missing ';' after the heading skips nothing",
+     R"(program p
+var n : integer;
+begin
+  n := 1;
+  writeln(n);
+end.
+)",
+     R"(CASE.PAS:1:10: error: expected ';' before 'var'
+  program p
+           ^
+)"},
+    {"a misspelt 'var' is taken for it",
+     R"(program p;
+vra n : integer;
+begin
+  n := 1;
+  writeln(n);
+end.
+)",
+     R"(CASE.PAS:2:1: error: 'vra' is not a word of the language: did you mean 'var'?
+  vra n : integer;
+  ^
+)"},
+    {"a misspelt 'const'",
+     R"(program p;
+cosnt limit = 10;
+var n : integer;
+begin
+  n := limit;
+end.
+)",
+     R"(CASE.PAS:2:1: error: 'cosnt' is not a word of the language: did you mean 'const'?
+  cosnt limit = 10;
+  ^
+)"},
+    {"a misspelt 'program'",
+     R"(progam p;
+var n : integer;
+begin
+  n := 1;
+end.
+)",
+     R"(CASE.PAS:1:1: error: 'progam' is not a word of the language: did you mean 'program'?
+  progam p;
+  ^
+)"},
+    {"a misspelt 'type'",
+     R"(program p;
+tpye t = integer;
+var n : t;
+begin
+  n := 1;
+end.
+)",
+     R"(CASE.PAS:2:1: error: 'tpye' is not a word of the language: did you mean 'type'?
+  tpye t = integer;
+  ^
+)"},
+    {"a reserved word as a name says so, and later errors still show",
+     R"(program p;
+var file : text;
+    n : integer;
+begin
+  n := ;
+  m := 2;
+end.
+)",
+     R"(CASE.PAS:2:5: error: 'file' is a reserved word of the language and cannot be a name: choose another, such as 'my_file'
+  var file : text;
+      ^
+CASE.PAS:5:8: error: expected a value, found ';'
+    n := ;
+         ^
+CASE.PAS:6:3: error: unknown name 'm'
+    m := 2;
+    ^
+)"},
+    {"statements without their 'begin': one error",
+     R"(program p;
+var n : integer;
+  n := 1;
+  writeln(n);
+end.
+)",
+     R"(CASE.PAS:3:3: error: expected 'begin' before the statements
+    n := 1;
+    ^
+)"},
+    {"a declaration among the statements: one error, at it",
+     R"(program p;
+begin
+  var n : integer;
+  n := 1;
+end.
+)",
+     R"(CASE.PAS:3:3: error: declarations come before the 'begin': move this 'var' section above it
+    var n : integer;
+    ^
+)"},
+    {"comparisons joined by 'and' need brackets",
+     R"(program p;
+var x, y : integer;
+begin
+  if x > 0 and y > 0 then writeln(1);
+end.
+)",
+     R"(CASE.PAS:4:18: error: a second comparison here: 'and' and 'or' bind before comparisons, so put each comparison in brackets, as in (x > 0) and (y > 0)
+    if x > 0 and y > 0 then writeln(1);
+                   ^
+)"},
+    {"a quote inside a string",
+     R"(program p;
+begin
+  writeln('It's');
+end.
+)",
+     R"(CASE.PAS:3:15: error: a quote inside a string is written twice: 'It''s...'
+    writeln('It's');
+                ^
+)"},
+    {"a prompt given to readln",
+     R"(program p;
+var n : integer;
+begin
+  readln('Enter a number', n);
+end.
+)",
+     R"(CASE.PAS:4:10: error: 'readln' reads into variables: write the prompt first, with write('Enter a number')
+    readln('Enter a number', n);
+           ^
+)"},
+    {"'/' into an integer",
+     R"(program p;
+var n : integer;
+begin
+  n := 10 / 2;
+end.
+)",
+     R"(CASE.PAS:4:8: error: cannot assign real to 'n' (integer): '/' always gives a real; use 'div' to divide whole numbers, or round(...) or trunc(...)
+    n := 10 / 2;
+         ^
+)"},
+    {"a string and a number joined with '+'",
+     R"(program p;
+var total : integer;
+begin
+  writeln('Total: ' + total);
+end.
+)",
+     R"(CASE.PAS:4:21: error: '+' cannot combine string and integer: to write both, give them as two items with a comma between (str turns a number into a string)
+    writeln('Total: ' + total);
+                      ^
+)"},
+    {"the caret stands under the place after accented letters",
+     R"(program p;
+var é : integer;
+begin
+  writeln('café', x);
+end.
+)",
+     R"(CASE.PAS:2:5: error: 'é' cannot be part of a name: names are the letters a to z, digits and '_'
+  var é : integer;
+      ^
+CASE.PAS:4:20: error: unknown name 'x'
+    writeln('café', x);
+                    ^
+)"},
+    {"labels and goto: one error, at the first",
+     R"(program p;
+label 10;
+var i : integer;
+begin
+  i := 0;
+10: i := i + 1;
+  if i < 3 then goto 10;
+  writeln(i);
+end.
+)",
+     R"(CASE.PAS:2:1: error: labels and 'goto' are not in this language: use a loop (while, repeat or for), with 'break' or 'exit' to leave it
+  label 10;
+  ^
+)"},
+    {"goto without labels",
+     R"(program p;
+begin
+  goto done;
+  writeln(1);
+end.
+)",
+     R"(CASE.PAS:3:3: error: labels and 'goto' are not in this language: use a loop (while, repeat or for), with 'break' or 'exit' to leave it
+    goto done;
+    ^
+)"},
+    {"pointers: one error, at the first",
+     R"(program p;
+var p : ^integer;
+    n : integer;
+begin
+  new(p);
+  p^ := 5;
+  n := p^;
+  writeln(n);
+end.
+)",
+     R"(CASE.PAS:2:9: error: pointers are not in this language: keep the values in an array and use an index into it
+  var p : ^integer;
+          ^
+)"},
+    {"a set variable",
+     R"(program p;
+var s : set of char;
+    c : char;
+begin
+  c := 'a';
+  writeln(c);
+end.
+)",
+     R"(CASE.PAS:2:9: error: set variables are not in this language: use an array of boolean, or 'in' with a list of constants such as ['a', 'e']
+  var s : set of char;
+          ^
+)"},
+    {"'+=' says what to write",
+     R"(program p;
+var n : integer;
+begin
+  n := 1;
+  n += 2;
+  writeln(n);
+end.
+)",
+     R"(CASE.PAS:5:5: error: '+=' is not in this language: write 'n := n + ...'
+    n += 2;
+      ^
+)"},
+    {"a value in a variable's declaration",
+     R"(program p;
+var n : integer = 5;
+    m : integer;
+begin
+  m := n;
+  writeln(m);
+end.
+)",
+     R"(CASE.PAS:2:17: error: a variable cannot be given a value where it is declared: assign it in the program (n := ...), or declare it as a typed constant (const n : ... = ...;)
+  var n : integer = 5;
+                  ^
+)"},
+    {"a string slice",
+     R"(program p;
+var s, t : string;
+begin
+  s := 'hello';
+  t := s[1..3];
+  writeln(t);
+end.
+)",
+     R"(CASE.PAS:5:11: error: string slices are not in this language: use copy(s, first, count)
+    t := s[1..3];
+            ^
+)"},
+    {"misspelt names: one error each, at the slip, with the nearest known name",
+     R"(program p;
+var count : integer;
+procedure twice(var x : integer);
+begin
+  x := x * 2;
+end;
+begin
+  readln(cuont);
+  twice(cuont);
+  writln(count);
+end.
+)",
+     R"(CASE.PAS:8:10: error: unknown name 'cuont': did you mean 'count'?
+    readln(cuont);
+           ^
+CASE.PAS:10:3: error: unknown name 'writln': did you mean 'writeln'?
+    writln(count);
+    ^
+)"},
     {"unknown name",
      R"(program p;
 begin
@@ -553,6 +870,52 @@ TEST(Checker, ManyErrorsAreCapped) {
         runner::check_program("program p;\nbegin\n" + body + "end.\n", "MANY.PAS");
     EXPECT_GE(result.errors.size(), 20u);
     EXPECT_LE(result.errors.size(), 50u);
+    // The rest are counted, and the report says how many.
+    EXPECT_EQ(result.errors.size() + size_t(result.more_errors), 500u);
+    std::string report = runner::format_diagnostics(result.errors, "", "MANY.PAS", result.more_errors);
+    EXPECT_TRUE(report.ends_with("MANY.PAS: " + std::to_string(result.more_errors) +
+                                 " more errors not shown\n"))
+        << report;
+}
+
+// The real constant's rule: exact constants exact, any other cut toward zero (6.283 as the
+// example programs hold it, one unit below the nearest value).
+TEST(Checker, RealConstantsAreCutTowardZero) {
+    using Bytes = std::array<uint8_t, 6>;
+    Real r;
+    ASSERT_EQ(runner::real_constant_from_text("6.283", r), RealParse::ok);
+    EXPECT_EQ(r.bytes(), (Bytes{0x83, 0x18, 0x04, 0x56, 0x0E, 0x49}));
+    for (const char* exact : {"0.5", "0.046875", "1E3", "123456789012.0", "2.5E-1", "1.0E-0",
+                              "0.00000000000000000000000000000000000000001"}) {
+        SCOPED_TRACE(exact);
+        Real nearest;
+        ASSERT_EQ(real_from_text(exact, nearest), RealParse::ok);
+        ASSERT_EQ(runner::real_constant_from_text(exact, r), RealParse::ok);
+        EXPECT_EQ(r.bytes(), nearest.bytes());
+    }
+    // Not exact: never above the value, and within one unit of the nearest.
+    for (const char* inexact : {"0.1", "6.283", "3.14159265358979", "1.7E38", "2.2E-39"}) {
+        SCOPED_TRACE(inexact);
+        Real nearest;
+        ASSERT_EQ(real_from_text(inexact, nearest), RealParse::ok);
+        ASSERT_EQ(runner::real_constant_from_text(inexact, r), RealParse::ok);
+        EXPECT_LE(r.to_double(), nearest.to_double());
+        EXPECT_LE(nearest.to_double() - r.to_double(), std::ldexp(std::fabs(nearest.to_double()), -39));
+    }
+    EXPECT_EQ(runner::real_constant_from_text("1E39", r), RealParse::invalid);
+}
+
+// The limit the language's description states: 150 levels in all, where each statement (the
+// body's begin ... end too), expression and bracket counts one.
+TEST(Checker, BracketsNestAsDeepAsTheDescriptionSays) {
+    auto nested = [](int brackets) {
+        std::string e = std::string(size_t(brackets), '(') + "1" + std::string(size_t(brackets), ')');
+        return "program p;\nvar x : integer;\nbegin\n  x := " + e + ";\nend.\n";
+    };
+    EXPECT_TRUE(runner::check_program(nested(147), "P.PAS").errors.empty());
+    runner::CheckResult deeper = runner::check_program(nested(148), "P.PAS");
+    ASSERT_EQ(deeper.errors.size(), 1u);
+    EXPECT_EQ(deeper.errors[0].message, "expression nested too deeply");
 }
 
 class DiskListings : public ::testing::TestWithParam<int> {};
