@@ -75,6 +75,9 @@ bool io_checking();
 int last_io_result();
 // What a run-time error code means, in a few words: "file not found", "disk write error".
 const char* run_time_error_meaning(int code);
+// The name of the last file that could not be opened because it or its folder is missing,
+// "" when none: said on standard error beside the run-time error.
+const std::string& text_failed_open_name();
 
 // Writing.
 void write_text(TextFile& file, std::string_view text, int width = 0);

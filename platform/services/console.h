@@ -22,6 +22,3 @@ void before_wait();
 // Sends what the text files and standard output hold (at a run-time error, the break key).
 // A failure becomes the pending error.
 void flush_text_output();
-// The name of the last file that could not be opened because it or its folder is missing,
-// "" when none: said on standard error beside the run-time error.
-const std::string& text_failed_open_name();

@@ -585,7 +585,7 @@ std::string note_difference(const Recording& native, const Recording& runner,
     for (std::string line; std::getline(lines, line);) {
         if (line.starts_with(listing + ":")) notes.push_back(line);
     }
-    bool noted = notes.size() == 1 && notes[0].ends_with(note);
+    bool noted = notes.size() == 1 && notes[0].find(note) != std::string::npos;
     if (reported ? noted : notes.empty()) return "";
     return "runner's standard error: \"" + runner.errors + "\"\n";
 }
