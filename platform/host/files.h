@@ -18,6 +18,9 @@ inline constexpr long files_interrupted = -1;
 int files_open_for_reading(const std::string& path, int& handle, long long& size);
 // Creates or empties a file for writing.
 int files_open_for_writing(const std::string& path, int& handle);
+// Opens a file to write at its end, made when it is not there; an end-of-text mark (Ctrl-Z)
+// that ends it is taken off first, so that what is added follows the text.
+int files_open_for_appending(const std::string& path, int& handle);
 // Bytes read (0 at the end), files_interrupted, or the negated error code.
 long files_read(int handle, void* data, size_t length);
 // Bytes written (more than 0), files_interrupted, or the negated error code.

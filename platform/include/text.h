@@ -67,6 +67,8 @@ void take_in_user_folder(TextFile& file);
 void open_for_reading(TextFile& file, std::string_view name);
 void open_for_reading(TextFile& file);
 void open_for_writing(TextFile& file, std::string_view name);
+// Opens a file to write at its end (made when it is not there); a device as open_for_writing.
+void open_for_appending(TextFile& file, std::string_view name);
 void close_file(TextFile& file);
 
 // Checking and errors.

@@ -140,9 +140,8 @@ void flush_at_exit() {
     if (code == 0) return;
     console_release();
     std::string message = std::string(program_invocation_short_name) + ": Runtime error " +
-                          std::to_string(code) + " writing " +
-                          (name ? name : failed_output_name) + ": " +
-                          run_time_error_meaning(code) + "\n";
+                          std::to_string(code) + " writing " + (name ? name : failed_output_name) +
+                          ": " + run_time_error_meaning(code) + "\n";
     long r = files_write(files_standard_error, message.data(), message.size());
     (void)r;
     std::_Exit(code);
@@ -460,7 +459,8 @@ void open_for_reading(TextFile& f) {
     open_disk_file(f);
 }
 
-void open_for_writing(TextFile& f, std::string_view name) {
+namespace {
+void open_for_output(TextFile& f, std::string_view name, bool at_end) {
     bind(f, name);
     IoGuard guard;
     if (!guard.proceed()) return;
@@ -475,7 +475,8 @@ void open_for_writing(TextFile& f, std::string_view name) {
         f.mode = FileMode::output;
     } else {
         int fd = -1;
-        int code = files_open_for_writing(path_of(f), fd);
+        int code = at_end ? files_open_for_appending(path_of(f), fd)
+                          : files_open_for_writing(path_of(f), fd);
         if (code != 0) {
             io_fail(code);
             note_failed_name(f, code);
@@ -485,6 +486,14 @@ void open_for_writing(TextFile& f, std::string_view name) {
             f.mode = FileMode::output;
         }
     }
+}
+}  // namespace
+
+void open_for_writing(TextFile& f, std::string_view name) {
+    open_for_output(f, name, false);
+}
+void open_for_appending(TextFile& f, std::string_view name) {
+    open_for_output(f, name, true);
 }
 
 void close_file(TextFile& f) {

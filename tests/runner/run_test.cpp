@@ -196,6 +196,36 @@ const RunCase run_cases[] = {
      "end.\n",
      "", "[42][   -7][    3.14][ 2.5000000000E+00][1234]\r\n123 0 0 3 0 6 2.75 0 3\r\n"
      "first second TRUETRUE\r\n"},
+    {"adding to a file that ends in the end-of-text mark, and to one not there yet",
+     "program p;\n"
+     "var f : text;\n"
+     "    line : string;\n"
+     "procedure show(name : string);\n"
+     "begin\n"
+     "  open_for_reading(f, name);\n"
+     "  while not eof(f) do\n"
+     "  begin\n"
+     "    readln(f, line);\n"
+     "    write(line, ' ');\n"
+     "  end;\n"
+     "  close_file(f);\n"
+     "end;\n"
+     "begin\n"
+     "  open_for_writing(f, 'z.txt');\n"
+     "  writeln(f, 'one');\n"
+     "  write(f, chr(26));\n"
+     "  close_file(f);\n"
+     "  open_for_appending(f, 'z.txt');\n"
+     "  writeln(f, 'two');\n"
+     "  close_file(f);\n"
+     "  open_for_appending(f, 'new.txt');\n"
+     "  writeln(f, 'made');\n"
+     "  close_file(f);\n"
+     "  show('z.txt');\n"
+     "  show('new.txt');\n"
+     "  writeln;\n"
+     "end.\n",
+     "", "one two made \r\n"},
     {"reading numbers, characters and lines",
      "program p;\nvar a, b : integer;\n    r : real;\n    c : char;\n    s : string[3];\nbegin\n"
      "  readln(a, b);\n  readln(r);\n  read(c);\n  readln;\n  readln(s);\n"
