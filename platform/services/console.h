@@ -12,3 +12,7 @@ void set_console_mode(ConsoleMode mode);
 
 // The console's start-up, done on first use: the console memory, the window, the attribute.
 void screen_ready();
+
+// Before every wait (a key, a line, a delay, a tone, a started program): what was printed goes
+// to the printer and the screen is shown.
+void before_wait();

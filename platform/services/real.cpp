@@ -7,7 +7,7 @@
 // the type. The text forms and the token reader keep no state of their own.
 #include "real.h"
 
-#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "run_time_error.h"
@@ -312,7 +312,8 @@ Real::Real(int value) {
 // Doubles are taken apart and put together through their bits, so that the type needs no
 // maths library (only the sine does, in real_sine.cpp).
 Real::Real(double value) {
-    const auto bits = std::bit_cast<uint64_t>(value);
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
     const int biased = int((bits >> 52) & 0x7FF);
     if (biased == 0x7FF)
         error_exit(error_code::floating_point_overflow);  // infinite or not a number
@@ -336,7 +337,9 @@ double Real::to_double() const {
     const Unpacked u = unpack(*this);
     if (u.exponent == 0) return 0.0;
     // The mantissa's 40 bits fit a double exactly, and so does the power of two.
-    const double scale = std::bit_cast<double>(uint64_t(u.exponent - exponent_bias + 1023) << 52);
+    const uint64_t scale_bits = uint64_t(u.exponent - exponent_bias + 1023) << 52;
+    double scale;
+    std::memcpy(&scale, &scale_bits, sizeof scale);
     const double magnitude = double(u.mantissa) * scale;
     return u.negative ? -magnitude : magnitude;
 }

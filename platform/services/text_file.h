@@ -25,7 +25,3 @@ bool text_writable(TextFile& file);
 void text_send(TextFile& file, const char* data, size_t length);
 // The text right-aligned in width blanks, to a file checked with text_writable.
 void text_send_padded(TextFile& file, std::string_view text, int width);
-
-// The disk's names mix cases: the single name of the path's folder that matches its last part
-// whatever the case, or "" when none or several do.
-std::string case_insensitive_match(const std::string& path);

@@ -2,20 +2,16 @@
 // the printer. A TextFile reads through its buffer; the console is a TextFile whose buffer is
 // filled a line at a time by the screen's line input (or from standard input in the standard
 // console). Every operation holds an IoGuard (io_error.h) for the error rule.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <cctype>
 #include <cstring>
 #include <string>
 
 #include "console.h"
-#include "host/console_memory.h"
+#include "host/console.h"
+#include "host/files.h"
+#include "host/keyboard.h"
 #include "host/printer_port.h"
-#include "host/terminal.h"
 #include "io_error.h"
 #include "key_codes.h"
 #include "screen.h"
@@ -46,7 +42,7 @@ bool fill(TextFile& f) {
         f.buffer_end = n + 2;
         return true;
     }
-    int fd = f.kind == FileKind::console ? 0 : f.descriptor;
+    int fd = f.kind == FileKind::console ? files_standard_input : f.descriptor;
     bool translate = f.kind == FileKind::console || f.kind == FileKind::standard_stream;
     for (;;) {
         check_break();
@@ -58,11 +54,11 @@ bool fill(TextFile& f) {
         // The console takes one byte at a time: what this program does not read stays in
         // standard input for whoever reads it next (the displayer that started it).
         if (f.kind == FileKind::console) want = 1;
-        ssize_t n = want == 0 ? 0 : read(fd, translate ? raw : f.buffer, want);
-        if (n < 0 && errno == EINTR) continue;
+        long n = want == 0 ? 0 : files_read(fd, translate ? raw : f.buffer, want);
+        if (n == files_interrupted) continue;
         if (n < 0) {
             f.data_ended = true;
-            io_fail(errno == EISDIR ? error_code::file_not_found : error_code::disk_read_error);
+            io_fail(int(-n));
             return false;
         }
         if (n == 0) {
@@ -75,7 +71,7 @@ bool fill(TextFile& f) {
             return true;
         }
         // Standard input comes with the host's line ends: a lone line feed is a line end too.
-        for (ssize_t i = 0; i < n; ++i) {
+        for (long i = 0; i < n; ++i) {
             unsigned char c = raw[i];
             if (c == '\n' && !f.previous_was_cr) f.buffer[f.buffer_end++] = '\r';
             f.buffer[f.buffer_end++] = c;
@@ -94,7 +90,27 @@ int peek_buffered(TextFile& f) {
     return f.buffer[f.buffer_start];
 }
 
+// The printer's waits show the screen and take the break key, through the services: the host's
+// printer port knows nothing of the console.
+void printer_hooks_ready() {
+    static bool ready = false;
+    if (ready) return;
+    ready = true;
+    PrinterPortHooks hooks;
+    hooks.show_screen = [] {
+        if (console_taken()) console_flush();
+    };
+    hooks.break_pending = keyboard_break_pending;
+    hooks.release_console = console_release;
+    printer_port_set_hooks(hooks);
+}
+
 }  // namespace
+
+void before_wait() {
+    printer_port_send_lines();
+    if (console_taken()) console_flush();
+}
 
 TextFile& console_in() {
     if (console_input.mode == FileMode::closed) {
@@ -150,16 +166,15 @@ void text_send(TextFile& f, const char* data, size_t length) {
             [[fallthrough]];
         case FileKind::standard_stream:
         case FileKind::disk: {
-            int fd = f.kind == FileKind::console ? 1 : f.descriptor;
+            int fd = f.kind == FileKind::console ? files_standard_output : f.descriptor;
             while (length > 0) {
-                ssize_t n = write(fd, data, length);
-                if (n < 0 && errno == EINTR) {
+                long n = files_write(fd, data, length);
+                if (n == files_interrupted) {
                     check_break();
                     continue;
                 }
-                if (n <= 0) {
-                    io_fail(n < 0 && errno == ENOSPC ? error_code::disk_write_error
-                                                     : error_code::device_write_fault);
+                if (n < 0) {
+                    io_fail(int(-n));
                     return;
                 }
                 data += n;
@@ -170,8 +185,8 @@ void text_send(TextFile& f, const char* data, size_t length) {
         case FileKind::printer: {
             // The break key at every send; the screen's progress only at line ends (its clock
             // is dearer than the character printed).
-            if (break_pending()) break_exit();
-            if (length > 0 && data[length - 1] == '\n') terminal_flush_if_due();
+            if (keyboard_break_pending()) break_exit();
+            if (length > 0 && data[length - 1] == '\n') console_flush_if_due();
             int code = printer_port_write(data, length);
             if (code == printer_broken) break_exit();
             if (code != 0) io_fail(code);
@@ -216,92 +231,32 @@ bool same_letters(const char* a, const char* b) {
     return *a == *b;
 }
 
-int open_error_code(int error) {
-    switch (error) {
-        case ENOENT:
-            return error_code::file_not_found;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-            return error_code::path_not_found;
-        case EMFILE:
-        case ENFILE:
-            return error_code::too_many_open_files;
-        default:
-            return error_code::access_denied;
-    }
-}
-
 bool is_printer_name(const char* name) {
     return same_letters(name, "LPT1") || same_letters(name, "LPT1:") || same_letters(name, "PRN");
 }
 
-// A missing name whose directory is missing too is "path not found".
-int missing_file_code(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return error_code::file_not_found;
-    struct stat st;
-    return stat(path.substr(0, slash).c_str(), &st) == 0 ? error_code::file_not_found
-                                                         : error_code::path_not_found;
-}
-
 void open_disk_file(TextFile& f) {
-    std::string path = f.name;
-    // Non-blocking for the opening: a pipe with no writer must not hold it up.
-    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    int fd = open(path.c_str(), flags);
-    if (fd < 0 && errno == ENOENT) {
-        std::string other = case_insensitive_match(path);
-        if (!other.empty()) fd = open(other.c_str(), flags);
-        if (fd < 0 && errno == ENOENT) {
-            io_fail(missing_file_code(path));
-            return;
-        }
-    }
-    if (fd < 0) {
-        io_fail(open_error_code(errno));
+    int handle = -1;
+    long long size = -1;
+    int code = files_open_for_reading(f.name, handle, size);
+    if (code != 0) {
+        io_fail(code);
         return;
     }
-    // Only a regular file is a text file of the disk: a directory, a pipe or a device (a link
-    // to /dev/zero, say) could hang a read or never end.
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        io_fail(error_code::access_denied);
-        return;
-    }
-    f.bytes_left = st.st_size;
-    f.descriptor = fd;
+    f.bytes_left = size;
+    f.descriptor = handle;
     f.kind = FileKind::disk;
     f.mode = FileMode::input;
 }
 
 void close_quietly(TextFile& f) {
-    if (f.kind == FileKind::disk && f.descriptor >= 0) close(f.descriptor);
+    if (f.kind == FileKind::disk && f.descriptor >= 0) files_close(f.descriptor);
     f.descriptor = -1;
     f.mode = FileMode::closed;
     reset_buffer(f);
 }
 
 }  // namespace
-
-std::string case_insensitive_match(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    DIR* dir = opendir(directory.c_str());
-    if (!dir) return {};
-    std::string found;
-    int matches = 0;
-    while (dirent* e = readdir(dir)) {
-        if (same_letters(e->d_name, base.c_str())) {
-            ++matches;
-            found = e->d_name;
-        }
-    }
-    closedir(dir);
-    if (matches != 1) return {};
-    return slash == std::string::npos ? found : directory + found;
-}
 
 void open_printer() {
     printer_port_pin_path();
@@ -315,14 +270,14 @@ void open_printer() {
 void use_standard_console() {
     // Started by the displayer on its terminal: share its console, line editing and all.
     // Standard input ends at a line holding Ctrl-Z, as the system's line editing has it.
-    if (console_memory_offered() && isatty(0) && isatty(1)) {
+    if (console_shared_on_display()) {
         set_console_mode(ConsoleMode::screen);
         console_in().end_mark_lines = true;
         return;
     }
     set_console_mode(ConsoleMode::standard);
-    signals_install();
-    terminal_keep_end_mark_key();
+    keyboard_watch_break();
+    console_keep_end_mark_key();
 }
 
 void open_for_reading(TextFile& f, std::string_view name) {
@@ -360,15 +315,14 @@ void open_for_writing(TextFile& f, std::string_view name) {
         f.kind = FileKind::console;
         f.mode = FileMode::output;
     } else if (is_printer_name(f.name)) {
+        printer_hooks_ready();
         f.kind = FileKind::printer;
         f.mode = FileMode::output;
     } else {
-        // Non-blocking for the opening only: a pipe with no reader fails at once, never waits.
-        int fd =
-            open(f.name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
-        if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        if (fd < 0) {
-            io_fail(errno == ENOENT ? missing_file_code(f.name) : open_error_code(errno));
+        int fd = -1;
+        int code = files_open_for_writing(f.name, fd);
+        if (code != 0) {
+            io_fail(code);
         } else {
             f.kind = FileKind::disk;
             f.descriptor = fd;

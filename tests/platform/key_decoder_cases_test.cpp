@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/keys.h"
+#include "host/terminal/keys.h"
 #include "key_codes.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "host/console_memory.h"
-#include "host/renderer.h"
+#include "host/terminal/console_memory.h"
+#include "host/terminal/renderer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Creating or attaching the console memory: a shared mapping of a memory file, inherited by
 // started programs through a descriptor named in the environment.
-#include "host/console_memory.h"
+#include "host/terminal/console_memory.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -73,6 +73,10 @@ void attach_or_create() {
 ConsoleMemory& console_memory() {
     if (!memory) attach_or_create();
     return *memory;
+}
+
+ConsoleScreen& console_screen() {
+    return console_memory();
 }
 
 bool console_memory_ready() {

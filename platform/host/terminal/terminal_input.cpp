@@ -7,10 +7,10 @@
 #include <csignal>
 #include <cstring>
 
-#include "host/console_memory.h"
-#include "host/keys.h"
-#include "host/terminal.h"
-#include "host/terminal_state.h"
+#include "host/terminal/console_memory.h"
+#include "host/terminal/keys.h"
+#include "host/terminal/terminal.h"
+#include "host/terminal/terminal_state.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ bool terminal_wait_for_bytes(int timeout_ms) {
             terminal_drain_wake_pipe();
             if (tty.break_flag) return true;
             terminal_handle_screen_signals();
-            if (tty.state == TerminalMode::terminal) terminal_flush();
+            if (tty.state == TerminalMode::terminal) console_flush();
             if (!fds[0].revents) continue;
         }
         if (fds[0].revents) {
@@ -105,11 +105,18 @@ bool terminal_wait_for_bytes(int timeout_ms) {
     }
 }
 
-KeyWait terminal_read_key(KeyDecode& key) {
-    terminal_take();
+KeyWait keyboard_read_key(HostKey& key, int timeout_ms) {
+    console_take();
+    long long deadline = timeout_ms < 0 ? -1 : clock_monotonic_ms() + timeout_ms;
+    // What is left of the time-out, for a wait for more bytes: -1 for ever.
+    auto time_left = [&]() -> int {
+        if (deadline < 0) return -1;
+        long long left = deadline - clock_monotonic_ms();
+        return left > 0 ? int(left) : 0;
+    };
     for (;;) {
         if (tty.break_flag) return KeyWait::broken;
-        terminal_flush();
+        console_flush();
         ConsoleMemory& m = console_memory();
         if (m.typeahead_length > 0) {
             KeyDecode d;
@@ -132,17 +139,21 @@ KeyWait terminal_read_key(KeyDecode& key) {
             }
             consume_typeahead(d.consumed > 0 ? d.consumed : 1);
             if (d.count > 0) {
-                key = d;
+                key.count = d.count;
+                key.codes[0] = d.codes[0];
+                key.codes[1] = d.codes[1];
                 return KeyWait::key;
             }
             continue;
         }
         if (tty.input_ended) return tty.keys_are_bytes ? KeyWait::ended : KeyWait::broken;
-        terminal_wait_for_bytes(-1);
+        if (!terminal_wait_for_bytes(time_left()) && console_memory().typeahead_length == 0 &&
+            time_left() == 0)
+            return KeyWait::timed_out;
         if (tty.input_ended && console_memory().typeahead_length == 0) {
             // A terminal that went away ends the program as a hang-up does.
             if (!tty.keys_are_bytes) {
-                terminal_release();
+                console_release();
                 std::signal(SIGHUP, SIG_DFL);
                 raise(SIGHUP);
             }
@@ -151,8 +162,8 @@ KeyWait terminal_read_key(KeyDecode& key) {
     }
 }
 
-bool terminal_key_ready() {
-    terminal_take();
+bool keyboard_key_ready() {
+    console_take();
     ConsoleMemory& m = console_memory();
     if (m.typeahead_length > 0) return true;
     if (tty.input_ended) return false;
@@ -161,7 +172,11 @@ bool terminal_key_ready() {
     return m.typeahead_length > 0;
 }
 
-void terminal_drop_typeahead() {
+void keyboard_watch_break() {
+    signals_install();
+}
+
+void keyboard_drop_typeahead() {
     if (console_memory_ready()) console_memory().typeahead_length = 0;
     if (tty.state == TerminalMode::terminal && !tty.keys_are_bytes) tcflush(tty.input_fd, TCIFLUSH);
 }

@@ -1,7 +1,7 @@
 // The terminal: taken on the first operation that needs the screen or keyboard, given back on
-// every way out. Every start step has its undo in terminal_release(), which is safe to call
+// every way out. Every start step has its undo in console_release(), which is safe to call
 // twice and, in its signal form, from a signal handler.
-#include "host/terminal.h"
+#include "host/terminal/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,12 +17,11 @@
 #include <string>
 
 #include "error_codes.h"
-#include "host/console_memory.h"
-#include "host/keys.h"
-#include "host/printer_port.h"
-#include "host/renderer.h"
-#include "host/terminal_state.h"
-#include "host/terminfo.h"
+#include "host/terminal/console_memory.h"
+#include "host/terminal/keys.h"
+#include "host/terminal/renderer.h"
+#include "host/terminal/terminal_state.h"
+#include "host/terminal/terminfo.h"
 
 TerminalState tty;
 
@@ -32,12 +31,6 @@ namespace {
 constexpr long long flush_interval_ms = 40;
 // A screen program on a terminal that cannot place the cursor ends with this code.
 constexpr int cannot_draw_exit_code = 1;
-
-long long monotonic_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
 
 }  // namespace
 
@@ -141,7 +134,7 @@ void tell_of_headless_run() {
 
 }  // namespace
 
-void terminal_take() {
+void console_take() {
     if (tty.state != TerminalMode::untaken) return;
     signals_install();
     ConsoleMemory& m = console_memory();
@@ -195,26 +188,25 @@ void terminal_take() {
     }
 }
 
-bool terminal_taken() {
+bool console_taken() {
     return tty.state != TerminalMode::untaken;
 }
 bool terminal_headless() {
     return tty.state == TerminalMode::headless;
 }
 
-void terminal_ring_bell() {
+void console_ring_bell() {
     if (tty.state == TerminalMode::terminal) ++tty.pending_bells;
 }
 
-void terminal_flush_if_due() {
+void console_flush_if_due() {
     if (tty.state != TerminalMode::terminal) return;
-    if (monotonic_ms() - tty.last_flush_ms >= flush_interval_ms) terminal_flush();
+    if (clock_monotonic_ms() - tty.last_flush_ms >= flush_interval_ms) console_flush();
 }
 
-void terminal_flush() {
-    printer_port_send_lines();  // a wait follows: what was printed is on the printer first
+void console_flush() {
     if (tty.state != TerminalMode::terminal || tty.released) return;
-    tty.last_flush_ms = monotonic_ms();
+    tty.last_flush_ms = clock_monotonic_ms();
     terminal_handle_screen_signals();
     tty.frame.clear();
     renderer_frame(console_memory(), tty.columns, tty.rows, tty.frame);
@@ -222,14 +214,17 @@ void terminal_flush() {
     if (!tty.frame.empty()) terminal_write_all(tty.output_fd, tty.frame.data(), tty.frame.size());
 }
 
-bool terminal_sleep_ns(long long nanoseconds) {
+bool clock_sleep_ms(long long milliseconds) {
+    if (milliseconds <= 0) return true;
+    signals_install();
+    long long nanoseconds = milliseconds * 1000000LL;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     long long deadline = now.tv_sec * 1000000000LL + now.tv_nsec + nanoseconds;
     for (;;) {
         if (tty.break_flag) return false;
         if (tty.state == TerminalMode::terminal && (tty.resize_flag || tty.continue_flag))
-            terminal_flush();
+            console_flush();
         clock_gettime(CLOCK_MONOTONIC, &now);
         long long left = deadline - (now.tv_sec * 1000000000LL + now.tv_nsec);
         if (left <= 0) return true;
@@ -240,7 +235,7 @@ bool terminal_sleep_ns(long long nanoseconds) {
 }
 
 void terminal_before_launch() {
-    terminal_flush();
+    console_flush();
     if (console_memory_ready()) tty.attach_count_before = console_memory().attach_count;
 }
 
@@ -259,7 +254,7 @@ void terminal_after_launch(bool child_drew) {
     if (tty.state == TerminalMode::terminal) terminal_read_size();
 }
 
-void terminal_keep_end_mark_key() {
+void console_keep_end_mark_key() {
     if (tty.state != TerminalMode::untaken || tty.line_modes_changed || !isatty(0)) return;
     if (tcgetattr(0, &tty.saved_modes) != 0) return;
     termios modes = tty.saved_modes;
@@ -267,7 +262,17 @@ void terminal_keep_end_mark_key() {
     if (tcsetattr(0, TCSANOW, &modes) == 0) tty.line_modes_changed = true;
 }
 
-void terminal_release() {
+bool console_shared_on_display() {
+    return console_memory_offered() && isatty(0) && isatty(1);
+}
+
+bool console_line_mode_shows_break() {
+    termios modes{};
+    return isatty(0) && tcgetattr(0, &modes) == 0 && (modes.c_lflag & ECHO) &&
+           (modes.c_lflag & ECHOCTL);
+}
+
+void console_release() {
     if (tty.line_modes_changed) terminal_release_from_signal();
     if (tty.state == TerminalMode::untaken || tty.released) return;
     if (tty.state == TerminalMode::headless) {
@@ -279,6 +284,6 @@ void terminal_release() {
         }
         return;
     }
-    terminal_flush();
+    console_flush();
     terminal_release_from_signal();
 }

@@ -1,10 +1,10 @@
 // Key decoding: terminfo's sequences, then the xterm forms with their modifier parameter
 // (CSI 1;m X, CSI n;m ~, SS3 X), Alt as an Esc prefix, UTF-8 mapped to code page 437.
-#include "host/keys.h"
+#include "host/terminal/keys.h"
 
 #include <cstring>
 
-#include "host/glyphs.h"
+#include "host/terminal/glyphs.h"
 #include "key_codes.h"
 
 namespace {

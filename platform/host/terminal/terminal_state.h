@@ -36,7 +36,7 @@ struct TerminalState {
     std::string leave_bytes;           // for the stop signal's handler
     long long last_flush_ms = 0;       // monotonic time of the last flush
     uint32_t attach_count_before = 0;  // the console memory's attach count before a launch
-    bool line_modes_changed = false;   // the standard console's Ctrl-Z (terminal_keep_end_mark_key)
+    bool line_modes_changed = false;   // the standard console's Ctrl-Z (console_keep_end_mark_key)
     bool signals_ready = false;        // the handlers are installed
     int wake_pipe[2] = {-1, -1};       // written by the handlers, so that a waiting poll wakes
     // Set by the signal handlers, tested and cleared by the platform.

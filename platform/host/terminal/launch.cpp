@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/console_memory.h"
-#include "host/terminal.h"
+#include "host/terminal/console_memory.h"
+#include "host/terminal/terminal.h"
 
 extern char** environ;
 
@@ -93,7 +93,7 @@ int launch_and_wait(const std::string& name, const std::string& tail) {
     }
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
-    break_clear();
+    keyboard_break_clear();
     terminal_after_launch(drew);
     return result;
 }

@@ -8,9 +8,8 @@
 
 #include <cstdint>
 
-#include "screen_cell.h"
+#include "host/console.h"
 
-inline constexpr int console_cells = screen_width * screen_height;
 inline constexpr int typeahead_capacity = 512;
 
 // What the renderer's shadow (ConsoleMemory::shown) says of the terminal. The values are
@@ -21,12 +20,10 @@ enum ShownState : uint8_t {
     shown_notice = 2,   // the terminal is too small and shows the notice asking for more
 };
 
-struct ConsoleMemory {
+// The screen the services see (host/console.h), and the terminal host's own part after it.
+struct ConsoleMemory : ConsoleScreen {
     uint32_t magic;
     uint32_t size;
-    ScreenCell cells[console_cells];
-    uint8_t cursor_x;
-    uint8_t cursor_y;
 
     // The renderer's shadow of the terminal.
     uint8_t shown_state;  // a ShownState
@@ -35,12 +32,6 @@ struct ConsoleMemory {
     int16_t shown_cursor_x;  // -1: unknown
     int16_t shown_cursor_y;
     ScreenCell shown[console_cells];
-
-    // Window scrolls since the last flush, so the renderer can let the terminal scroll too:
-    // rows scroll_top..scroll_bottom (0-based) moved up scroll_count times; -1: mixed regions.
-    int8_t scroll_top;
-    int8_t scroll_bottom;
-    int16_t scroll_count;
 
     // The terminal's modes as the program that created this memory found them, so that a
     // program it started can put them back when it is stopped, or when its parent is gone.

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "error_codes.h"
-#include "host/terminal.h"
+#include "host/clock.h"
 
 namespace {
 
@@ -37,6 +37,11 @@ size_t held_lines = 0;      // how much of `held` is whole lines
 int deferred_error = 0;     // a send at a wait that failed, for the next write to report
 bool sending = false;       // in send_held: the screen flush of its own wait must not send
 bool exit_flush_registered = false;
+PrinterPortHooks hooks;
+
+bool broken() {
+    return hooks.break_pending && hooks.break_pending();
+}
 
 int open_port() {
     const char* path = std::getenv("LPT1");
@@ -59,12 +64,6 @@ int device_error_code(int error) {
     }
 }
 
-long long monotonic_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
 int fail(int code) {
     held.clear();
     held_lines = 0;
@@ -76,25 +75,25 @@ int fail(int code) {
 int send_held(size_t length) {
     size_t sent = 0;
     bool waited = false;
-    long long last_progress = monotonic_ms();
+    long long last_progress = clock_monotonic_ms();
     while (sent < length) {
         ssize_t n = write(port, held.data() + sent, length - sent);
         if (n > 0) {
             sent += size_t(n);
-            last_progress = monotonic_ms();
+            last_progress = clock_monotonic_ms();
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
-            if (break_pending()) return fail(printer_broken);
+            if (broken()) return fail(printer_broken);
             // A wait like any other: the screen shows what the program has written so far.
             if (!waited) {
                 sending = true;
-                terminal_flush();
+                if (hooks.show_screen) hooks.show_screen();
                 sending = false;
             }
             waited = true;
-            if (monotonic_ms() - last_progress >= printer_timeout_seconds * 1000LL)
+            if (clock_monotonic_ms() - last_progress >= printer_timeout_seconds * 1000LL)
                 return fail(error_code::printer_not_ready);
             pollfd p{port, POLLOUT, 0};
             poll(&p, 1, wait_slice_ms);
@@ -113,9 +112,9 @@ int send_held(size_t length) {
 void flush_at_exit() {
     // After the break key nobody waits for the printer any more.
     int code = deferred_error;
-    if (code == 0 && port >= 0 && !held.empty() && !break_pending()) code = printer_port_flush();
+    if (code == 0 && port >= 0 && !held.empty() && !broken()) code = printer_port_flush();
     if (code == 0 || code == printer_broken) return;
-    terminal_release();
+    if (hooks.release_console) hooks.release_console();
     char message[96];
     int n = std::snprintf(message, sizeof message,
                           "%s: the printer failed at the end: error %03d, lines not printed\n",
@@ -126,6 +125,10 @@ void flush_at_exit() {
 }
 
 }  // namespace
+
+void printer_port_set_hooks(const PrinterPortHooks& given) {
+    hooks = given;
+}
 
 void printer_port_pin_path() {
     const char* path = std::getenv("LPT1");

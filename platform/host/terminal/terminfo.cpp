@@ -1,5 +1,5 @@
 // terminfo through ncurses' tinfo library.
-#include "host/terminfo.h"
+#include "host/terminal/terminfo.h"
 
 #include <curses.h>
 #include <term.h>

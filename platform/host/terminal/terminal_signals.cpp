@@ -10,9 +10,9 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "host/console_memory.h"
-#include "host/terminal.h"
-#include "host/terminal_state.h"
+#include "host/terminal/console_memory.h"
+#include "host/terminal/terminal.h"
+#include "host/terminal/terminal_state.h"
 
 namespace {
 
@@ -198,16 +198,16 @@ void signals_install() {
     // death signal's) must not end the program half-way through giving the terminal back.
     hangup.sa_flags = SA_SIGINFO;
     sigaction(SIGHUP, &hangup, nullptr);
-    std::atexit(terminal_release);
+    std::atexit(console_release);
 }
 
 void signals_forward_to(pid_t child) {
     tty.child_pid = child;
 }
 
-bool break_pending() {
+bool keyboard_break_pending() {
     return tty.break_flag != 0;
 }
-void break_clear() {
+void keyboard_break_clear() {
     tty.break_flag = 0;
 }

@@ -1,12 +1,12 @@
 // The renderer. Coordinates are 0-based; the 80 x 25 screen sits at the terminal's top left.
 // It remembers the terminal's cursor and colours and skips a move or a colour change already in
 // force, and treats the bottom-right cell of an exactly 80 x 25 terminal with care.
-#include "host/renderer.h"
+#include "host/terminal/renderer.h"
 
 #include <cstring>
 
-#include "host/glyphs.h"
-#include "host/terminfo.h"
+#include "host/terminal/glyphs.h"
+#include "host/terminal/terminfo.h"
 
 namespace {
 

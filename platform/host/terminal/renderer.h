@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "host/console_memory.h"
+#include "host/terminal/console_memory.h"
 
 // Reads the terminal's description (TERM) once; false when there is none, and a plain
 // xterm-like set of sequences is used instead.

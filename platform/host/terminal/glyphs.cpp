@@ -1,5 +1,5 @@
 // The code page 437 glyph table and its inverse.
-#include "host/glyphs.h"
+#include "host/terminal/glyphs.h"
 
 #include <algorithm>
 #include <array>
