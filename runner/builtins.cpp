@@ -69,7 +69,9 @@ int32_t to_integer(double d) {
 
 }  // namespace
 
-void run_builtin(Machine& m, Builtin b, const int32_t*& operands) {
+namespace {
+
+void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
     TextFile* f = m.file;
     switch (b) {
         case Builtin::select_file:
@@ -161,7 +163,7 @@ void run_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             push_int(m, last_io_result());
             return;
         case Builtin::set_io_checking:
-            set_io_checking(pop_int(m) != 0);
+            m.io_checking = pop_int(m) != 0;
             return;
         case Builtin::clear_screen:
             clear_screen();
@@ -303,7 +305,21 @@ void run_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             return;
         }
         case Builtin::halt:
-            std::exit(pop_int(m) & 0xFF);
+            throw RunStop{RunEnd::halted, pop_int(m) & 0xFF};
+    }
+}
+
+}  // namespace
+
+// The platform's own checking stays off while a program runs (run_listing), so that its error
+// exit is never taken inside a platform operation that cannot be left by a throw; the program's
+// switch is the machine's, and a failed text operation ends the run here, at its end, as the
+// platform would end a native program.
+void run_builtin(Machine& m, Builtin b, const int32_t*& operands) {
+    call_builtin(m, b, operands);
+    if (m.io_checking && b >= Builtin::write_int && b <= Builtin::close_file) {
+        int code = last_io_result();
+        if (code != 0) error_exit(code);
     }
 }
 

@@ -83,7 +83,8 @@ enum Op : int32_t {
 // checks their arguments, the machine (builtins.cpp) runs them.
 enum class Builtin : int32_t {
     // Files: the file for the reads and writes that follow (a text variable's address), or
-    // the console.
+    // the console. From write_int to close_file: the text operations, whose failures the
+    // machine checks (builtins.cpp).
     select_file,
     select_console,
     write_int,    // value width

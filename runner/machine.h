@@ -1,5 +1,7 @@
 // The virtual machine's state, shared by its dispatch loop (vm.cpp) and the built-ins
 // (builtins.cpp). Addresses are byte indexes into `memory`: the globals from 0, then the frames.
+// Everything a run is lives in the Machine: between two calls of the dispatch loop nothing is
+// kept anywhere else, so that a run can be stopped, looked into and resumed.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 
 #include "code.h"
 #include "text.h"
+#include "vm.h"
 
 namespace runner {
 
@@ -45,6 +48,26 @@ inline constexpr int max_call_depth = 10000;
 inline constexpr int frame_memory = 8 << 20;  // bytes for frames, beyond the globals
 inline constexpr int max_open_files = 64;
 
+// The break key is looked at on every backward jump and call, but the look costs a clock read:
+// once in this many, which is still well under a millisecond in the tightest loop.
+inline constexpr int break_interval = 512;
+
+// One procedure call in progress: where it returns to and the caller's frame.
+struct CallRecord {
+    const int32_t* return_pc;
+    int32_t fp;
+    int32_t frame_end;
+    int32_t saved_display;
+    int32_t proc;
+};
+
+// How a run ended (vm.h); thrown to leave the dispatch loop from a
+// built-in (halt) or from the platform's error and break exits.
+struct RunStop {
+    RunEnd end;
+    int code;  // halt's exit code, the run-time error's code, 255 for the break key
+};
+
 struct Machine {
     const Program* program = nullptr;
     // Taken zeroed from the system, so that only the pages a program touches are resident.
@@ -56,8 +79,27 @@ struct Machine {
     Str* ssp = nullptr;                // the next free string entry
     TextFile* file = nullptr;          // the reads' and writes' file; nullptr: the console
     std::vector<std::unique_ptr<TextFile>> files;  // handle h >= 2 is files[h - 2]
-    const int32_t* pc = nullptr;  // at a built-in or an error: the operation running
+    // The registers. The dispatch loop keeps pc, sp, ssp, fp, frame_end and the break
+    // countdown in locals while it runs and writes them back before anything that may end the
+    // run, before each built-in, and when it returns.
+    const int32_t* pc = nullptr;  // the next operation; at a built-in or an error, the one running
+    int32_t fp = 0;               // the current frame; the main program's frame is the globals
+    int32_t frame_end = 0;        // the first byte after the current frame
+    std::unique_ptr<CallRecord[]> calls;  // max_call_depth records, calls[0..depth)
+    int depth = 0;
+    int32_t display[max_procedure_levels + 1] = {};  // each level's innermost frame
+    int break_countdown = break_interval;
+    bool io_checking = true;  // the program's switch; the platform's is off while it runs
+    bool finished = false;    // the program's last 'end' was reached
 };
+
+// Makes the machine ready to run the program from its start (memory, stacks, registers).
+void start_machine(Machine& m, const Program& program);
+
+// The dispatch loop: runs from m.pc until the program's end (m.finished). Halt, a run-time
+// error and the break key leave it as RunStop (thrown by run_builtin or the platform's hooks);
+// the machine's registers are current then.
+void run_machine(Machine& m);
 
 // Runs one built-in; `operands` points at its operands in the code and is moved past them.
 void run_builtin(Machine& m, Builtin b, const int32_t*& operands);

@@ -23,20 +23,15 @@ namespace {
 
 constexpr size_t max_listing_bytes = 1 << 20;
 
+// The listing line that failed, named on standard error once the terminal is given back.
 std::string listing_name;
-int failed_code = 0;
-int failed_line = 0;
-
-void remember_failure(int code) {
-    failed_code = code;
-    failed_line = runner::current_listing_line();
-}
+runner::RunOutcome outcome{runner::RunEnd::normal};
 
 // Registered before the platform takes the terminal, so it runs after the terminal is back.
 void name_failed_line() {
-    if (failed_code == 0) return;
-    std::fprintf(stderr, "%s:%d: run-time error %03d here\n", listing_name.c_str(), failed_line,
-                 failed_code);
+    if (outcome.end != runner::RunEnd::run_time_error) return;
+    std::fprintf(stderr, "%s:%d: run-time error %03d here\n", listing_name.c_str(), outcome.line,
+                 outcome.exit_code);
 }
 
 bool read_listing(const char* path, std::string& text) {
@@ -137,10 +132,10 @@ int main(int argc, char** argv) {
     if (!check(argv[1], result)) return 1;
     listing_name = argv[1];
     std::atexit(name_failed_line);
-    set_error_hook(remember_failure);
     // A program that uses no screen service runs on plain standard input and output, as the
     // native examples of that kind do.
     if (!result.program.uses_screen) use_standard_console();
     if (result.program.uses_printer) open_printer();
-    return runner::execute(result.program);
+    outcome = runner::run_listing(result.program);
+    return outcome.exit_code;
 }

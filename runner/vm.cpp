@@ -1,10 +1,12 @@
 // The virtual machine's dispatch loop: one computed jump per operation, the operation's
 // operands read inline, no allocation while running. The registers (pc, the stack tops, the
 // frame) live in locals and are written back to the Machine before anything that may end the
-// program or that a built-in needs.
+// program or that a built-in needs. Also the in-process run over it (run_listing).
 #include "vm.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "machine.h"
 #include "run_time_error.h"
@@ -14,8 +16,6 @@
 namespace runner {
 
 namespace {
-
-Machine* running = nullptr;
 
 inline int16_t get_w(const uint8_t* p) {
     int16_t v;
@@ -47,23 +47,7 @@ inline int compare(const Str& a, const Str& b) {
     return int(a.length) - int(b.length);
 }
 
-struct CallRecord {
-    const int32_t* return_pc;
-    int32_t fp;
-    int32_t frame_end;
-    int32_t saved_display;
-    int32_t proc;
-};
-
-// The break key is looked at on every backward jump and call, but the look costs a clock read:
-// once in this many, which is still well under a millisecond in the tightest loop.
-constexpr int break_interval = 512;
-
 }  // namespace
-
-int current_listing_line() {
-    return running ? line_at(*running) : 0;
-}
 
 int line_at(const Machine& m) {
     if (!m.pc || !m.program) return 0;
@@ -72,8 +56,7 @@ int line_at(const Machine& m) {
     return m.program->lines[at];
 }
 
-int execute(const Program& program) {
-    Machine m;
+void start_machine(Machine& m, const Program& program) {
     m.program = &program;
     m.memory_size = program.globals.size() + size_t(frame_memory);
     m.memory.reset(static_cast<uint8_t*>(std::calloc(m.memory_size, 1)));
@@ -81,25 +64,39 @@ int execute(const Program& program) {
     std::memcpy(m.memory.get(), program.globals.data(), program.globals.size());
     m.operands.reset(new Slot[operand_stack_size]);
     m.strings.reset(new Str[string_stack_size]);
-    running = &m;
+    m.calls.reset(new CallRecord[max_call_depth]);
+    m.sp = m.operands.get();
+    m.ssp = m.strings.get();
+    m.file = nullptr;
+    m.files.clear();
+    m.pc = program.code.data() + program.main_entry;
+    m.fp = 0;
+    m.frame_end = int32_t(program.globals.size());
+    m.depth = 0;
+    std::fill(std::begin(m.display), std::end(m.display), 0);
+    m.break_countdown = break_interval;
+    m.finished = false;
+}
 
-    static CallRecord calls[max_call_depth];
-    int depth = 0;
-    int32_t display[max_procedure_levels + 1] = {};
+void run_machine(Machine& m) {
+    const Program& program = *m.program;
     uint8_t* const mem = m.memory.get();
     const int32_t* const code = program.code.data();
     const Slot* const operand_limit = m.operands.get() + operand_stack_size - operand_reserve;
     const Str* const string_limit = m.strings.get() + string_stack_size - string_reserve;
     const int32_t memory_size = int32_t(m.memory_size);
+    int32_t* const display = m.display;
 
-    const int32_t* pc = code + program.main_entry;
-    Slot* sp = m.operands.get();
-    Str* ssp = m.strings.get();
-    int32_t fp = 0;  // the main program's frame is the globals
-    int32_t frame_end = int32_t(program.globals.size());
-    int break_countdown = break_interval;
+    const int32_t* pc = m.pc;
+    Slot* sp = m.sp;
+    Str* ssp = m.ssp;
+    int32_t fp = m.fp;
+    int32_t frame_end = m.frame_end;
+    int break_countdown = m.break_countdown;
 
-#define SYNC() (m.pc = pc, m.sp = sp, m.ssp = ssp)
+#define SYNC()                                                                             \
+    (m.pc = pc, m.sp = sp, m.ssp = ssp, m.fp = fp, m.frame_end = frame_end, \
+     m.break_countdown = break_countdown)
 #define RELOAD() (sp = m.sp, ssp = m.ssp)
 
     static void* const labels[] = {
@@ -112,8 +109,9 @@ int execute(const Program& program) {
     NEXT();
 
 L_halt_program:
-    running = nullptr;
-    return 0;
+    SYNC();
+    m.finished = true;
+    return;
 L_push_int:
     sp->i = pc[1];
     ++sp;
@@ -652,14 +650,15 @@ L_case_range_l : {
     FOR_STEP(L_for_down_g, 0, -)
 L_call : {
     const Procedure& p = program.procedures[size_t(pc[1])];
-    SYNC();
     if (--break_countdown <= 0) {
         break_countdown = break_interval;
+        SYNC();
         check_break();
     }
     int32_t new_fp = frame_end;
-    if (depth >= max_call_depth || sp > operand_limit || ssp > string_limit ||
+    if (m.depth >= max_call_depth || sp > operand_limit || ssp > string_limit ||
         int64_t(new_fp) + p.frame_size > memory_size) {
+        SYNC();
         error_exit(runner_error::stack_overflow);
     }
     std::memset(mem + new_fp, 0, size_t(p.frame_size));
@@ -697,7 +696,7 @@ L_call : {
             }
         }
     }
-    CallRecord& c = calls[depth++];
+    CallRecord& c = m.calls[m.depth++];
     c.return_pc = pc + 2;
     c.fp = fp;
     c.frame_end = frame_end;
@@ -710,7 +709,7 @@ L_call : {
     NEXT();
 }
 L_ret : {
-    CallRecord& c = calls[--depth];
+    CallRecord& c = m.calls[--m.depth];
     const Procedure& p = program.procedures[size_t(c.proc)];
     if (p.is_function) {
         const uint8_t* r = mem + fp + p.result_offset;
@@ -753,6 +752,68 @@ L_builtin : {
 #undef NEXT
 #undef SYNC
 #undef RELOAD
+}
+
+}  // namespace runner
+
+namespace runner {
+
+namespace {
+
+[[noreturn]] void stop_for_error(int code) {
+    throw RunStop{RunEnd::run_time_error, code};
+}
+[[noreturn]] void stop_for_break() {
+    throw RunStop{RunEnd::break_key, 255};
+}
+
+// What a run leaves behind in the platform, put back for the next one.
+void tidy_after_run(Machine& m) {
+    for (auto& f : m.files) {
+        if (f->mode != FileMode::closed) close_file(*f);
+    }
+    m.files.clear();
+    m.file = nullptr;
+    (void)last_io_result();
+    if (m.program->uses_screen) {
+        sound_off();
+        if (window_left() != 1 || window_top() != 1 || window_right() != screen_width ||
+            window_bottom() != screen_height) {
+            int x = window_left() + cursor_column() - 1;
+            int y = window_top() + cursor_row() - 1;
+            set_window(1, 1, screen_width, screen_height);
+            move_cursor(x, y);
+        }
+    }
+}
+
+}  // namespace
+
+RunOutcome run_listing(const Program& program) {
+    ErrorHook previous_error_hook = set_error_hook(stop_for_error);
+    BreakHook previous_break_hook = set_break_hook(stop_for_break);
+    Machine m;
+    m.program = &program;
+    RunOutcome outcome{RunEnd::normal};
+    bool checking = io_checking();
+    set_io_checking(false);  // the machine's own (builtins.cpp)
+    try {
+        start_machine(m, program);
+        run_machine(m);
+    } catch (const RunStop& stop) {
+        outcome.end = stop.end;
+        outcome.exit_code = stop.code;
+        if (stop.end == RunEnd::run_time_error) outcome.line = line_at(m);
+    }
+    try {
+        tidy_after_run(m);
+    } catch (const RunStop&) {
+        // A break key pressed while the files close: the run has ended anyway.
+    }
+    set_io_checking(checking);
+    set_error_hook(previous_error_hook);
+    set_break_hook(previous_break_hook);
+    return outcome;
 }
 
 }  // namespace runner

@@ -39,6 +39,7 @@
     ended: null,           // the displayer's exit code once it has ended
     keys: [],              // PC key codes typed and not yet read (256 + scan code: extended)
     keyWake: null,         // the program's key wait, to wake when a key comes
+    keyTimer: 0,           // its time-out, when it has one
     sleepWake: null,       // the program's sleep, to wake early on the break key
     sleepTimer: 0,
     waiting: false,        // the program waits for a key, its screen drawn
@@ -207,6 +208,7 @@
   }
 
   function wakeForKey() {
+    clearTimeout(state.keyTimer);
     if (!state.keyWake) return;
     const wake = state.keyWake;
     state.keyWake = null;
@@ -278,12 +280,16 @@
     keyTake() { return state.keys.length ? state.keys.shift() : -1; },
     keyCount() { return state.keys.length; },
     keyDrop() { state.keys.length = 0; },
-    keyWait(wake) {
+    keyWait(timeout, wake) {
       if (state.keys.length || breakFlagSet()) { wake(); return; }
       keepFiles();
       draw(performance.now());
       state.keyWake = wake;
-      state.waiting = true;
+      if (timeout >= 0) {
+        state.keyTimer = setTimeout(wakeForKey, timeout);
+      } else {
+        state.waiting = true;
+      }
     },
     sleep(ms, wake) {
       if (ms > 50) keepFiles();

@@ -16,8 +16,9 @@ void web_bell();
 int web_key_take();
 int web_key_count();
 void web_key_drop();
-// Waits (the page runs meanwhile) until a key is typed or the break key is pressed.
-void web_key_wait();
+// Waits (the page runs meanwhile) until a key is typed, the break key is pressed or, unless
+// it is -1, timeout_ms has passed.
+void web_key_wait(int timeout_ms);
 // Waits ms; 0 when the break key cut the wait short, 1 otherwise.
 int web_sleep(int ms);
 // Lets the page run (draw, take keys) in a long stretch of work with no wait.

@@ -1,13 +1,17 @@
-// Program launch in the browser: there is no second process in a page, so the example named
-// (EXAMnn.EXE) runs in place, as its listing EXAMnn.PAS through the listing runner, on the
-// same console memory, and the launch returns when it ends.
+// Program launch in the browser (host/launch.h): a page has no second process, so the example
+// named (EXAMnn.EXE) runs in place, as its listing EXAMnn.PAS through the listing runner, on
+// the same console, and the launch returns how it ended, as a started program's exit code.
+// A listing the learner has changed runs as changed; one with mistakes shows them instead.
 #include "host/launch.h"
 
 #include <cstdio>
 #include <string>
 
+#include "host/files.h"
 #include "host_web/web_console.h"
 #include "parser.h"
+#include "screen.h"
+#include "text.h"
 #include "vm.h"
 
 std::vector<std::string> launch_arguments(const std::string& name, const std::string& tail) {
@@ -24,13 +28,16 @@ std::vector<std::string> launch_arguments(const std::string& name, const std::st
 
 namespace {
 
-// EXAMnn.EXE names the listing EXAMnn.PAS; any other name has no listing.
+// The exit code of a listing whose mistakes were shown instead of running it.
+constexpr int listing_has_mistakes = 1;
+constexpr size_t longest_listing = 1 << 20;
+
+// EXAMnn.EXE names the listing EXAMnn.PAS; any other name has none.
 std::string listing_of(const std::string& name) {
-    if (name.size() < 4) return {};
-    std::string stem = name.substr(0, name.size() - 4);
+    if (name.size() < 5) return {};
     std::string ending = name.substr(name.size() - 4);
     for (char& c : ending) c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return ending == ".EXE" ? stem + ".PAS" : std::string{};
+    return ending == ".EXE" ? name.substr(0, name.size() - 4) + ".PAS" : std::string{};
 }
 
 bool read_whole(const std::string& path, std::string& text) {
@@ -38,24 +45,41 @@ bool read_whole(const std::string& path, std::string& text) {
     if (!in) return false;
     char chunk[8192];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) text.append(chunk, n);
-    bool ok = std::ferror(in) == 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0 && text.size() <= longest_listing)
+        text.append(chunk, n);
+    bool ok = std::ferror(in) == 0 && text.size() <= longest_listing;
     std::fclose(in);
     return ok;
+}
+
+// The checker's report on the screen, each line end the console's.
+void show_mistakes(const std::string& report) {
+    for (char c : report) {
+        if (c == '\n') screen_write_char('\r');
+        screen_write_char(c);
+    }
 }
 
 }  // namespace
 
 int launch_and_wait(const std::string& name, const std::string&) {
-    std::string source;
     std::string listing = listing_of(name);
-    if (listing.empty() || !read_whole(listing, source)) return -1;
+    if (listing.empty()) return -1;
+    std::string found = files_case_insensitive_match(listing);
+    if (!found.empty()) listing = found;
+    std::string source;
+    if (!read_whole(listing, source)) return -1;
     runner::CheckResult checked = runner::check_program(source, listing);
-    if (!checked.errors.empty()) return -1;
+    if (!checked.errors.empty()) {
+        show_mistakes(runner::format_diagnostics(checked.errors, source, listing));
+        return listing_has_mistakes;
+    }
     web_console_program_starts();
-    int code = runner::execute(checked.program);
+    if (!checked.program.uses_screen) use_standard_console();
+    if (checked.program.uses_printer) open_printer();
+    runner::RunOutcome outcome = runner::run_listing(checked.program);
     web_console_program_ends();
-    return code;
+    return outcome.exit_code;
 }
 
 // The run-time error report gives the failing call's place relative to the start of the

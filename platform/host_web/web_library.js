@@ -8,8 +8,8 @@ mergeInto(LibraryManager.library, {
   web_key_take: function () { return Module.diskHost.keyTake(); },
   web_key_count: function () { return Module.diskHost.keyCount(); },
   web_key_drop: function () { Module.diskHost.keyDrop(); },
-  web_key_wait: function () {
-    return Asyncify.handleSleep(function (wake) { Module.diskHost.keyWait(wake); });
+  web_key_wait: function (timeout) {
+    return Asyncify.handleSleep(function (wake) { Module.diskHost.keyWait(timeout, wake); });
   },
   web_sleep: function (ms) {
     return Asyncify.handleSleep(function (wake) { Module.diskHost.sleep(ms, wake); });

@@ -8,6 +8,14 @@
 // code as its exit code.
 [[noreturn]] void error_exit(int code);
 
-// Called by error_exit after the report is written and before the exit; nullptr: none.
+// Called by error_exit after the report is written and before the exit; nullptr: none. Gives
+// the hook it replaces. A program that runs others in its own process may throw from it (and
+// from the break hook) to get control back instead of ending.
 using ErrorHook = void (*)(int code);
-void set_error_hook(ErrorHook hook);
+ErrorHook set_error_hook(ErrorHook hook);
+
+// Called by the break exit after its "^C" and before the exit (code 255); nullptr: none. Gives
+// the hook it replaces.
+using BreakHook = void (*)();
+BreakHook set_break_hook(BreakHook hook);
+void call_break_hook();  // for the break exit

@@ -18,6 +18,7 @@ extern char __executable_start;
 namespace {
 
 ErrorHook error_hook = nullptr;
+BreakHook break_hook = nullptr;
 
 // Where standard output is not a terminal (a file, a pipe, a headless screen), the report may
 // never be seen there: it goes to standard error as well, unless that is the same file.
@@ -54,8 +55,20 @@ bool report_also_to_standard_error() {
 
 }  // namespace
 
-void set_error_hook(ErrorHook hook) {
+ErrorHook set_error_hook(ErrorHook hook) {
+    ErrorHook previous = error_hook;
     error_hook = hook;
+    return previous;
+}
+
+BreakHook set_break_hook(BreakHook hook) {
+    BreakHook previous = break_hook;
+    break_hook = hook;
+    return previous;
+}
+
+void call_break_hook() {
+    if (break_hook) break_hook();
 }
 
 [[noreturn]] __attribute__((noinline)) void error_exit(int code) {

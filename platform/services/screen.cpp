@@ -13,6 +13,7 @@
 #include "host/console.h"
 #include "host/files.h"
 #include "host/keyboard.h"
+#include "run_time_error.h"
 #include "host/speaker.h"
 #include "key_codes.h"
 
@@ -155,6 +156,7 @@ void break_exit() {
         long r = files_write(files_standard_output, text, std::strlen(text));
         (void)r;
     }
+    call_break_hook();
     std::exit(255);
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the page's glyph table (glyphs.js): for each code page 437 code, its Unicode character
-(from the host's table in platform/host/glyphs.cpp, so both hosts agree) and its 8 x 16 bitmap
+(from the host's table in platform/host/terminal/glyphs.cpp, so both hosts agree) and its 8 x 16 bitmap
 (from GNU Unifont's hex file, Debian's package unifont): 16 bytes a glyph, the top row first,
 the leftmost pixel in the high bit.
 
