@@ -55,7 +55,7 @@
     audioClosedTold: false,
     storage: null,         // localStorage, or null when the browser refuses it
     seeds: new Map(),      // the disk's original files: name -> Uint8Array
-    savedTimes: new Map(), // name -> modification time when last kept
+    kept: new Map(),       // name -> the bytes last kept (or laid at start)
     storageFullTold: false,
   };
 
@@ -429,10 +429,18 @@
       }
       for (const [name, data] of changes.files) FS.writeFile(diskFolder + "/" + name, data);
     }
+    state.kept = diskFiles();
+  }
+
+  // The files of the disk's folder: name -> bytes.
+  function diskFiles() {
+    const files = new Map();
     for (const name of FS.readdir(diskFolder)) {
       if (name === "." || name === "..") continue;
-      state.savedTimes.set(name, FS.stat(diskFolder + "/" + name).mtime.getTime());
+      const p = diskFolder + "/" + name;
+      if (FS.isFile(FS.stat(p).mode)) files.set(name, FS.readFile(p));
     }
+    return files;
   }
 
   function sameBytes(a, b) {
@@ -442,30 +450,21 @@
   }
 
   // Keeps the files that changed since they were last kept. Called at the program's waits and
-  // when the page is hidden.
+  // when the page is hidden or left. Their contents are compared, not their times: a frozen
+  // clock gives every change the same time.
   function keepFiles() {
     if (!state.started || !state.storage) return;
-    const times = new Map();
-    let changed = false;
-    for (const name of FS.readdir(diskFolder)) {
-      if (name === "." || name === "..") continue;
-      const st = FS.stat(diskFolder + "/" + name);
-      if (!FS.isFile(st.mode)) continue;
-      times.set(name, st.mtime.getTime());
-      if (state.savedTimes.get(name) !== times.get(name)) changed = true;
-    }
-    for (const name of state.savedTimes.keys()) if (!times.has(name)) changed = true;
+    const files = diskFiles();
+    let changed = files.size !== state.kept.size;
+    for (const [name, data] of files) if (!sameBytes(state.kept.get(name), data)) changed = true;
     if (!changed) return;
     const record = { format: 1, files: {}, deleted: [] };
-    for (const name of times.keys()) {
-      const data = FS.readFile(diskFolder + "/" + name);
-      if (!sameBytes(state.seeds.get(name), data)) record.files[name] = toBase64(data);
-    }
-    for (const name of state.seeds.keys()) if (!times.has(name)) record.deleted.push(name);
+    for (const [name, data] of files) if (!sameBytes(state.seeds.get(name), data)) record.files[name] = toBase64(data);
+    for (const name of state.seeds.keys()) if (!files.has(name)) record.deleted.push(name);
     try {
       if (Object.keys(record.files).length === 0 && record.deleted.length === 0) state.storage.removeItem(storageKey);
       else state.storage.setItem(storageKey, JSON.stringify(record));
-      state.savedTimes = times;
+      state.kept = files;
       state.storageFullTold = false;
     } catch (error) {
       if (!state.storageFullTold) {

@@ -74,11 +74,19 @@ int launch_and_wait(const std::string& name, const std::string&) {
         show_mistakes(runner::format_diagnostics(checked.errors, source, listing));
         return listing_has_mistakes;
     }
+    // A started program's text attribute is its own: it begins as the attribute of the cell
+    // under the cursor, as a program's does that finds the screen left to it, and the
+    // displayer's is as it was when the program has ended.
+    uint8_t displayer_attribute = text_attribute;
+    const ScreenCell* cells = screen_buffer();
+    int cursor = (window_top() + cursor_row() - 2) * screen_width + window_left() + cursor_column() - 2;
+    text_attribute = uint8_t(cells[cursor].attribute & 0x7F);
     web_console_program_starts();
     if (!checked.program.uses_screen) use_standard_console();
     if (checked.program.uses_printer) open_printer();
     runner::RunOutcome outcome = runner::run_listing(checked.program);
     web_console_program_ends();
+    text_attribute = displayer_attribute;
     return outcome.exit_code;
 }
 
