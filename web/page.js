@@ -63,6 +63,7 @@
   // Messages: plain words in the page, never a failure of the disk.
 
   function tell(text) {
+    if (window.diskTest && window.diskTest.messages().includes(text)) return;
     const item = document.createElement("li");
     item.textContent = text;
     document.getElementById("messages").appendChild(item);
@@ -510,7 +511,7 @@
       if (state.gain) state.gain.gain.value = 0.08;
       state.shown.fill(0xffff);
       scheduleDraw();
-      if (hiddenAt && performance.now() - hiddenAt > 1000)
+      if (hiddenAt && state.ended === null)
         tell("Welcome back: the disk went on while the page was in the background (the browser slows a hidden page, so waits took longer).");
     }
   });
@@ -583,8 +584,10 @@
     bells() { return state.bells; },
     tones() { return state.tones.map((t) => t.slice()); },
     printed() { return state.printed; },
-    // Beyond the screen: whether the disk has ended (its exit code) and the page's messages.
+    // Beyond the screen: whether the disk has ended (its exit code), the page's messages, and
+    // the PC code a key event gives (256 + scan code for an extended key; null: the browser's).
     ended() { return state.ended; },
+    pcCode(event) { return pcCode(Object.assign({ key: "", shiftKey: false, ctrlKey: false, altKey: false, metaKey: false }, event)); },
     messages() { return [...document.querySelectorAll("#messages li")].map((li) => li.textContent); },
   };
 })();

@@ -79,10 +79,15 @@ async function atWait(page, timeout = 20000) {
 
 // Waits until a row of the screen holds the text.
 async function untilScreenHas(page, text, timeout = 20000) {
-  await page.waitForFunction((t) => {
-    const s = window.diskTest && window.diskTest.screen();
-    return s && s.text.some((row) => row.includes(t));
-  }, { timeout, polling: 10 }, text);
+  try {
+    await page.waitForFunction((t) => {
+      const s = window.diskTest && window.diskTest.screen();
+      return s && s.text.some((row) => row.includes(t));
+    }, { timeout, polling: 10 }, text);
+  } catch (error) {
+    const shown = await page.evaluate(() => window.diskTest && diskTest.screen() && diskTest.screen().text.join("\n"));
+    throw new Error(`the screen never showed "${text}"; it shows:\n${shown}`);
+  }
 }
 
 module.exports = { siteDir, serveSite, launchBrowser, openDisk, atWait, untilScreenHas };
