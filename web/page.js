@@ -57,6 +57,9 @@
     seeds: new Map(),      // the disk's original files: name -> Uint8Array
     kept: new Map(),       // name -> the bytes last kept (or laid at start)
     storageFullTold: false,
+    firstWaitMs: null,     // the page's time when the first screen waited for a key, drawn
+    keyAt: null,           // when the last key was typed, until the screen after it is drawn
+    keyToDrawMs: null,     // from the last key typed to its screen drawn
   };
 
   // ---------------------------------------------------------------------------------------
@@ -125,6 +128,10 @@
     }
     state.shownCursor = cursorIndex;
     if (changed || cursorIndex >= 0) context.putImageData(image, 0, 0);
+    if (changed && state.keyAt !== null) {
+      state.keyToDrawMs = performance.now() - state.keyAt;
+      state.keyAt = null;
+    }
     // Blinking text and the cursor need the next phases drawn too.
     if (blinking || cursorIndex >= 0) setTimeout(scheduleDraw, Math.min(cursorHalfPeriodMs, blinkHalfPeriodMs) / 2);
   }
@@ -190,6 +197,7 @@
       breakKey();
       return;
     }
+    state.keyAt = performance.now();
     state.keys.push(code);
     wakeForKey();
   }
@@ -285,6 +293,7 @@
       if (state.keys.length || breakFlagSet()) { wake(); return; }
       keepFiles();
       draw(performance.now());
+      if (state.firstWaitMs === null) state.firstWaitMs = performance.now();
       state.keyWake = wake;
       if (timeout >= 0) {
         state.keyTimer = setTimeout(wakeForKey, timeout);
@@ -587,6 +596,9 @@
     // Beyond the screen: whether the disk has ended (its exit code), the page's messages, and
     // the PC code a key event gives (256 + scan code for an extended key; null: the browser's).
     ended() { return state.ended; },
+    // For the benchmarks: from the page's start to the first screen drawn and waiting for a
+    // key, and from the last key typed to its screen drawn, in milliseconds.
+    timing() { return { firstWaitMs: state.firstWaitMs, keyToDrawMs: state.keyToDrawMs }; },
     pcCode(event) { return pcCode(Object.assign({ key: "", shiftKey: false, ctrlKey: false, altKey: false, metaKey: false }, event)); },
     messages() { return [...document.querySelectorAll("#messages li")].map((li) => li.textContent); },
   };
