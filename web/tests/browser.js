@@ -50,7 +50,7 @@ async function launchBrowser() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "disk-chromium-"));
   const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                `--user-data-dir=${profile}`, "--autoplay-policy=no-user-gesture-required"];
+                `--user-data-dir=${profile}`];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({ executablePath: findChromium(), args, headless: true,
                                            userDataDir: profile, protocolTimeout: 60000 });
