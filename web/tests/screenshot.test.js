@@ -67,3 +67,34 @@ for (const viewport of [{ width: 1400, height: 900 }, { width: 2200, height: 130
     await page.close();
   });
 }
+
+test("blinking text shows and hides in turn", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await openDisk(context, site.url, "?fresh");
+  await atWait(page);
+  await page.evaluate(() => FS.writeFile("/disk/EXAM01.PAS",
+    "program blinker;\r\nvar c : char;\r\nbegin\r\n  set_text_colour(30);\r\n  write('B');\r\n  readln(c);\r\nend.\r\n"));
+  for (const k of ["1", "Enter", "Y", " ", "Escape", "N"]) {
+    await page.keyboard.press(k);
+    await atWait(page);
+  }
+  const { screen } = await atWait(page);
+  const row = screen.text.findIndex((r) => r.startsWith("B"));
+  assert.ok(row >= 0 && screen.attr[row][0] === 0x8e, "a blinking yellow B on black");
+  const box = await (await page.$("#screen")).boundingBox();
+  const glyph = unifont().get(0x42);
+  // Yellow pixels of the B's glyph in one shot, none in another: both phases are drawn.
+  const seen = new Set();
+  for (const deadline = Date.now() + 10000; seen.size < 2 && Date.now() < deadline;) {
+    const scale = box.width / 640;
+    const shot = decodePng(await page.screenshot({ clip: { x: box.x, y: box.y + row * 16 * scale, width: 8 * scale, height: 16 * scale }, type: "png" }));
+    let lit = 0;
+    for (let y = 0; y < 16; ++y)
+      for (let x = 0; x < 8; ++x)
+        if (glyph[y] & (0x80 >> x) && shot.pixel(Math.floor((x + 0.5) * scale), Math.floor((y + 0.5) * scale)) === palette[14]) ++lit;
+    const phase = lit === 0 ? "hidden" : "shown";
+    seen.add(phase);
+  }
+  assert.deepStrictEqual([...seen].sort(), ["hidden", "shown"]);
+  await context.close();
+});
