@@ -8,6 +8,7 @@
 
 inline constexpr int files_standard_input = 0;
 inline constexpr int files_standard_output = 1;
+inline constexpr int files_standard_error = 2;
 // A read or write cut short by a signal: the caller tests the break key and tries again.
 inline constexpr long files_interrupted = -1;
 
@@ -22,6 +23,13 @@ long files_read(int handle, void* data, size_t length);
 // Bytes written (more than 0), files_interrupted, or the negated error code.
 long files_write(int handle, const void* data, size_t length);
 void files_close(int handle);
+// True when the first length bytes of a file opened for reading hold this byte; the place
+// that reads take is not moved.
+bool files_contain_byte(int handle, unsigned char byte, long long length);
+
+// The folder the user started in, where a name the user typed is taken; "" when it is the
+// current folder (or not known).
+std::string files_user_folder();
 
 // The name of the path's folder that matches its last part whatever the case, when exactly
 // one does; "" otherwise.

@@ -23,12 +23,17 @@ enum class FileKind : uint8_t { disk, standard_stream, printer, console };
 
 // A text file, a device, or (empty name) standard input or output. Lines end in a carriage
 // return, optionally followed by a line feed; Ctrl-Z or the end of the data ends the text.
+// A disk file with no carriage return at all is a Unix file: its line feeds end its lines.
+// Writing is buffered: what is written reaches the file before any read of the console or of a
+// file, before every wait (a key, a line, a delay, a started program), at its closing, and at
+// a run-time error, the break key and the exit; standard output's writes share one buffer.
 struct TextFile {
     char name[80] = {};  // at most 79 characters kept
     FileMode mode = FileMode::closed;
     FileKind kind = FileKind::disk;
     int descriptor = -1;
-    // Read buffer: bytes [buffer_start, buffer_end) not yet consumed.
+    // Reading: bytes [buffer_start, buffer_end) not yet consumed. Writing: [0, buffer_end)
+    // not sent yet.
     unsigned char buffer[4096];
     int buffer_start = 0;
     int buffer_end = 0;
@@ -36,6 +41,13 @@ struct TextFile {
     long long bytes_left = -1;     // a disk file: what it held when opened, not yet read
     bool previous_was_cr = false;  // standard input: a line feed after a carriage return
     bool end_mark_lines = false;   // keyboard lines as a file: a Ctrl-Z line ends the text
+    bool unix_lines = false;       // a disk file without carriage returns: line feeds end lines
+    bool user_folder = false;      // a relative name is taken in the user's folder (below)
+
+    TextFile() = default;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    ~TextFile();  // sends what is still held
 };
 
 // The printer on "LPT1": opened by open_printer() at start-up, unchecked.
@@ -45,6 +57,11 @@ void open_printer();
 // Makes the console plain standard input and output (for programs that use no screen
 // services); started from the displayer on its terminal, they still share its console.
 void use_standard_console();
+
+// A name the user typed (printfile's), as opposed to the disk's own files: a relative one is
+// taken in the folder the user started the disk in (the variable TUTORIAL_DISK_USER_FOLDER,
+// set by the tutorial-disk command), not in the disk's folder where the program runs.
+void take_in_user_folder(TextFile& file);
 
 // Opening and closing. open_for_reading(f) reopens the name f was last bound to.
 void open_for_reading(TextFile& file, std::string_view name);
@@ -56,6 +73,8 @@ void close_file(TextFile& file);
 void set_io_checking(bool on);
 bool io_checking();
 int last_io_result();
+// What a run-time error code means, in a few words: "file not found", "disk write error".
+const char* run_time_error_meaning(int code);
 
 // Writing.
 void write_text(TextFile& file, std::string_view text, int width = 0);

@@ -2,6 +2,8 @@
 // and the break exit they share. Not for programs.
 #pragma once
 
+#include <string>
+
 enum class ConsoleMode { screen, standard };
 ConsoleMode console_mode();
 void set_console_mode(ConsoleMode mode);
@@ -16,3 +18,10 @@ void screen_ready();
 // Before every wait (a key, a line, a delay, a tone, a started program): what was printed goes
 // to the printer and the screen is shown.
 void before_wait();
+
+// Sends what the text files and standard output hold (at a run-time error, the break key).
+// A failure becomes the pending error.
+void flush_text_output();
+// The name of the last file that could not be opened because it or its folder is missing,
+// "" when none: said on standard error beside the run-time error.
+const std::string& text_failed_open_name();

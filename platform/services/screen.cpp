@@ -30,6 +30,11 @@ uint8_t attribute = 0x07;
 int pending_scan = -1;
 std::string previous_line;
 bool speaker_used = false;
+// The screen as it was when the break key ended a key wait (read_key gives 3 and the program
+// ends at its next check): the program may have taken a window away meanwhile, and the screen
+// the user broke at is the one to leave.
+ConsoleScreen break_screen;
+bool break_screen_kept = false;
 
 ConsoleScreen& mem() {
     return console_screen();
@@ -147,7 +152,20 @@ void screen_ready() {
 
 void break_exit() {
     keyboard_break_clear();
+    flush_text_output();  // what was written before the break comes before its ^C
     keyboard_drop_typeahead();
+    if (break_screen_kept && mode == ConsoleMode::screen && started) {
+        ConsoleScreen& m = mem();
+        std::memcpy(m.cells, break_screen.cells, sizeof m.cells);
+        m.cursor_x = break_screen.cursor_x;
+        m.cursor_y = break_screen.cursor_y;
+        if (m.scroll_count != 0) m.scroll_count = -1;  // the scrolls since are undone
+        // The window may have changed since: the ^C goes where the cursor was, on the
+        // whole screen.
+        left = top = 0;
+        right = screen_width - 1;
+        bottom = screen_height - 1;
+    }
     if (mode == ConsoleMode::screen && started) {
         for (char c : std::string("^C\r\n")) put(uint8_t(c));
     } else if (mode == ConsoleMode::standard) {
@@ -263,6 +281,10 @@ char read_key() {
         // The break key gives 3; the break is still pending, so the next check ends the
         // program.
         case KeyWait::broken:
+            if (!break_screen_kept) {
+                break_screen = mem();
+                break_screen_kept = true;
+            }
             return char(key_code::break_key);
         case KeyWait::ended:
             break_exit();

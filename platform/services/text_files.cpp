@@ -4,6 +4,8 @@
 // console). Every operation holds an IoGuard (io_error.h) for the error rule.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -25,6 +27,127 @@ namespace {
 TextFile console_input;
 TextFile console_output;
 
+// ---- Buffered output ----
+// The files holding unsent output. A file is listed from its first held byte to its flush.
+constexpr int most_held_files = 64;
+TextFile* held_files[most_held_files];
+int held_count = 0;
+bool exit_flush_registered = false;
+// A failed send whose file is gone or that no operation of the file's own can report.
+const char* failed_output_name = nullptr;
+
+int output_descriptor(const TextFile& f) {
+    return f.kind == FileKind::console ? files_standard_output : f.descriptor;
+}
+
+// Writes it all; 0 or the failure's code.
+int send_all(int fd, const unsigned char* data, size_t length) {
+    while (length > 0) {
+        long n = files_write(fd, data, length);
+        if (n == files_interrupted) {
+            if (keyboard_break_pending()) break_exit();
+            continue;
+        }
+        if (n < 0) return int(-n);
+        data += n;
+        length -= size_t(n);
+    }
+    return 0;
+}
+
+void unlist(TextFile& f) {
+    for (int i = 0; i < held_count; ++i)
+        if (held_files[i] == &f) {
+            held_files[i] = held_files[--held_count];
+            return;
+        }
+}
+
+// Sends what the file holds; 0 or the failure's code (what was held is dropped either way).
+int send_held(TextFile& f) {
+    if (f.mode != FileMode::output || f.buffer_end == 0) return 0;
+    int length = f.buffer_end;
+    f.buffer_end = 0;
+    unlist(f);
+    return send_all(output_descriptor(f), f.buffer, size_t(length));
+}
+
+// Sends every file's held output. The failures are the pending error (the first one).
+void send_all_held() {
+    while (held_count > 0) {
+        TextFile& f = *held_files[held_count - 1];
+        int code = send_held(f);
+        if (code != 0) io_fail(code);
+    }
+}
+
+void flush_at_exit();
+
+void hold(TextFile& f, const char* data, size_t length) {
+    if (f.buffer_end == 0) {
+        if (held_count == most_held_files) {
+            // No room in the list: this file goes unbuffered.
+            int code = send_all(output_descriptor(f), reinterpret_cast<const unsigned char*>(data),
+                                length);
+            if (code != 0) io_fail(code);
+            return;
+        }
+        held_files[held_count++] = &f;
+        if (!exit_flush_registered) {
+            exit_flush_registered = true;
+            std::atexit(flush_at_exit);
+        }
+    }
+    while (length > 0) {
+        size_t room = sizeof f.buffer - size_t(f.buffer_end);
+        if (room == 0) {
+            int code = send_held(f);
+            if (code != 0) {
+                io_fail(code);
+                return;
+            }
+            if (length >= sizeof f.buffer) {
+                code = send_all(output_descriptor(f), reinterpret_cast<const unsigned char*>(data),
+                                length);
+                if (code != 0) io_fail(code);
+                return;
+            }
+            held_files[held_count++] = &f;
+            room = sizeof f.buffer;
+        }
+        size_t n = std::min(room, length);
+        std::memcpy(f.buffer + f.buffer_end, data, n);
+        f.buffer_end += int(n);
+        data += n;
+        length -= n;
+    }
+}
+
+// At the exit: what is still held goes out. A failure here would pass for success, so it is
+// said on standard error and the exit code is the error's.
+void flush_at_exit() {
+    int code = 0;
+    const char* name = nullptr;
+    while (held_count > 0) {
+        TextFile& f = *held_files[held_count - 1];
+        int c = send_held(f);
+        if (c != 0 && code == 0) {
+            code = c;
+            name = f.kind == FileKind::console ? "standard output" : f.name;
+        }
+    }
+    if (code == 0 && failed_output_name) code = error_code::disk_write_error;
+    if (code == 0) return;
+    console_release();
+    std::string message = std::string(program_invocation_short_name) + ": Runtime error " +
+                          std::to_string(code) + " writing " +
+                          (name ? name : failed_output_name) + ": " +
+                          run_time_error_meaning(code) + "\n";
+    long r = files_write(files_standard_error, message.data(), message.size());
+    (void)r;
+    std::_Exit(code);
+}
+
 bool keyboard_lines(const TextFile& f) {
     return f.kind == FileKind::console && console_mode() == ConsoleMode::screen;
 }
@@ -33,6 +156,8 @@ bool keyboard_lines(const TextFile& f) {
 bool fill(TextFile& f) {
     f.buffer_start = f.buffer_end = 0;
     if (f.data_ended) return false;
+    // A prompt is out before its answer is read, a file's lines before it is read back.
+    if (held_count > 0) send_all_held();
     if (keyboard_lines(f)) {
         char line[128];
         int n = screen_read_line(line, 126, f.end_mark_lines);
@@ -43,7 +168,8 @@ bool fill(TextFile& f) {
         return true;
     }
     int fd = f.kind == FileKind::console ? files_standard_input : f.descriptor;
-    bool translate = f.kind == FileKind::console || f.kind == FileKind::standard_stream;
+    bool translate =
+        f.kind == FileKind::console || f.kind == FileKind::standard_stream || f.unix_lines;
     for (;;) {
         check_break();
         unsigned char raw[sizeof f.buffer / 2];
@@ -70,7 +196,8 @@ bool fill(TextFile& f) {
             f.buffer_end = int(n);
             return true;
         }
-        // Standard input comes with the host's line ends: a lone line feed is a line end too.
+        // Standard input and a Unix file come with the host's line ends: a lone line feed is a
+        // line end too.
         for (long i = 0; i < n; ++i) {
             unsigned char c = raw[i];
             if (c == '\n' && !f.previous_was_cr) f.buffer[f.buffer_end++] = '\r';
@@ -108,6 +235,7 @@ void printer_hooks_ready() {
 }  // namespace
 
 void before_wait() {
+    if (held_count > 0) send_all_held();
     printer_port_send_lines();
     if (console_taken()) console_flush();
 }
@@ -165,23 +293,11 @@ void text_send(TextFile& f, const char* data, size_t length) {
             }
             [[fallthrough]];
         case FileKind::standard_stream:
-        case FileKind::disk: {
-            int fd = f.kind == FileKind::console ? files_standard_output : f.descriptor;
-            while (length > 0) {
-                long n = files_write(fd, data, length);
-                if (n == files_interrupted) {
-                    check_break();
-                    continue;
-                }
-                if (n < 0) {
-                    io_fail(int(-n));
-                    return;
-                }
-                data += n;
-                length -= size_t(n);
-            }
+        case FileKind::disk:
+            // Every writer of standard output shares the console's buffer, so their text keeps
+            // its order.
+            hold(f.kind == FileKind::console ? console_out() : f, data, length);
             return;
-        }
         case FileKind::printer: {
             // The break key at every send; the screen's progress only at line ends (its clock
             // is dearer than the character printed).
@@ -220,6 +336,7 @@ void reset_buffer(TextFile& f) {
     f.data_ended = false;
     f.previous_was_cr = false;
     f.end_mark_lines = false;
+    f.unix_lines = false;
     f.bytes_left = -1;
 }
 
@@ -235,21 +352,45 @@ bool is_printer_name(const char* name) {
     return same_letters(name, "LPT1") || same_letters(name, "LPT1:") || same_letters(name, "PRN");
 }
 
+// The path a file's name stands for: a name the user typed is taken in the user's folder.
+std::string path_of(const TextFile& f) {
+    if (!f.user_folder || f.name[0] == '/') return f.name;
+    std::string folder = files_user_folder();
+    return folder.empty() ? std::string(f.name) : folder + "/" + f.name;
+}
+
+void note_failed_name(const TextFile& f, int code);
+
 void open_disk_file(TextFile& f) {
     int handle = -1;
     long long size = -1;
-    int code = files_open_for_reading(f.name, handle, size);
+    int code = files_open_for_reading(path_of(f), handle, size);
     if (code != 0) {
         io_fail(code);
+        note_failed_name(f, code);
         return;
     }
     f.bytes_left = size;
+    // What every Unix editor writes: lines ended by line feeds alone, no carriage return.
+    f.unix_lines = size > 0 && !files_contain_byte(handle, '\r', size);
     f.descriptor = handle;
     f.kind = FileKind::disk;
     f.mode = FileMode::input;
 }
 
+// The name of the file whose opening failed, for the run-time error's line on standard error.
+std::string failed_open_name;
+void note_failed_name(const TextFile& f, int code) {
+    failed_open_name = code == error_code::file_not_found || code == error_code::path_not_found
+                           ? std::string(f.name)
+                           : "";
+}
+
 void close_quietly(TextFile& f) {
+    if (f.mode == FileMode::output) {
+        int code = send_held(f.kind == FileKind::console ? console_out() : f);
+        if (code != 0) io_fail(code);
+    }
     if (f.kind == FileKind::disk && f.descriptor >= 0) files_close(f.descriptor);
     f.descriptor = -1;
     f.mode = FileMode::closed;
@@ -257,6 +398,23 @@ void close_quietly(TextFile& f) {
 }
 
 }  // namespace
+
+TextFile::~TextFile() {
+    if (mode != FileMode::output || buffer_end == 0) return;
+    if (send_held(*this) != 0) failed_output_name = "a file";
+}
+
+void take_in_user_folder(TextFile& f) {
+    f.user_folder = true;
+}
+
+void flush_text_output() {
+    if (held_count > 0) send_all_held();
+}
+
+const std::string& text_failed_open_name() {
+    return failed_open_name;
+}
 
 void open_printer() {
     printer_port_pin_path();
@@ -288,6 +446,7 @@ void open_for_reading(TextFile& f, std::string_view name) {
 void open_for_reading(TextFile& f) {
     IoGuard guard;
     if (!guard.proceed()) return;
+    if (held_count > 0) send_all_held();  // the file may be one this program wrote
     if (f.mode != FileMode::closed) close_quietly(f);
     reset_buffer(f);
     if (f.name[0] == '\0') {
@@ -320,9 +479,10 @@ void open_for_writing(TextFile& f, std::string_view name) {
         f.mode = FileMode::output;
     } else {
         int fd = -1;
-        int code = files_open_for_writing(f.name, fd);
+        int code = files_open_for_writing(path_of(f), fd);
         if (code != 0) {
             io_fail(code);
+            note_failed_name(f, code);
         } else {
             f.kind = FileKind::disk;
             f.descriptor = fd;

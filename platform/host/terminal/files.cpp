@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "error_codes.h"
 
@@ -123,4 +126,23 @@ long files_write(int handle, const void* data, size_t length) {
 
 void files_close(int handle) {
     if (handle >= 0) close(handle);
+}
+
+bool files_contain_byte(int handle, unsigned char byte, long long length) {
+    char chunk[1 << 16];
+    for (long long at = 0; at < length;) {
+        size_t want = size_t(std::min<long long>(length - at, sizeof chunk));
+        ssize_t n = pread(handle, chunk, want, off_t(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        if (std::memchr(chunk, byte, size_t(n))) return true;
+        at += n;
+    }
+    return false;
+}
+
+// Set by the tutorial-disk command, which runs the programs in the disk's folder.
+std::string files_user_folder() {
+    const char* folder = std::getenv("TUTORIAL_DISK_USER_FOLDER");
+    return folder && folder[0] == '/' ? folder : "";
 }
