@@ -1,4 +1,5 @@
-// The listing runner's benchmarks: checking all 25 listings in one process; the runner's
+// The listing runner's benchmarks: checking all 25 listings in one process, and a listing of
+// 20,000 lines against luac5.4 -p on the same program in Lua; the runner's
 // start-up and peak memory against the native examples'; and three compute-bound programs
 // (bench/runner/) run by the runner, by Python 3 and by Lua 5.4, Debian's packages, doing the
 // same work with the same output. Prints one table of medians and spreads, with the goals.
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,7 @@ const fs::path source_dir = BENCH_SOURCE_DIR;
 // Debian's interpreters, not whatever else the PATH finds first.
 const char* const python = "/usr/bin/python3";
 const char* const lua = "/usr/bin/lua5.4";
+const char* const luac = "/usr/bin/luac5.4";
 
 void need(bool ok, const std::string& what) {
     if (!ok) {
@@ -107,6 +110,65 @@ void bench_checking() {
     add("check all 25 listings (one process)", ms, "ms", "< 20 ms", verdict);
 }
 
+// A listing of 20,000 lines (1,000 procedures of 20 lines: assignments, if, for and while,
+// writes with a string constant of their own) and the same program in Lua, written into dir.
+void write_large_listing(const fs::path& pas, const fs::path& lua_file) {
+    std::string p = "program large;\nvar total : integer;\n    name : string;\n    r : real;\n";
+    std::string l = "local total, name, r = 0, '', 0.0\n";
+    const int procedures = 1000;
+    for (int i = 0; i < procedures; ++i) {
+        std::string n = std::to_string(i);
+        p += "procedure step" + n +
+             "(n : integer);\nvar k : integer;\nbegin\n  k := n * 2 + 1;\n"
+             "  if k > " +
+             n +
+             " then\n  begin\n    total := total + k mod 7;\n"
+             "    name := 'procedure " +
+             n +
+             " of the listing';\n  end\n  else\n"
+             "    total := total - 1;\n  for k := 1 to 3 do\n    r := r + k / " +
+             std::to_string(i + 1) + ";\n  writeln('step " + n +
+             ": ', total, ' ', name);\n  while k > 0 do\n    k := k - 1;\nend;\n\n\n";
+        l += "function step" + n + "(n)\n  local k = n * 2 + 1\n  if k > " + n +
+             " then\n    total = total + k % 7\n    name = 'procedure " + n +
+             " of the listing'\n  else\n    total = total - 1\n  end\n  for k = 1, 3 do\n"
+             "    r = r + k / " +
+             std::to_string(i + 1) + "\n  end\n  print('step " + n +
+             ": ', total, ' ', name)\n  while k > 0 do\n    k = k - 1\n  end\nend\n\n\n\n";
+    }
+    p += "begin\n";
+    for (int i = 0; i < procedures; ++i) {
+        p += "  step" + std::to_string(i) + "(" + std::to_string(i) + ");\n";
+        l += "step" + std::to_string(i) + "(" + std::to_string(i) + ")\n";
+    }
+    p += "end.\n";
+    std::ofstream(pas) << p;
+    std::ofstream(lua_file) << l;
+}
+
+// Checking a 20,000-line listing against Lua's compiler checking the same program.
+void bench_large_listing() {
+    fs::path dir = fs::temp_directory_path() / ("runner_bench_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    fs::path pas = dir / "LARGE.PAS", lua_file = dir / "large.lua";
+    write_large_listing(pas, lua_file);
+    Series runner_ms, luac_ms, runner_kb;
+    for (int i = 0; i < runs; ++i) {
+        Finished r = run({runner(), "--check", pas.string()});
+        Finished l = run({luac, "-p", lua_file.string()});
+        need(r.exit_code == 0 && l.exit_code == 0, "checking the 20,000-line listing");
+        runner_ms.values.push_back(r.ms);
+        luac_ms.values.push_back(l.ms);
+        runner_kb.values.push_back(r.peak_kb);
+    }
+    fs::remove_all(dir);
+    add("check 20,000 lines: luac5.4 -p", luac_ms, "ms");
+    add("check 20,000 lines: runner", runner_ms, "ms", "<= 1.5 x luac -p",
+        ratio_verdict(runner_ms.median(), luac_ms.median(), 1.5));
+    add("check 20,000 lines: runner peak memory", runner_kb, "kB", "<= 8 MB",
+        runner_kb.median() <= 8192 ? "met" : "MISSED");
+}
+
 // A native example's figure, then the runner's with its ratio to it in the result column.
 void add_beside_native(const std::string& native_name, const Series& native,
                        const std::string& runner_name, const Series& runner, const char* unit) {
@@ -131,8 +193,8 @@ void bench_empty() {
     }
     add_beside_native("EXAM01 whole run (native empty)", native_ms, "EXAM01 whole run (runner)",
                       runner_ms, "ms");
-    add_beside_native("EXAM01 peak memory (native empty)", native_kb,
-                      "EXAM01 peak memory (runner)", runner_kb, "kB");
+    add_beside_native("EXAM01 peak memory (native empty)", native_kb, "EXAM01 peak memory (runner)",
+                      runner_kb, "kB");
 }
 
 // The largest listing, noughts and crosses, in a terminal: from the start to its first question,
@@ -198,6 +260,7 @@ int main(int argc, char** argv) {
     need(fs::exists(runner()), "runlisting is not built");
     need(fs::exists(python) && fs::exists(lua), "python3 and lua5.4 are needed");
     bench_checking();
+    bench_large_listing();
     bench_empty();
     bench_noughts();
     bench_program("loops", "LOOPS.PAS");

@@ -1,7 +1,10 @@
 // The built-ins over the console platform: each reads its arguments from the machine's stacks
 // (in the order the listing wrote them, so the last is on top) and calls the platform exactly
 // as a native example does.
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -63,8 +66,85 @@ Real from_double(double d) {
 
 // trunc and round give integers: a value beyond 32 bits is an error, within it wraps to 16.
 int32_t to_integer(double d) {
-    if (!(d > -2147483648.0 && d < 2147483648.0)) error_exit(runner_error::invalid_argument);
+    if (!(d > -2147483648.0 && d < 2147483648.0)) error_exit(error_code::invalid_argument);
     return int16_t(uint16_t(uint32_t(int64_t(d))));
+}
+
+// Opens a file to write at its end: what it holds (up to a Ctrl-Z that ended its text) is
+// written back first. A name that is not a disk file (a device, standard output) is opened
+// for writing as it is.
+void open_for_appending(TextFile& file, const std::string& name) {
+    std::string kept;
+    if (!name.empty()) {
+        std::ifstream in(name, std::ios::binary);
+        if (in) {
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            kept = bytes.str();
+            size_t end_mark = kept.find('\x1a');
+            if (end_mark != std::string::npos) kept.resize(end_mark);
+        }
+    }
+    open_for_writing(file, name);
+    if (!kept.empty() && file.mode == FileMode::output && file.kind == FileKind::disk) {
+        write_text(file, kept);
+    }
+}
+
+// The place of the first character of `text` that does not belong to the number (from 1),
+// or 0 when it is all one; leading and trailing blanks belong.
+int number_end(std::string_view text, bool real) {
+    size_t i = 0, n = text.size();
+    while (i < n && text[i] == ' ') ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    auto digits = [&] {
+        size_t start = i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+        return i > start;
+    };
+    if (!digits()) return int(i) + 1;
+    if (real && i < n && text[i] == '.') {
+        ++i;
+        if (!digits()) return int(i) + 1;
+    }
+    if (real && i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        if (!digits()) return int(i) + 1;
+    }
+    size_t end = i;
+    while (i < n && text[i] == ' ') ++i;
+    return i == n ? 0 : int(end) + 1;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+// val for an integer: gives the code, 0 when the value is set; a value beyond 16 bits stops
+// at its last digit.
+int integer_value(std::string_view text, int16_t& value) {
+    value = 0;
+    if (int bad = number_end(text, false); bad != 0) return bad;
+    std::string_view t = trimmed(text);
+    size_t lead = size_t(text.find_first_not_of(' '));
+    bool negative = t[0] == '-';
+    int32_t v = 0;
+    for (size_t i = (t[0] == '+' || t[0] == '-') ? 1 : 0; i < t.size(); ++i) {
+        v = v * 10 + (t[i] - '0');
+        if (v > (negative ? 32768 : 32767)) return int(lead + i) + 1;
+    }
+    value = int16_t(negative ? -v : v);
+    return 0;
+}
+
+int real_value(std::string_view text, Real& value) {
+    value = Real();
+    if (int bad = number_end(text, true); bad != 0) return bad;
+    if (real_from_text(trimmed(text), value) != RealParse::ok) return int(text.size());
+    return 0;
 }
 
 }  // namespace
@@ -140,19 +220,24 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             f ? skip_line(*f) : skip_line();
             return;
         case Builtin::at_eof:
-            push_int(m, f ? at_end_of_file(*f) : at_end_of_file());
+        case Builtin::at_eoln: {
+            TextFile* of = *operands++ ? &file_at(m, uint32_t(pop_int(m))) : nullptr;
+            bool end = b == Builtin::at_eof ? (of ? at_end_of_file(*of) : at_end_of_file())
+                                            : (of ? at_end_of_line(*of) : at_end_of_line());
+            push_int(m, end);
             return;
-        case Builtin::at_eoln:
-            push_int(m, f ? at_end_of_line(*f) : at_end_of_line());
-            return;
+        }
         case Builtin::open_for_reading:
-        case Builtin::open_for_writing: {
+        case Builtin::open_for_writing:
+        case Builtin::open_for_appending: {
             std::string name(view(pop_str(m)));
             TextFile& file = file_at(m, uint32_t(pop_int(m)));
             if (b == Builtin::open_for_reading) {
                 open_for_reading(file, name);
-            } else {
+            } else if (b == Builtin::open_for_writing) {
                 open_for_writing(file, name);
+            } else {
+                open_for_appending(file, name);
             }
             return;
         }
@@ -214,12 +299,18 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
         case Builtin::random_below:
             push_int(m, int16_t(random_below(uint16_t(pop_int(m)))));
             return;
+        case Builtin::random_real: {
+            // 30 random bits, from 0 up to (not including) 1.
+            int32_t high = random_below(32768), low = random_below(32768);
+            push_real(m, Real(double(high * 32768 + low) / 1073741824.0));
+            return;
+        }
         case Builtin::seed_random_from_clock:
             seed_random_from_clock();
             return;
         case Builtin::sqrt_r: {
             Real x = pop_real(m);
-            if (x.is_negative()) error_exit(runner_error::invalid_argument);
+            if (x.is_negative()) error_exit(error_code::invalid_argument);
             push_real(m, from_double(std::sqrt(x.to_double())));
             return;
         }
@@ -234,7 +325,7 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             return;
         case Builtin::ln_r: {
             Real x = pop_real(m);
-            if (x.is_negative() || x.is_zero()) error_exit(runner_error::invalid_argument);
+            if (x.is_negative() || x.is_zero()) error_exit(error_code::invalid_argument);
             push_real(m, from_double(std::log(x.to_double())));
             return;
         }
@@ -302,6 +393,45 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             if (count > length - index + 1) count = length - index + 1;
             std::memmove(dest + index, dest + index + count, size_t(length - index - count + 1));
             dest[0] = uint8_t(length - count);
+            return;
+        }
+        case Builtin::str_int:
+        case Builtin::str_real: {
+            int max_length = *operands++;
+            uint8_t* dest = &m.memory[uint32_t(pop_int(m))];
+            std::string text;
+            if (b == Builtin::str_int) {
+                int width = pop_int(m);
+                text = std::to_string(pop_int(m));
+                if (int(text.size()) < width) text.insert(0, size_t(width - int(text.size())), ' ');
+            } else {
+                int decimals = pop_int(m);
+                int width = pop_int(m);
+                Real r = pop_real(m);
+                text = decimals < 0 ? real_scientific_text(r, width)
+                                    : real_fixed_text(r, width, decimals);
+            }
+            size_t n = std::min(text.size(), size_t(max_length));
+            dest[0] = uint8_t(n);
+            std::memcpy(dest + 1, text.data(), n);
+            return;
+        }
+        case Builtin::val_int:
+        case Builtin::val_real: {
+            uint32_t code_at = uint32_t(pop_int(m));
+            uint32_t value_at = uint32_t(pop_int(m));
+            std::string text(view(pop_str(m)));
+            int16_t code = 0;
+            if (b == Builtin::val_int) {
+                int16_t v = 0;
+                code = int16_t(integer_value(text, v));
+                std::memcpy(&m.memory[value_at], &v, 2);
+            } else {
+                Real v;
+                code = int16_t(real_value(text, v));
+                std::memcpy(&m.memory[value_at], static_cast<const void*>(&v), sizeof v);
+            }
+            std::memcpy(&m.memory[code_at], &code, 2);
             return;
         }
         case Builtin::halt:

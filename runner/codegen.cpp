@@ -2,6 +2,7 @@
 #include "codegen.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace runner {
@@ -86,28 +87,29 @@ int32_t CodeGen::emit_jump(Op op) {
 }
 
 int32_t CodeGen::real_constant(Real value) {
-    for (size_t i = 0; i < p_.reals.size(); ++i) {
-        if (p_.reals[i].bytes() == value.bytes()) return int32_t(i);
-    }
-    p_.reals.push_back(value);
-    return int32_t(p_.reals.size() - 1);
+    std::array<uint8_t, 6> b = value.bytes();
+    uint64_t key = 0;
+    for (uint8_t byte : b) key = key << 8 | byte;
+    auto [at, added] = real_index_.try_emplace(key, int32_t(p_.reals.size()));
+    if (added) p_.reals.push_back(value);
+    return at->second;
 }
 
 int32_t CodeGen::string_constant(std::string_view text) {
-    StringConstant s{};
-    s.length = uint8_t(std::min<size_t>(text.size(), 255));
-    std::memcpy(s.text, text.data(), s.length);
-    for (size_t i = 0; i < p_.strings.size(); ++i) {
-        const StringConstant& o = p_.strings[i];
-        if (o.length == s.length && std::memcmp(o.text, s.text, s.length) == 0) return int32_t(i);
+    text = text.substr(0, 255);
+    auto [at, added] = string_index_.try_emplace(std::string(text), int32_t(p_.strings.size()));
+    if (added) {
+        StringConstant s{};
+        s.length = uint8_t(text.size());
+        std::memcpy(s.text, text.data(), s.length);
+        p_.strings.push_back(s);
     }
-    p_.strings.push_back(s);
-    return int32_t(p_.strings.size() - 1);
+    return at->second;
 }
 
 const char* op_name(int32_t op) {
     static const char* const names[] = {
-#define RUNNER_OP_NAME(name) #name,
+#define RUNNER_OP_NAME(name, operands) #name,
         RUNNER_OPS(RUNNER_OP_NAME)
 #undef RUNNER_OP_NAME
     };

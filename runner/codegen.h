@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "code.h"
 
@@ -42,6 +44,9 @@ class CodeGen {
     int32_t fuse(Op op, std::initializer_list<int32_t> operands);
 
     Program& p_;
+    // Each constant once: its index in the program's pool.
+    std::unordered_map<std::string, int32_t> string_index_;
+    std::unordered_map<uint64_t, int32_t> real_index_;
     int line_ = 0;
     int32_t last_op_ = -1;  // where the last operation emitted starts
     int32_t fence_ = 0;     // no fusing across this index

@@ -2,8 +2,10 @@
 // report copies tabs into its caret line so that the caret still stands under the place.
 #include "lexer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <unordered_map>
 #include <utility>
 
 namespace runner {
@@ -107,28 +109,35 @@ const char* symbol_text(Tok kind) {
     }
 }
 
+bool is_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 class Lexer {
   public:
     // A Ctrl-Z ends the text, as in every text file of the disk.
-    Lexer(std::string_view source, std::vector<LexProblem>& problems)
-        : src_(source.substr(0, source.find('\x1a'))), problems_(problems) {}
+    Lexer(std::string_view source, std::vector<LexProblem>& problems, TokenTexts& texts)
+        : src_(source.substr(0, source.find('\x1a'))), problems_(problems), texts_(texts) {}
 
     std::vector<Token> run() {
         std::vector<Token> tokens;
+        // Never more tokens than characters, and pages never written are never resident: no
+        // copy as the list grows.
+        tokens.reserve(src_.size() + 1);
         for (;;) {
             skip_space_and_comments();
             Token t;
             t.line = line_;
             t.column = column();
             if (pos_ >= src_.size()) {
-                t.end_line = line_;
-                t.end_column = t.column;
                 tokens.push_back(std::move(t));
                 return tokens;
             }
             scan(t);
-            t.end_line = line_;
-            t.end_column = column();
+            t.width = uint16_t(std::min(column() - t.column, 65535));
             tokens.push_back(std::move(t));
         }
     }
@@ -169,6 +178,9 @@ class Lexer {
                     advance();
                 }
                 if (!closed) problems_.push_back({line, col, "comment not closed"});
+            } else if (c == '/' && at(pos_ + 1) == '/') {
+                // To the end of the line.
+                while (pos_ < src_.size() && src_[pos_] != '\n') ++pos_;
             } else if (uint8_t(c) <= ' ') {
                 advance();
             } else {
@@ -179,17 +191,16 @@ class Lexer {
 
     void scan(Token& t) {
         char c = src_[pos_];
-        if (std::isalpha(uint8_t(c)) || c == '_') {
-            std::string word;
-            while (pos_ < src_.size() && (std::isalnum(uint8_t(src_[pos_])) || src_[pos_] == '_')) {
-                word += char(std::tolower(uint8_t(src_[pos_])));
-                advance();
+        if (is_letter(c)) {
+            word_.clear();
+            while (pos_ < src_.size() && (is_letter(src_[pos_]) || is_digit(src_[pos_]))) {
+                char l = src_[pos_];
+                word_ += l >= 'A' && l <= 'Z' ? char(l - 'A' + 'a') : l;
+                ++pos_;  // never a line end
             }
-            t.kind = Tok::name;
-            for (const Keyword& k : keywords) {
-                if (word == k.text) t.kind = k.kind;
-            }
-            t.text = std::move(word);
+            auto [text, kind] = texts_.keep_name(word_);
+            t.kind = kind;
+            t.set_text(text);
             return;
         }
         if (std::isdigit(uint8_t(c))) {
@@ -208,8 +219,8 @@ class Lexer {
                 advance();
             }
             t.kind = digits ? Tok::integer : Tok::bad;
-            t.integer = value;
-            if (!digits) t.text = "'$' must be followed by hexadecimal digits";
+            t.value = clamped(value);
+            if (!digits) t.set_text("'$' must be followed by hexadecimal digits");
             return;
         }
         if (c == '\'' || c == '#') {
@@ -245,7 +256,7 @@ class Lexer {
         }
         t.kind = Tok::bad;
         if (c == '"') {
-            t.text = "strings are written between single quotes: 'like this'";
+            t.set_text("strings are written between single quotes: 'like this'");
             advance();
             return;
         }
@@ -255,7 +266,7 @@ class Lexer {
         } else {
             std::snprintf(shown, sizeof shown, "unexpected character (code %d)", uint8_t(c));
         }
-        t.text = shown;
+        t.set_text(keep(shown));
         advance();
     }
 
@@ -284,10 +295,10 @@ class Lexer {
         }
         if (is_real) {
             t.kind = Tok::real;
-            t.text = std::string(src_.substr(start, pos_ - start));
+            t.set_text(keep(std::string(src_.substr(start, pos_ - start))));
         } else {
             t.kind = Tok::integer;
-            t.integer = value;
+            t.value = clamped(value);
         }
     }
 
@@ -300,7 +311,7 @@ class Lexer {
                 for (;;) {
                     if (pos_ >= src_.size() || src_[pos_] == '\n' || src_[pos_] == '\r') {
                         t.kind = Tok::bad;
-                        t.text = "string not closed on its line";
+                        t.set_text("string not closed on its line");
                         return;
                     }
                     if (src_[pos_] == '\'') {
@@ -326,7 +337,7 @@ class Lexer {
                 }
                 if (!digits || value > 255) {
                     t.kind = Tok::bad;
-                    t.text = "'#' must be followed by a character code 0 to 255";
+                    t.set_text("'#' must be followed by a character code 0 to 255");
                     return;
                 }
                 text += char(value);
@@ -335,11 +346,18 @@ class Lexer {
             }
         }
         t.kind = Tok::string;
-        t.text = std::move(text);
+        t.set_text(keep(std::move(text)));
+    }
+
+    std::string_view keep(std::string_view text) { return texts_.keep(text); }
+    static int32_t clamped(int64_t value) {
+        return int32_t(value < (int64_t(1) << 30) ? value : int64_t(1) << 30);
     }
 
     std::string_view src_;
     std::vector<LexProblem>& problems_;
+    TokenTexts& texts_;
+    std::string word_;  // the name being read
     size_t pos_ = 0;
     size_t line_start_ = 0;
     int line_ = 1;
@@ -347,8 +365,25 @@ class Lexer {
 
 }  // namespace
 
-std::vector<Token> tokenize(std::string_view source, std::vector<LexProblem>& problems) {
-    return Lexer(source, problems).run();
+TokenTexts::TokenTexts() {
+    for (const Keyword& k : keywords) index_.emplace(k.text, k.kind);
+}
+
+std::string_view TokenTexts::keep(std::string_view text) {
+    return keep_name(text).first;
+}
+
+std::pair<std::string_view, Tok> TokenTexts::keep_name(std::string_view name) {
+    auto found = index_.find(name);
+    if (found != index_.end()) return {found->first, found->second};
+    std::string_view kept = store_.emplace_back(name);
+    index_.emplace(kept, Tok::name);
+    return {kept, Tok::name};
+}
+
+std::vector<Token> tokenize(std::string_view source, std::vector<LexProblem>& problems,
+                            TokenTexts& texts) {
+    return Lexer(source, problems, texts).run();
 }
 
 std::string describe(Tok kind) {
@@ -364,7 +399,7 @@ std::string describe(Tok kind) {
 }
 
 std::string describe(const Token& token) {
-    if (token.kind == Tok::name) return "'" + token.text + "'";
+    if (token.kind == Tok::name) return "'" + std::string(token.text()) + "'";
     return describe(token.kind);
 }
 

@@ -4,13 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace runner {
 
-enum class Tok {
+enum class Tok : uint8_t {
     end_of_text,
     name,
     integer,  // value in `integer`, may exceed 16 bits (the parser decides)
@@ -83,15 +86,41 @@ enum class Tok {
     bad,  // a character that starts no token, or an unterminated string; message in `text`
 };
 
-struct Token {
-    Tok kind = Tok::end_of_text;
-    int line = 1;
-    int column = 1;
-    int end_column = 1;  // just past the token, on its last line
-    int end_line = 1;
-    std::string text;     // a name in lower case, a string's characters, a real's digits
-    int64_t integer = 0;  // an integer's value (clamped far above 32767)
+// The tokens' texts, each distinct one kept once and at a fixed place while the store lives.
+class TokenTexts {
+  public:
+    TokenTexts();
+    std::string_view keep(std::string_view text);
+    // A name in lower case: its kept text and its kind (a reserved word's, or Tok::name).
+    std::pair<std::string_view, Tok> keep_name(std::string_view name);
+
+  private:
+    std::deque<std::string> store_;  // never moves what it holds
+    std::unordered_map<std::string_view, Tok> index_;
 };
+
+// A token takes 24 bytes, its text kept apart (a whole listing's tokens are kept at once).
+struct Token {
+    const char* text_start = nullptr;  // in the TokenTexts given to tokenize, or a literal
+    int32_t line = 1;                  // a token never spans lines
+    int32_t column = 1;
+    int32_t value = 0;   // an integer's value (clamped far above 32767), else the text's length
+    uint16_t width = 0;  // columns, at most 65535 counted
+    Tok kind = Tok::end_of_text;
+
+    // A name in lower case, a string's characters, a real's digits, a bad token's message.
+    std::string_view text() const {
+        return kind == Tok::integer ? std::string_view()
+                                    : std::string_view(text_start, size_t(value));
+    }
+    int32_t integer() const { return kind == Tok::integer ? value : 0; }
+    void set_text(std::string_view t) {
+        text_start = t.data();
+        value = int32_t(t.size());
+    }
+    int end_column() const { return column + width; }  // just past the token
+};
+static_assert(sizeof(Token) <= 24, "a listing's tokens are all kept: keep them small");
 
 // A problem the lexer found outside any token: an unterminated comment.
 struct LexProblem {
@@ -101,7 +130,8 @@ struct LexProblem {
 };
 
 // Cuts the whole source into tokens, ending with end_of_text.
-std::vector<Token> tokenize(std::string_view source, std::vector<LexProblem>& problems);
+std::vector<Token> tokenize(std::string_view source, std::vector<LexProblem>& problems,
+                            TokenTexts& texts);
 
 // How a token is named in a message: 'begin', ';', the name, "end of file".
 std::string describe(const Token& token);

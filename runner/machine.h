@@ -4,6 +4,7 @@
 // kept anywhere else, so that a run can be stopped, looked into and resumed.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,7 @@ struct CallRecord {
     int32_t frame_end;
     int32_t saved_display;
     int32_t proc;
+    TextFile* file;  // the caller's file for reads and writes, whatever the callee selects
 };
 
 // How a run ended (vm.h); thrown to leave the dispatch loop from a
@@ -89,6 +91,9 @@ struct Machine {
     int depth = 0;
     int32_t display[max_procedure_levels + 1] = {};  // each level's innermost frame
     int break_countdown = break_interval;
+    long long looks_left = 0;  // of the break key before the step limit; 0: no limit
+    bool has_deadline = false;
+    std::chrono::steady_clock::time_point deadline;
     bool io_checking = true;  // the program's switch; the platform's is off while it runs
     bool finished = false;    // the program's last 'end' was reached
 };

@@ -40,6 +40,12 @@ bool read_listing(const char* path, std::string& text) {
         std::fprintf(stderr, "runlisting: cannot open %s\n", path);
         return false;
     }
+    // Its size first, so that the text is read into one piece of memory.
+    if (std::fseek(in, 0, SEEK_END) == 0) {
+        long size = std::ftell(in);
+        if (size > 0 && size_t(size) <= max_listing_bytes) text.reserve(size_t(size));
+        std::rewind(in);
+    }
     char chunk[8192];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0 && text.size() <= max_listing_bytes) {

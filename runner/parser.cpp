@@ -12,12 +12,12 @@ namespace runner::checker {
 Parser::Parser(std::string_view source, std::string_view file_name, CheckResult& out)
     : out_(out), gen_(out.program) {
     std::vector<LexProblem> problems;
-    toks_ = tokenize(source, problems);
+    toks_ = tokenize(source, problems, token_texts_);
     for (const LexProblem& p : problems) errors_.push_back({p.line, p.column, p.message});
     // An unclosed comment runs to the end: what is missing there is only a consequence.
     unclosed_comment_ = !problems.empty();
     if (toks_[0].kind == Tok::bad) {
-        errors_.push_back({toks_[0].line, toks_[0].column, toks_[0].text});
+        errors_.push_back({toks_[0].line, toks_[0].column, std::string(toks_[0].text())});
         ++pos_;
     }
     out.program.file_name = std::string(file_name);
@@ -80,7 +80,8 @@ void Parser::parse_declarations() {
         } else if (at(Tok::kw_procedure) || at(Tok::kw_function)) {
             parse_procedure();
         } else if (at(Tok::kw_label)) {
-            error("labels and 'goto' are not available: use a loop instead");
+            error(labels_message);
+            labels_reported_ = true;
             skip_to_statement_end();
             accept(Tok::semicolon);
         } else {

@@ -23,14 +23,15 @@ void Parser::want_count(const Token& w, int found, int lo, int hi) {
     if (panic_ || (found >= lo && found <= hi)) return;
     std::string wanted =
         lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi);
-    error_at(w, "'" + w.text + "' takes " + wanted + " argument" + (hi == 1 ? "" : "s") +
-                    ", found " + std::to_string(found));
+    error_at(w, "'" + std::string(w.text()) + "' takes " + wanted + " argument" +
+                    (hi == 1 ? "" : "s") + ", found " + std::to_string(found));
 }
 
 // An argument of a fixed type (converted when it may be).
 void Parser::arg_of(const Type* t, const Token& aw, const Token& callee, int n) {
     const Type* a = parse_expression();
-    std::string which = "argument " + std::to_string(n + 1) + " of '" + callee.text + "'";
+    std::string which =
+        "argument " + std::to_string(n + 1) + " of '" + std::string(callee.text()) + "'";
     if (t == t_real_) {
         if (!is_number(a) && a->kind != Kind::error) {
             error_at(aw, which + ": a number expected, found " + type_name(a));
@@ -42,10 +43,28 @@ void Parser::arg_of(const Type* t, const Token& aw, const Token& callee, int n) 
     coerce(t, a, aw, which);
 }
 
-// A text variable as the first argument: selects it for the reads and writes that follow.
-bool Parser::file_first_argument() {
+// The standard text files by name, where the listing declares nothing of that name: input for
+// reading, output for writing, both the console.
+bool Parser::at_standard_file(bool writing) {
     if (!at(Tok::name)) return false;
-    Symbol* s = find(cur().text);
+    std::string_view n = cur().text();
+    if ((n != "input" && n != "output") || find(std::string(n))) return false;
+    if ((n == "input") == writing) {
+        error(writing ? "'input' is the keyboard, to read from: write to 'output'"
+                      : "'output' is the screen, to write to: read from 'input'");
+    }
+    next();
+    return true;
+}
+
+// A text variable as the first argument: selects it for the reads and writes that follow.
+bool Parser::file_first_argument(bool writing) {
+    if (at_standard_file(writing)) {
+        gen_.emit_builtin(Builtin::select_console);
+        return true;
+    }
+    if (!at(Tok::name)) return false;
+    Symbol* s = find(std::string(cur().text()));
     if (!s || s->kind != SymKind::variable || s->type->kind != Kind::text) return false;
     next();
     Ref r = parse_designator(*s);
@@ -57,11 +76,13 @@ bool Parser::file_first_argument() {
 // A text variable argument (open, close, eof): its address.
 void Parser::text_argument(const Token& aw, const Token& callee) {
     Ref r;
-    if (!parse_variable_argument(r, "'" + callee.text + "' needs a text file variable")) return;
+    if (!parse_variable_argument(r,
+                                 "'" + std::string(callee.text()) + "' needs a text file variable"))
+        return;
     materialize(r);
     if (r.type->kind != Kind::text && r.type->kind != Kind::error) {
-        error_at(aw,
-                 "'" + callee.text + "' needs a text file variable, found " + type_name(r.type));
+        error_at(aw, "'" + std::string(callee.text()) + "' needs a text file variable, found " +
+                         type_name(r.type));
     }
 }
 
@@ -115,8 +136,8 @@ const Type* Parser::plain_call(const BuiltinEntry& e, const Token& w) {
 // write and writeln: an optional file first, items with widths; writeln ends the line.
 const Type* Parser::write_form(const BuiltinEntry& e, const Token& w) {
     bool line = e.emits.op != op_count;
-    if (accept(Tok::open_paren)) {
-        if (!file_first_argument()) {
+    if (accept(Tok::open_paren) && !(line && accept(Tok::close_paren))) {
+        if (!file_first_argument(true)) {
             gen_.emit_builtin(Builtin::select_console);
             parse_write_item(w);
         } else if (!at(Tok::close_paren)) {
@@ -137,8 +158,8 @@ const Type* Parser::write_form(const BuiltinEntry& e, const Token& w) {
 const Type* Parser::read_form(const BuiltinEntry& e, const Token& w) {
     bool line = e.emits.op != op_count;
     bool any = false;
-    if (accept(Tok::open_paren)) {
-        if (!file_first_argument()) {
+    if (accept(Tok::open_paren) && !(line && accept(Tok::close_paren))) {
+        if (!file_first_argument(false)) {
             gen_.emit_builtin(Builtin::select_console);
             parse_read_item();
             any = true;
@@ -160,17 +181,20 @@ const Type* Parser::read_form(const BuiltinEntry& e, const Token& w) {
     return nullptr;
 }
 
-// eof and eoln: of a file in parentheses, or of the console.
+// eof and eoln: of a file in parentheses, or of the console. They leave the file the reads
+// and writes use alone: an eof inside a write's item does not change where the write goes.
 const Type* Parser::file_test_form(const BuiltinEntry& e, const Token& w) {
-    if (accept(Tok::open_paren)) {
+    bool of_file = accept(Tok::open_paren);
+    if (of_file) {
         Token aw = cur();
-        text_argument(aw, w);
-        gen_.emit_builtin(Builtin::select_file);
+        if (at_standard_file(false)) {
+            of_file = false;
+        } else {
+            text_argument(aw, w);
+        }
         expect(Tok::close_paren);
-    } else {
-        gen_.emit_builtin(Builtin::select_console);
     }
-    emit_own(e.emits);
+    gen_.emit_builtin(e.emits.builtin, {of_file ? 1 : 0});
     return result_type(e.result);
 }
 
@@ -231,6 +255,72 @@ const Type* Parser::insert_form(const BuiltinEntry& e, const Token& w) {
     return nullptr;
 }
 
+// str(value[:width[:decimals]], string variable): the value as write would write it.
+const Type* Parser::str_form(const BuiltinEntry&, const Token& w) {
+    if (!expect(Tok::open_paren)) return nullptr;
+    Token aw = cur();
+    const Type* t = parse_expression();
+    bool number = is_number(t) || t->kind == Kind::error;
+    if (!number) error_at(aw, "argument 1 of 'str' must be a number, found " + type_name(t));
+    bool width = false, decimals = false;
+    if (accept(Tok::colon)) {
+        width = true;
+        arg_of(t_integer_, cur(), w, 1);
+        if (accept(Tok::colon)) {
+            decimals = true;
+            Token dw = cur();
+            arg_of(t_integer_, dw, w, 2);
+            if (t->kind == Kind::integer) error_at(dw, "only a real is written with decimals");
+        }
+    }
+    bool real = t->kind == Kind::real;
+    if (!width) gen_.emit(op_push_int, {real ? 17 : 0});
+    if (real && !decimals) gen_.emit(op_push_int, {-1});
+    int max_length = 255;
+    if (!panic_ && expect(Tok::comma)) {
+        Token sw = cur();
+        Ref r;
+        if (parse_variable_argument(r, "argument 2 of 'str' must be a string variable")) {
+            materialize(r);
+            if (r.type->kind == Kind::string) {
+                max_length = r.type->max_length;
+            } else if (r.type->kind != Kind::error) {
+                error_at(sw, "argument 2 of 'str' must be a string variable");
+            }
+        }
+    }
+    end_of_arguments();
+    gen_.emit_builtin(real ? Builtin::str_real : Builtin::str_int, {max_length});
+    return nullptr;
+}
+
+// val(string, number variable, integer variable): the number the string holds, and 0 or the
+// place of its first character that does not belong.
+const Type* Parser::val_form(const BuiltinEntry&, const Token& w) {
+    bool real = false;
+    int n = parse_args([&](int i, const Token& aw) {
+        if (i == 0) {
+            arg_of(t_string_, aw, w, i);
+            return;
+        }
+        Ref r;
+        std::string message = i == 1 ? "argument 2 of 'val' must be an integer or real variable"
+                                     : "argument 3 of 'val' must be an integer variable";
+        if (!parse_variable_argument(r, message)) return;
+        materialize(r);
+        Kind k = r.type->kind;
+        if (k == Kind::error) return;
+        if (i == 1 && (k == Kind::integer || k == Kind::real)) {
+            real = k == Kind::real;
+        } else if (i != 2 || k != Kind::integer) {
+            error_at(aw, message);
+        }
+    });
+    want_count(w, n, 3, 3);
+    gen_.emit_builtin(real ? Builtin::val_real : Builtin::val_int);
+    return nullptr;
+}
+
 // delete(string variable, index, count).
 const Type* Parser::delete_form(const BuiltinEntry& e, const Token& w) {
     int n = parse_args([&](int i, const Token& aw) {
@@ -256,13 +346,14 @@ const Type* Parser::inc_dec_form(const BuiltinEntry& e, const Token& w) {
     if (!expect(Tok::open_paren)) return nullptr;
     Ref target;
     Token aw = cur();
-    bool ok = parse_variable_argument(target, "'" + w.text + "' needs a variable");
+    bool ok = parse_variable_argument(target, "'" + std::string(w.text()) + "' needs a variable");
     if (ok && !is_ordinal(target.type)) {
         if (target.type->kind != Kind::error)
-            error_at(aw, "'" + w.text + "' needs an ordinal variable");
+            error_at(aw, "'" + std::string(w.text()) + "' needs an ordinal variable");
         ok = false;
     }
-    if (ok && !target.writable) error_at(aw, "'" + aw.text + "' cannot be changed here");
+    if (ok && !target.writable)
+        error_at(aw, "'" + std::string(aw.text()) + "' cannot be changed here");
     if (ok) {
         prepare_store(target);
         if (!target.direct) gen_.emit(op_dup);
@@ -286,7 +377,7 @@ const Type* Parser::inc_dec_form(const BuiltinEntry& e, const Token& w) {
 
 const Type* Parser::break_form(const BuiltinEntry&, const Token& w) {
     if (loops_.empty()) {
-        error_at(w, "'" + w.text + "' is only allowed inside a loop");
+        error_at(w, "'" + std::string(w.text()) + "' is only allowed inside a loop");
     } else {
         loops_.back().breaks.push_back(gen_.emit_jump(op_jump));
     }
@@ -295,7 +386,7 @@ const Type* Parser::break_form(const BuiltinEntry&, const Token& w) {
 
 const Type* Parser::continue_form(const BuiltinEntry&, const Token& w) {
     if (loops_.empty()) {
-        error_at(w, "'" + w.text + "' is only allowed inside a loop");
+        error_at(w, "'" + std::string(w.text()) + "' is only allowed inside a loop");
     } else if (loops_.back().continue_target >= 0) {
         gen_.emit(op_jump_back, {loops_.back().continue_target});
     } else {
@@ -325,7 +416,7 @@ int Parser::one_argument(const Token& w, Token& aw, const Type*& a) {
 
 const Type* Parser::wrong_argument(const Token& w, const Token& aw, const char* wanted,
                                    const Type* a) {
-    error_at(aw, "'" + w.text + "' needs " + wanted + ", found " + type_name(a));
+    error_at(aw, "'" + std::string(w.text()) + "' needs " + wanted + ", found " + type_name(a));
     return t_error_;
 }
 
@@ -467,7 +558,7 @@ void Parser::parse_write_item(const Token& w) {
         case Kind::error:
             break;
         default:
-            error_at(aw, "'" + w.text + "' cannot write " + type_name(t));
+            error_at(aw, "'" + std::string(w.text()) + "' cannot write " + type_name(t));
     }
 }
 
@@ -475,7 +566,7 @@ void Parser::parse_read_item() {
     Ref r;
     Token aw = cur();
     if (!parse_variable_argument(r, "'read' reads into a variable")) return;
-    if (!r.writable) error_at(aw, "'" + aw.text + "' cannot be changed here");
+    if (!r.writable) error_at(aw, "'" + std::string(aw.text()) + "' cannot be changed here");
     prepare_store(r);
     switch (r.type->kind) {
         case Kind::integer:
@@ -514,6 +605,7 @@ const BuiltinEntry Parser::builtin_table[] = {
     {"eoln",                    nullptr,      &Parser::file_test_form,      Builtin::at_eoln,                 "t",    Result::boolean,   false},
     {"open_for_reading",        nullptr,      &Parser::file_open_form,      Builtin::open_for_reading,        "ts",   Result::none,      false},
     {"open_for_writing",        nullptr,      &Parser::file_open_form,      Builtin::open_for_writing,        "ts",   Result::none,      false},
+    {"open_for_appending",      nullptr,      &Parser::file_open_form,      Builtin::open_for_appending,      "ts",   Result::none,      false},
     {"close_file",              nullptr,      &Parser::file_open_form,      Builtin::close_file,              "t",    Result::none,      false},
     {"last_io_result",          nullptr,      nullptr,                      Builtin::last_io_result,          "",     Result::integer,   false},
     {"set_io_checking",         nullptr,      nullptr,                      Builtin::set_io_checking,         "b",    Result::none,      false},
@@ -542,6 +634,9 @@ const BuiltinEntry Parser::builtin_table[] = {
     {"delete",                  nullptr,      &Parser::delete_form,         Builtin::delete_s,                "",     Result::none,      false},
     {"upper_case",              "upcase",     &Parser::typed_function_form, Builtin::upper_case,              "c",    Result::character, false},
     {"random_below",            "random",     nullptr,                      Builtin::random_below,            "i",    Result::integer,   false},
+    {"random_real",             nullptr,      nullptr,                      Builtin::random_real,             "",     Result::real,      false},
+    {"str",                     nullptr,      &Parser::str_form,            {},                               "",     Result::none,      false},
+    {"val",                     nullptr,      &Parser::val_form,            {},                               "",     Result::none,      false},
     {"seed_random_from_clock",  "randomize",  nullptr,                      Builtin::seed_random_from_clock,  "",     Result::none,      false},
     {"clear_screen",            nullptr,      nullptr,                      Builtin::clear_screen,            "",     Result::none,      true},
     {"move_cursor",             nullptr,      nullptr,                      Builtin::move_cursor,             "ii",   Result::none,      true},

@@ -1,6 +1,8 @@
 // Symbols and memory; constants (and typed constants), variables.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "parser_internal.h"
 
@@ -24,9 +26,58 @@ void Parser::declare(const Token& where, const std::string& name, const Symbol& 
     table[name] = sym;
 }
 
+namespace {
+
+// Edits (a letter changed, added, left out, or two swapped) between two names, counted up to
+// limit + 1.
+int edits_between(std::string_view a, std::string_view b, int limit) {
+    if (int(a.size()) - int(b.size()) > limit || int(b.size()) - int(a.size()) > limit) {
+        return limit + 1;
+    }
+    std::vector<int> before2(b.size() + 1), before(b.size() + 1), row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) before[j] = int(j);
+    for (size_t i = 1; i <= a.size(); ++i) {
+        row[0] = int(i);
+        for (size_t j = 1; j <= b.size(); ++j) {
+            int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            row[j] = std::min({before[j] + 1, row[j - 1] + 1, before[j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                row[j] = std::min(row[j], before2[j - 2] + 1);
+            }
+        }
+        before2.swap(before);
+        before.swap(row);
+    }
+    return before[b.size()];
+}
+
+}  // namespace
+
+// ": did you mean 'writeln'?" for the nearest name known here, or "".
+std::string Parser::nearest_known(const std::string& name) const {
+    // Short names are too near too many others for a guess to help.
+    if (name.size() < 4) return "";
+    int limit = name.size() <= 5 ? 1 : 2;
+    std::string best;
+    int best_edits = limit + 1;
+    for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
+        for (const auto& [known, sym] : it->symbols) {
+            bool stands_for_nothing = (sym.kind == SymKind::variable && sym.type == t_error_) ||
+                                      (sym.kind == SymKind::procedure && sym.proc < 0);
+            if (stands_for_nothing) continue;
+            int e = edits_between(name, known, limit);
+            if (e < best_edits || (e == best_edits && !best.empty() && known < best)) {
+                best_edits = e;
+                best = known;
+            }
+        }
+    }
+    return best.empty() ? "" : ": did you mean '" + best + "'?";
+}
+
 // An unknown name, reported once: from here on it is known, of no particular type.
 Symbol* Parser::unknown(const Token& where, const std::string& name) {
-    error_at(where, "unknown name '" + name + "'");
+    error_at(where, "unknown name '" + name + "'" + nearest_known(name));
     Symbol sym;
     sym.kind = SymKind::variable;
     sym.type = t_error_;
@@ -66,7 +117,7 @@ int Parser::allocate_global(int size, const Token& where) {
 void Parser::parse_const_section() {
     while (at(Tok::name)) {
         Token where = cur();
-        std::string name = cur().text;
+        std::string name = std::string(cur().text());
         next();
         if (accept(Tok::colon)) {
             // A typed constant: an initialised variable.
@@ -158,71 +209,91 @@ void Parser::store_const(const Type* t, const ConstValue& v, uint8_t* mem, const
     }
 }
 
-// A constant: [sign] number, a string, a constant's name, chr(n), with + - * div mod
-// between them (no precedence: left to right is enough for declarations).
+// A constant: [sign] number, a string, a constant's name, chr(n), a constant in brackets, with
+// * / div mod binding before + - as in expressions.
 ConstValue Parser::parse_const_value() {
     if (!deeper("constant nested too deeply")) return {};
-    ConstValue v = parse_const_value_inner();
+    ConstValue v = parse_const_operands(false);
     --depth_;
     return v;
 }
 
-ConstValue Parser::parse_const_value_inner() {
-    ConstValue v = parse_const_atom();
-    while (!panic_ && (at(Tok::plus) || at(Tok::minus) || at(Tok::star) || at(Tok::kw_div) ||
-                       at(Tok::kw_mod))) {
+// One level of the constant's operators: the adding ones, or (`term`) the multiplying ones.
+ConstValue Parser::parse_const_operands(bool term) {
+    auto operand = [&] { return term ? parse_const_atom() : parse_const_operands(true); };
+    auto at_operator = [&] {
+        return term ? at(Tok::star) || at(Tok::slash) || at(Tok::kw_div) || at(Tok::kw_mod)
+                    : at(Tok::plus) || at(Tok::minus);
+    };
+    ConstValue v = operand();
+    while (!panic_ && at_operator()) {
         Tok op = cur().kind;
         Token w = cur();
         next();
-        ConstValue b = parse_const_atom();
+        ConstValue b = operand();
         if (!v.type || !b.type || panic_) return {};
-        if (v.type->kind == Kind::integer && b.type->kind == Kind::integer) {
-            int64_t r = 0;
-            if ((op == Tok::kw_div || op == Tok::kw_mod) && b.i == 0) {
-                error_at(w, "division by zero in a constant");
-                return {};
-            }
-            switch (op) {
-                case Tok::plus:
-                    r = v.i + b.i;
-                    break;
-                case Tok::minus:
-                    r = v.i - b.i;
-                    break;
-                case Tok::star:
-                    r = v.i * b.i;
-                    break;
-                case Tok::kw_div:
-                    r = v.i / b.i;
-                    break;
-                default:
-                    r = v.i % b.i;
-                    break;
-            }
-            v.i = int16_t(r);
-        } else if (is_number(v.type) && is_number(b.type) && op != Tok::kw_div &&
-                   op != Tok::kw_mod) {
-            Real x = v.type->kind == Kind::real ? v.r : Real(int(v.i));
-            Real y = b.type->kind == Kind::real ? b.r : Real(int(b.i));
-            double dx = x.to_double(), dy = y.to_double();
-            double d = op == Tok::plus ? dx + dy : op == Tok::minus ? dx - dy : dx * dy;
-            if (!(d < 1.7e38 && d > -1.7e38)) {
-                error_at(w, "constant too large for a real");
-                return {};
-            }
-            v.r = op == Tok::plus ? x + y : op == Tok::minus ? x - y : x * y;
-            v.type = t_real_;
-        } else if (op == Tok::plus && is_stringish(v.type) && is_stringish(b.type)) {
-            std::string a = v.type->kind == Kind::character ? std::string(1, char(v.i)) : v.s;
-            std::string c = b.type->kind == Kind::character ? std::string(1, char(b.i)) : b.s;
-            v.s = (a + c).substr(0, 255);
-            v.type = t_string_;
-        } else {
-            error_at(w, "these constants cannot be combined");
-            return {};
-        }
+        v = combine_constants(op, v, b, w);
+        if (!v.type) return {};
     }
     return v;
+}
+
+ConstValue Parser::combine_constants(Tok op, const ConstValue& a, const ConstValue& b,
+                                     const Token& w) {
+    ConstValue v = a;
+    bool integers = a.type->kind == Kind::integer && b.type->kind == Kind::integer;
+    if (integers && op != Tok::slash) {
+        if ((op == Tok::kw_div || op == Tok::kw_mod) && b.i == 0) {
+            error_at(w, "division by zero in a constant");
+            return {};
+        }
+        int64_t r = op == Tok::plus     ? a.i + b.i
+                    : op == Tok::minus  ? a.i - b.i
+                    : op == Tok::star   ? a.i * b.i
+                    : op == Tok::kw_div ? a.i / b.i
+                                        : a.i % b.i;
+        v.i = int16_t(r);
+        return v;
+    }
+    if (is_number(a.type) && is_number(b.type) && op != Tok::kw_div && op != Tok::kw_mod) {
+        Real x = a.type->kind == Kind::real ? a.r : Real(int(a.i));
+        Real y = b.type->kind == Kind::real ? b.r : Real(int(b.i));
+        if (op == Tok::slash && y.is_zero()) {
+            error_at(w, "division by zero in a constant");
+            return {};
+        }
+        double dx = x.to_double(), dy = y.to_double();
+        double d = op == Tok::plus    ? dx + dy
+                   : op == Tok::minus ? dx - dy
+                   : op == Tok::star  ? dx * dy
+                                      : dx / dy;
+        if (!(d < 1.7e38 && d > -1.7e38)) {
+            error_at(w, "constant too large for a real");
+            return {};
+        }
+        v.r = op == Tok::plus ? x + y : op == Tok::minus ? x - y : op == Tok::star ? x * y : x / y;
+        v.type = t_real_;
+        return v;
+    }
+    if (op == Tok::plus && is_stringish(a.type) && is_stringish(b.type)) {
+        std::string l = a.type->kind == Kind::character ? std::string(1, char(a.i)) : a.s;
+        std::string r = b.type->kind == Kind::character ? std::string(1, char(b.i)) : b.s;
+        v.s = (l + r).substr(0, 255);
+        v.type = t_string_;
+        return v;
+    }
+    error_at(w, "these constants cannot be combined");
+    return {};
+}
+
+void Parser::negate_constant(ConstValue& v, const Token& where) {
+    if (v.type->kind == Kind::integer) {
+        v.i = int16_t(-v.i);
+    } else if (v.type->kind == Kind::real) {
+        v.r = -v.r;
+    } else {
+        error_at(where, "only a number can be negative");
+    }
 }
 
 ConstValue Parser::parse_const_atom() {
@@ -234,8 +305,15 @@ ConstValue Parser::parse_const_atom() {
     } else {
         accept(Tok::plus);
     }
+    if (at(Tok::open_paren)) {
+        next();
+        v = parse_const_value();
+        expect(Tok::close_paren);
+        if (negative && v.type) negate_constant(v, w);
+        return v;
+    }
     if (at(Tok::integer)) {
-        int64_t x = cur().integer;
+        int64_t x = cur().integer();
         if (x > (negative ? 32768 : 32767)) {
             error("integer constant out of range (-32768 to 32767)");
             x = 0;
@@ -247,7 +325,7 @@ ConstValue Parser::parse_const_atom() {
     }
     if (at(Tok::real)) {
         Real r;
-        if (real_from_text(cur().text, r) != RealParse::ok) {
+        if (real_constant_from_text(cur().text(), r) != RealParse::ok) {
             error("real constant out of range");
         }
         v.type = t_real_;
@@ -256,18 +334,18 @@ ConstValue Parser::parse_const_atom() {
         return v;
     }
     if (at(Tok::string) && !negative) {
-        if (cur().text.size() == 1) {
+        if (cur().text().size() == 1) {
             v.type = t_char_;
-            v.i = uint8_t(cur().text[0]);
+            v.i = uint8_t(cur().text()[0]);
         } else {
             v.type = t_string_;
-            v.s = cur().text.substr(0, 255);
+            v.s = cur().text().substr(0, 255);
         }
         next();
         return v;
     }
     if (at(Tok::name)) {
-        std::string n = cur().text;
+        std::string n = std::string(cur().text());
         Token nw = cur();
         next();
         Symbol* s = find(n);
@@ -290,15 +368,7 @@ ConstValue Parser::parse_const_atom() {
             return v;
         }
         v = s->value;
-        if (negative) {
-            if (v.type->kind == Kind::integer) {
-                v.i = int16_t(-v.i);
-            } else if (v.type->kind == Kind::real) {
-                v.r = -v.r;
-            } else {
-                error_at(w, "only a number can be negative");
-            }
-        }
+        if (negative) negate_constant(v, w);
         return v;
     }
     syntax_error("expected a constant, found " + describe(cur()));
@@ -326,13 +396,19 @@ void Parser::parse_var_section() {
         std::vector<Token> names = parse_name_list("a variable name");
         const Type* t = t_error_;
         if (!panic_ && expect(Tok::colon)) t = parse_type();
+        if (!panic_ && at(Tok::equal)) {
+            const Token& n = names.front();
+            syntax_error("a variable cannot be given a value where it is declared: assign it in "
+                         "the program (" + std::string(n.text()) + " := ...), or declare it as a "
+                         "typed constant (const " + std::string(n.text()) + " : ... = ...;)");
+        }
         for (const Token& n : names) {
             Symbol sym;
             sym.kind = SymKind::variable;
             sym.type = t;
             sym.level = level_;
             sym.offset = allocate(t->size, n);
-            declare(n, n.text, sym);
+            declare(n, std::string(n.text()), sym);
         }
         end_declaration(true);
     }

@@ -7,7 +7,7 @@ void Parser::next() {
     if (cur().kind != Tok::end_of_text) ++pos_;
     if (cur().kind == Tok::bad && !in_bad_) {
         in_bad_ = true;
-        error_at(cur(), cur().text);
+        error_at(cur(), std::string(cur().text()));
         in_bad_ = false;
         // What follows a broken token is read in panic, so that it gives no second message.
         panic_ = true;
@@ -40,7 +40,7 @@ void Parser::error_at(const Token& t, std::string message) {
 void Parser::error(std::string message) {
     if (at(Tok::end_of_text) && unclosed_comment_) return;
     if (at(Tok::end_of_text) && pos_ > 0) {
-        error_at(prev().end_line, prev().end_column, std::move(message));
+        error_at(prev().line, prev().end_column(), std::move(message));
     } else {
         error_at(cur(), std::move(message));
     }
@@ -55,7 +55,7 @@ void Parser::syntax_error(std::string message) {
 
 // Where a missing ';' belongs: just after the token before.
 void Parser::error_after_prev(std::string message) {
-    error_at(prev().end_line, prev().end_column, std::move(message));
+    error_at(prev().line, prev().end_column(), std::move(message));
 }
 
 // One level deeper (a type, constant, expression or statement inside another): false, with the
@@ -108,7 +108,7 @@ void Parser::skip_to_statement_end() {
 
 std::string Parser::expect_name(const char* what) {
     if (at(Tok::name)) {
-        std::string n = cur().text;
+        std::string n = std::string(cur().text());
         next();
         return n;
     }

@@ -71,6 +71,7 @@ void Parser::store(Ref& r) {
 
 // The variable named by sym, then its [index] and .field selectors.
 Ref Parser::parse_designator(Symbol& sym) {
+    Token w0 = prev();  // the variable's name
     // Named anywhere, the printer is opened at the start, as the examples that print do.
     if (&sym == printer_symbol_) out_.program.uses_printer = true;
     Ref r;
@@ -112,6 +113,11 @@ Ref Parser::parse_designator(Symbol& sym) {
                     if (it->kind != Kind::integer && it->kind != Kind::error) {
                         error_at(iw, "a string's index must be an integer");
                     }
+                    if (at(Tok::dot_dot)) {
+                        syntax_error("string slices are not in this language: use copy(" +
+                                     std::string(w0.text()) + ", first, count)");
+                        return r;
+                    }
                     gen_.emit(op_index_str, {r.type->max_length});
                     r.type = t_char_;
                 } else {
@@ -125,7 +131,7 @@ Ref Parser::parse_designator(Symbol& sym) {
         } else if (at(Tok::dot) && toks_[pos_ + 1].kind == Tok::name) {
             next();
             Token fw = cur();
-            std::string fname = cur().text;
+            std::string fname = std::string(cur().text());
             next();
             if (r.type->kind != Kind::record) {
                 if (r.type->kind != Kind::error) error_at(fw, "only a record has fields");
@@ -148,7 +154,9 @@ Ref Parser::parse_designator(Symbol& sym) {
             }
             r.type = found->type;
         } else if (at(Tok::caret)) {
-            syntax_error("pointers are not available");
+            if (!pointers_reported_ && r.type->kind != Kind::error) syntax_error(pointers_message);
+            pointers_reported_ = true;
+            panic_ = true;
             return r;
         } else {
             return r;
@@ -241,7 +249,7 @@ const Type* Parser::parse_simple() {
         negate = at(Tok::minus);
         next();
         // -32768 is a constant of its own.
-        if (negate && at(Tok::integer) && cur().integer == 32768) {
+        if (negate && at(Tok::integer) && cur().integer() == 32768) {
             next();
             gen_.emit(op_push_int, {-32768});
             negate = false;
@@ -393,7 +401,7 @@ const Type* Parser::parse_factor_inner() {
     Token w = cur();
     switch (cur().kind) {
         case Tok::integer: {
-            int64_t v = cur().integer;
+            int64_t v = cur().integer();
             if (v > 32767) {
                 error("integer constant out of range (-32768 to 32767)");
                 v = 0;
@@ -404,13 +412,14 @@ const Type* Parser::parse_factor_inner() {
         }
         case Tok::real: {
             Real r;
-            if (real_from_text(cur().text, r) != RealParse::ok) error("real constant out of range");
+            if (real_constant_from_text(cur().text(), r) != RealParse::ok)
+                error("real constant out of range");
             next();
             gen_.emit(op_push_real, {gen_.real_constant(r)});
             return t_real_;
         }
         case Tok::string: {
-            std::string s = cur().text;
+            std::string s = std::string(cur().text());
             next();
             if (s.size() == 1) {
                 gen_.emit(op_push_int, {uint8_t(s[0])});
@@ -431,7 +440,7 @@ const Type* Parser::parse_factor_inner() {
             // A sign after an operator, as in a * -1: taken as the sign of this factor.
             bool negate = at(Tok::minus);
             next();
-            if (negate && at(Tok::integer) && cur().integer == 32768) {
+            if (negate && at(Tok::integer) && cur().integer() == 32768) {
                 next();
                 gen_.emit(op_push_int, {-32768});
                 return t_integer_;
@@ -473,7 +482,7 @@ const Type* Parser::parse_factor_inner() {
 
 const Type* Parser::parse_name_factor() {
     Token w = cur();
-    std::string name = cur().text;
+    std::string name = std::string(cur().text());
     next();
     Symbol* s = find(name);
     if (!s && at(Tok::open_paren)) {

@@ -14,6 +14,7 @@
 #include "codegen.h"
 #include "lexer.h"
 #include "parser.h"
+#include "real_constant.h"
 
 namespace runner::checker {
 
@@ -22,6 +23,13 @@ inline constexpr int max_nesting = 150;  // expressions, statements and types in
 inline constexpr int64_t max_memory = 1 << 24;  // bytes of one type, of the globals, of a frame
 inline constexpr int max_params = 32;
 inline constexpr int max_levels = max_procedure_levels;
+
+// What the language leaves out, said once with what to write instead.
+inline constexpr const char* labels_message =
+    "labels and 'goto' are not in this language: use a loop (while, repeat or for), with "
+    "'break' or 'exit' to leave it";
+inline constexpr const char* pointers_message =
+    "pointers are not in this language: keep the values in an array and use an index into it";
 
 enum class Kind {
     error,
@@ -196,6 +204,7 @@ class Parser {
     Symbol* find(const std::string& name);
     void declare(const Token& where, const std::string& name, const Symbol& sym);
     Symbol* unknown(const Token& where, const std::string& name);
+    std::string nearest_known(const std::string& name) const;
     int allocate(int size, const Token& where);
     int allocate_global(int size, const Token& where);
     // A hidden 2-byte place in the current frame (for-loop limits, case selectors).
@@ -204,8 +213,11 @@ class Parser {
     void parse_initial_value(const Type* t, int offset);
     void store_const(const Type* t, const ConstValue& v, uint8_t* mem, const Token& w);
     ConstValue parse_const_value();
-    ConstValue parse_const_value_inner();
+    ConstValue parse_const_operands(bool term);
+    ConstValue combine_constants(Tok op, const ConstValue& a, const ConstValue& b,
+                                 const Token& where);
     ConstValue parse_const_atom();
+    void negate_constant(ConstValue& v, const Token& where);
     std::vector<Token> parse_name_list(const char* what);
     void parse_var_section();
 
@@ -276,7 +288,8 @@ class Parser {
     int parse_args(const std::function<void(int, const Token&)>& each);
     void want_count(const Token& w, int found, int lo, int hi);
     void arg_of(const Type* t, const Token& aw, const Token& callee, int n);
-    bool file_first_argument();
+    bool file_first_argument(bool writing);
+    bool at_standard_file(bool writing);
     void text_argument(const Token& aw, const Token& callee);
     void screen() { out_.program.uses_screen = true; }
     const Type* parse_builtin(const BuiltinEntry& e, const Token& w);
@@ -290,6 +303,8 @@ class Parser {
     const Type* halt_form(const BuiltinEntry& e, const Token& w);
     const Type* concat_form(const BuiltinEntry& e, const Token& w);
     const Type* insert_form(const BuiltinEntry& e, const Token& w);
+    const Type* str_form(const BuiltinEntry& e, const Token& w);
+    const Type* val_form(const BuiltinEntry& e, const Token& w);
     const Type* delete_form(const BuiltinEntry& e, const Token& w);
     const Type* inc_dec_form(const BuiltinEntry& e, const Token& w);
     const Type* break_form(const BuiltinEntry&, const Token& w);
@@ -309,6 +324,7 @@ class Parser {
 
     CheckResult& out_;
     CodeGen gen_;
+    TokenTexts token_texts_;  // what the tokens' texts point into
     std::vector<Token> toks_;
     size_t pos_ = 0;
     // The rest of the text is not read (procedures nested beyond what the machine keeps): the
@@ -316,6 +332,9 @@ class Parser {
     bool abandoned_ = false;
     std::vector<Diagnostic> errors_;
     bool panic_ = false;
+    // What the language leaves out, once reported: its other traces give no second error.
+    bool labels_reported_ = false;
+    bool pointers_reported_ = false;
     bool in_bad_ = false;
     bool unclosed_comment_ = false;
     int depth_ = 0;

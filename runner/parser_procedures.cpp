@@ -39,7 +39,8 @@ void Parser::parse_procedure() {
     info.decl_line = name_tok.line;
     info.decl_column = name_tok.column;
     std::vector<Token> param_tokens;
-    if (accept(Tok::open_paren)) {
+    bool has_params = accept(Tok::open_paren);
+    if (has_params) {
         do {
             bool by_ref = accept(Tok::kw_var);
             std::vector<Token> names;
@@ -72,13 +73,15 @@ void Parser::parse_procedure() {
                 error_at(names.empty() ? cur() : names[0], "a text file must be a var parameter");
             }
             for (const Token& n : names) {
-                info.params.push_back({n.text, t, by_ref});
+                info.params.push_back({std::string(n.text()), t, by_ref});
                 param_tokens.push_back(n);
             }
         } while (!panic_ && accept(Tok::semicolon));
         expect(Tok::close_paren);
     }
-    if (is_function) {
+    // A forward function's body may leave out its result type, as its parameters.
+    bool has_result = is_function && !(earlier && !at(Tok::colon));
+    if (has_result) {
         if (expect(Tok::colon)) {
             Token tw = cur();
             const Type* t = parse_type();
@@ -106,16 +109,15 @@ void Parser::parse_procedure() {
     if (earlier) {
         proc = earlier->proc;
         ProcInfo& old = procs_[size_t(proc)];
-        // The body's heading may leave out the parameters or repeat them.
-        if (!info.params.empty() || info.result) {
-            bool same = info.params.size() == old.params.size() &&
-                        (!is_function || info.result == old.result);
-            for (size_t i = 0; same && i < info.params.size(); ++i) {
-                same = info.params[i].type == old.params[i].type &&
-                       info.params[i].by_ref == old.params[i].by_ref;
-            }
-            if (!same) error_at(name_tok, "this heading differs from the forward declaration");
+        // The body's heading may leave out the parameters and the result type, or repeat them.
+        bool same = is_function == (old.result != nullptr) &&
+                    (!has_params || info.params.size() == old.params.size()) &&
+                    (!has_result || info.result == old.result);
+        for (size_t i = 0; same && has_params && i < info.params.size(); ++i) {
+            same = info.params[i].type == old.params[i].type &&
+                   info.params[i].by_ref == old.params[i].by_ref;
         }
+        if (!same) error_at(name_tok, "this heading differs from the forward declaration");
         info.params = old.params;
         info.result = old.result;
         old.forward = false;
@@ -247,7 +249,13 @@ bool Parser::is_open(int proc) const {
 // A call of an unknown name: one message, the name known from here on as a procedure without
 // a body (its later calls give none), and its arguments passed over unchecked.
 void Parser::unknown_call(const Token& w, const std::string& name) {
-    error_at(w, "unknown name '" + name + "'");
+    if (name == "new" || name == "dispose") {
+        if (!pointers_reported_) error_at(w, pointers_message);
+        pointers_reported_ = true;
+        skip_arguments();
+        return;
+    }
+    error_at(w, "unknown name '" + name + "'" + nearest_known(name));
     Symbol sym;
     sym.kind = SymKind::procedure;
     sym.proc = -1;
@@ -277,7 +285,7 @@ const Type* Parser::parse_call(int proc, const Token& w) {
         do {
             if (panic_) break;
             if (n >= info.params.size()) {
-                error("too many arguments for '" + w.text + "' (it takes " +
+                error("too many arguments for '" + std::string(w.text()) + "' (it takes " +
                       std::to_string(info.params.size()) + ")");
                 panic_ = true;
                 break;
@@ -288,8 +296,9 @@ const Type* Parser::parse_call(int proc, const Token& w) {
         end_of_arguments();
     }
     if (n < info.params.size() && !panic_) {
-        error_at(w, "'" + w.text + "' takes " + std::to_string(info.params.size()) + " argument" +
-                        (info.params.size() == 1 ? "" : "s") + ", found " + std::to_string(n));
+        error_at(w, "'" + std::string(w.text()) + "' takes " + std::to_string(info.params.size()) +
+                        " argument" + (info.params.size() == 1 ? "" : "s") + ", found " +
+                        std::to_string(n));
     }
     gen_.emit(op_call, {proc});
     return info.result;
@@ -297,7 +306,8 @@ const Type* Parser::parse_call(int proc, const Token& w) {
 
 void Parser::parse_argument(const Param& prm, size_t number, const Token& callee) {
     Token aw = cur();
-    std::string which = "argument " + std::to_string(number) + " of '" + callee.text + "'";
+    std::string which =
+        "argument " + std::to_string(number) + " of '" + std::string(callee.text()) + "'";
     if (!prm.by_ref) {
         const Type* t = parse_expression();
         coerce(prm.type, t, aw, which);
@@ -316,7 +326,7 @@ void Parser::parse_argument(const Param& prm, size_t number, const Token& callee
         error_at(aw, which + ": a variable of type " + type_name(prm.type) + " expected, found " +
                          type_name(r.type));
     }
-    if (!r.writable) error_at(aw, "'" + aw.text + "' cannot be changed here");
+    if (!r.writable) error_at(aw, "'" + std::string(aw.text()) + "' cannot be changed here");
 }
 
 // A variable where one is needed (a var argument, read, inc); reports the message and
@@ -324,14 +334,11 @@ void Parser::parse_argument(const Param& prm, size_t number, const Token& callee
 bool Parser::parse_variable_argument(Ref& r, const std::string& message) {
     Token aw = cur();
     if (at(Tok::name)) {
-        Symbol* s = find(cur().text);
+        Symbol* s = find(std::string(cur().text()));
         Tok after = toks_[pos_ + 1].kind;
         bool simple = after == Tok::comma || after == Tok::close_paren ||
                       after == Tok::open_bracket || after == Tok::dot || after == Tok::colon;
-        if (!s && simple) {
-            next();
-            s = unknown(aw, aw.text);
-        }
+        if (!s && simple) s = unknown(aw, std::string(aw.text()));
         if (s && s->kind == SymKind::variable && simple) {
             next();
             r = parse_designator(*s);

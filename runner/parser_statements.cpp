@@ -88,7 +88,21 @@ void Parser::parse_statement() {
             parse_with();
             break;
         case Tok::kw_goto:
-            syntax_error("'goto' is not available: use a loop instead");
+            if (!labels_reported_) error(labels_message);
+            labels_reported_ = true;
+            panic_ = true;
+            break;
+        case Tok::integer:
+            // A label before a statement: 10: ...
+            if (toks_[pos_ + 1].kind == Tok::colon) {
+                if (!labels_reported_) error(labels_message);
+                labels_reported_ = true;
+                next();
+                next();
+                --depth_;
+                parse_statement();
+                return;
+            }
             break;
         default:
             break;  // the empty statement
@@ -108,14 +122,14 @@ void Parser::parse_with() {
             syntax_error("expected a record variable, found " + describe(cur()));
             break;
         }
-        Symbol* s = find(cur().text);
+        Symbol* s = find(std::string(cur().text()));
         if (!s) {
             next();
-            s = unknown(w, w.text);
+            s = unknown(w, std::string(w.text()));
             continue;
         }
         if (s->kind != SymKind::variable) {
-            error_at(w, "'" + w.text + "' is not a record variable");
+            error_at(w, "'" + std::string(w.text()) + "' is not a record variable");
             next();
             continue;
         }
@@ -394,7 +408,7 @@ void Parser::parse_case() {
 // An assignment or a procedure call.
 void Parser::parse_simple_statement() {
     Token w = cur();
-    std::string name = cur().text;
+    std::string name = std::string(cur().text());
     next();
     Symbol* s = find(name);
     if (!s) {
@@ -410,7 +424,14 @@ void Parser::parse_simple_statement() {
             Ref r = parse_designator(*s);
             if (panic_) return;
             if (!accept(Tok::assign)) {
-                if (at(Tok::equal)) {
+                Tok after = toks_[pos_ + 1].kind;
+                if ((at(Tok::plus) || at(Tok::minus) || at(Tok::star) || at(Tok::slash)) &&
+                    after == Tok::equal) {
+                    std::string op = describe(cur().kind);
+                    op = op.substr(1, op.size() - 2);
+                    syntax_error("'" + op + "=' is not in this language: write '" + name +
+                                 " := " + name + " " + op + " ...'");
+                } else if (at(Tok::equal)) {
                     syntax_error("expected ':=' to assign (a single '=' compares)");
                 } else {
                     syntax_error("expected ':=' after '" + name + "', found " + describe(cur()));
@@ -467,7 +488,7 @@ void Parser::parse_simple_statement() {
 }
 
 void Parser::assign_to(Ref& r, const Token& w) {
-    if (!r.writable) error_at(w, "'" + w.text + "' cannot be changed here");
+    if (!r.writable) error_at(w, "'" + std::string(w.text()) + "' cannot be changed here");
     if (r.type->kind == Kind::text) error_at(w, "a text file cannot be assigned");
     prepare_store(r);
     assign_value(r, w);
@@ -478,7 +499,7 @@ void Parser::assign_value(Ref& r, const Token& w) {
     const Type* vt = parse_expression();
     if (panic_) return;
     if (!assignable(r.type, vt)) {
-        error_at(vw, "cannot assign " + type_name(vt) + " to '" + w.text + "' (" +
+        error_at(vw, "cannot assign " + type_name(vt) + " to '" + std::string(w.text()) + "' (" +
                          type_name(r.type) + ")");
         return;
     }

@@ -140,7 +140,7 @@ void Parser::coerce(const Type* to, const Type* from, const Token& where, const 
 void Parser::parse_type_section() {
     while (at(Tok::name)) {
         Token where = cur();
-        std::string name = cur().text;
+        std::string name = std::string(cur().text());
         next();
         expect(Tok::equal);
         const Type* t = t_error_;
@@ -218,9 +218,10 @@ const Type* Parser::parse_type_inner() {
             const Type* ft = panic_ ? t_error_ : parse_type();
             for (const Token& n : names) {
                 for (const Field& f : t.fields) {
-                    if (f.name == n.text) error_at(n, "field '" + n.text + "' is declared twice");
+                    if (f.name == n.text())
+                        error_at(n, "field '" + std::string(n.text()) + "' is declared twice");
                 }
-                t.fields.push_back({n.text, ft, int(offset)});
+                t.fields.push_back({std::string(n.text()), ft, int(offset)});
                 offset += ft->size;
                 if (offset > max_memory) {
                     error_at(n, "record too large");
@@ -243,7 +244,7 @@ const Type* Parser::parse_type_inner() {
         do {
             if (at(Tok::name)) {
                 names.push_back(cur());
-                t.names.push_back(cur().text);
+                t.names.push_back(std::string(cur().text()));
                 next();
             } else {
                 syntax_error("expected a name, found " + describe(cur()));
@@ -262,29 +263,40 @@ const Type* Parser::parse_type_inner() {
             sym.type = e;
             sym.value.type = e;
             sym.value.i = int64_t(i);
-            declare(names[i], names[i].text, sym);
+            declare(names[i], std::string(names[i].text()), sym);
         }
         return e;
     }
-    if (at(Tok::kw_file) || at(Tok::kw_set) || at(Tok::caret)) {
-        syntax_error(describe(cur()) + " types are not available: use text, arrays and records");
+    if (at(Tok::kw_set)) {
+        syntax_error(
+            "set variables are not in this language: use an array of boolean, or 'in' with a "
+            "list of constants such as ['a', 'e']");
+        return t_error_;
+    }
+    if (at(Tok::caret)) {
+        if (!pointers_reported_) syntax_error(pointers_message);
+        pointers_reported_ = panic_ = true;
+        return t_error_;
+    }
+    if (at(Tok::kw_file)) {
+        syntax_error("typed files are not in this language: use text files");
         return t_error_;
     }
     if (at(Tok::name)) {
-        Symbol* s = find(cur().text);
+        Symbol* s = find(std::string(cur().text()));
         if (s && s->kind == SymKind::type) {
             next();
             return s->type;
         }
         if (!s || s->kind != SymKind::constant) {
             if (!s) {
-                error("unknown type '" + cur().text + "'");
+                error("unknown type '" + std::string(cur().text()) + "'");
                 Symbol sym;
                 sym.kind = SymKind::type;
                 sym.type = t_error_;
-                scopes_.back().symbols[cur().text] = sym;
+                scopes_.back().symbols[std::string(cur().text())] = sym;
             } else {
-                error("'" + cur().text + "' is not a type");
+                error("'" + std::string(cur().text()) + "' is not a type");
             }
             next();
             return t_error_;

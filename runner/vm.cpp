@@ -5,6 +5,7 @@
 #include "vm.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <iterator>
 
@@ -47,6 +48,15 @@ inline int compare(const Str& a, const Str& b) {
     return int(a.length) - int(b.length);
 }
 
+// Every break_interval backward jumps and calls: the break key, and the run's step budget.
+void look_outside(Machine& m) {
+    check_break();
+    if (m.looks_left > 0 && --m.looks_left == 0) throw RunStop{RunEnd::step_limit, 0};
+    if (m.has_deadline && std::chrono::steady_clock::now() > m.deadline) {
+        throw RunStop{RunEnd::step_limit, 0};
+    }
+}
+
 }  // namespace
 
 int line_at(const Machine& m) {
@@ -60,7 +70,7 @@ void start_machine(Machine& m, const Program& program) {
     m.program = &program;
     m.memory_size = program.globals.size() + size_t(frame_memory);
     m.memory.reset(static_cast<uint8_t*>(std::calloc(m.memory_size, 1)));
-    if (!m.memory) error_exit(runner_error::stack_overflow);
+    if (!m.memory) error_exit(error_code::stack_overflow);
     std::memcpy(m.memory.get(), program.globals.data(), program.globals.size());
     m.operands.reset(new Slot[operand_stack_size]);
     m.strings.reset(new Str[string_stack_size]);
@@ -100,7 +110,7 @@ void run_machine(Machine& m) {
 #define RELOAD() (sp = m.sp, ssp = m.ssp)
 
     static void* const labels[] = {
-#define RUNNER_OP_LABEL(name) &&L_##name,
+#define RUNNER_OP_LABEL(name, operands) &&L_##name,
         RUNNER_OPS(RUNNER_OP_LABEL)
 #undef RUNNER_OP_LABEL
     };
@@ -288,7 +298,7 @@ L_index : {
     int32_t i = sp->i;
     if (i < pc[1] || i > pc[2]) {
         SYNC();
-        error_exit(runner_error::range_check);
+        error_exit(error_code::range_check);
     }
     sp[-1].i += (i - pc[1]) * pc[3];
     pc += 4;
@@ -301,7 +311,7 @@ L_index_str : {
     // later copy read or write past the variable).
     if (i < 1 || i > pc[1]) {
         SYNC();
-        error_exit(runner_error::range_check);
+        error_exit(error_code::range_check);
     }
     sp[-1].i += i;
     pc += 2;
@@ -578,7 +588,7 @@ L_length_s:
 L_range_check:
     if (sp[-1].i < pc[1] || sp[-1].i > pc[2]) {
         SYNC();
-        error_exit(runner_error::range_check);
+        error_exit(error_code::range_check);
     }
     pc += 3;
     NEXT();
@@ -589,7 +599,7 @@ L_jump_back:
     if (--break_countdown == 0) {
         break_countdown = break_interval;
         SYNC();
-        check_break();
+        look_outside(m);
     }
     pc = code + pc[1];
     NEXT();
@@ -639,7 +649,7 @@ L_case_range_l : {
         if (--break_countdown == 0) {         \
             break_countdown = break_interval; \
             SYNC();                           \
-            check_break();                    \
+            look_outside(m);                  \
         }                                     \
         pc = code + pc[3];                    \
         NEXT();                               \
@@ -653,13 +663,13 @@ L_call : {
     if (--break_countdown <= 0) {
         break_countdown = break_interval;
         SYNC();
-        check_break();
+        look_outside(m);
     }
     int32_t new_fp = frame_end;
     if (m.depth >= max_call_depth || sp > operand_limit || ssp > string_limit ||
         int64_t(new_fp) + p.frame_size > memory_size) {
         SYNC();
-        error_exit(runner_error::stack_overflow);
+        error_exit(error_code::stack_overflow);
     }
     std::memset(mem + new_fp, 0, size_t(p.frame_size));
     uint8_t* frame = mem + new_fp;
@@ -702,6 +712,7 @@ L_call : {
     c.frame_end = frame_end;
     c.saved_display = display[p.level];
     c.proc = pc[1];
+    c.file = m.file;
     display[p.level] = new_fp;
     fp = new_fp;
     frame_end = new_fp + p.frame_size;
@@ -736,6 +747,7 @@ L_ret : {
         }
     }
     display[p.level] = c.saved_display;
+    m.file = c.file;
     fp = c.fp;
     frame_end = c.frame_end;
     pc = c.return_pc;
@@ -789,7 +801,7 @@ void tidy_after_run(Machine& m) {
 
 }  // namespace
 
-RunOutcome run_listing(const Program& program) {
+RunOutcome run_listing(const Program& program, const RunLimits& limits) {
     ErrorHook previous_error_hook = set_error_hook(stop_for_error);
     BreakHook previous_break_hook = set_break_hook(stop_for_break);
     Machine m;
@@ -799,6 +811,13 @@ RunOutcome run_listing(const Program& program) {
     set_io_checking(false);  // the machine's own (builtins.cpp)
     try {
         start_machine(m, program);
+        if (limits.max_steps > 0) m.looks_left = limits.max_steps / break_interval + 1;
+        if (limits.max_seconds > 0) {
+            m.has_deadline = true;
+            m.deadline = std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(limits.max_seconds));
+        }
         run_machine(m);
     } catch (const RunStop& stop) {
         outcome.end = stop.end;

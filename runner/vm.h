@@ -5,13 +5,14 @@
 
 namespace runner {
 
-enum class RunEnd { normal, halted, run_time_error, break_key };
+// step_limit: a RunLimits budget ran out.
+enum class RunEnd { normal, halted, run_time_error, break_key, step_limit };
 
 // How a run ended.
 struct RunOutcome {
     RunEnd end;
     // The exit code a native program would end with: 0, halt's code, the run-time error's code,
-    // 255 after the break key.
+    // 255 after the break key; 0 at the step limit.
     int exit_code = 0;
     int line = 0;  // a run-time error: the listing line that failed
 };
@@ -21,6 +22,12 @@ struct RunOutcome {
 // run, not the process. Afterwards the files the program opened are closed, a tone it left on
 // is off, a window it set is the whole screen again (the cursor stays where it was), the
 // platform's I/O checking is as it was with no error pending, and another program can run.
-RunOutcome run_listing(const Program& program);
+struct RunLimits {
+    // Backward jumps and calls (the steps a run can repeat) before it ends as step_limit, in
+    // whole multiples of 512; 0: no limit.
+    long long max_steps = 0;
+    double max_seconds = 0;  // of running, looked at with the steps; 0: no limit
+};
+RunOutcome run_listing(const Program& program, const RunLimits& limits = {});
 
 }  // namespace runner

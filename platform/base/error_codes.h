@@ -23,5 +23,9 @@ inline constexpr int printer_write_fault = device_write_fault;
 inline constexpr int device_general_failure = 162;
 // Errors that always end the program.
 inline constexpr int division_by_zero = 200;
+inline constexpr int range_check = 201;     // an index, a subrange or a string's length
+inline constexpr int stack_overflow = 202;  // calls too deep, or their frames too large
 inline constexpr int floating_point_overflow = 205;
+// The square root or logarithm of a bad value; a real too large for trunc or round.
+inline constexpr int invalid_argument = 207;
 }  // namespace error_code

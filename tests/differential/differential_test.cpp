@@ -4,7 +4,9 @@
 // fresh working directory holding the disk's data files and the listing. Compared: the whole
 // screen (characters, colours, blink, cursor) and the bells at every wait for input; at the end
 // the final screen, the exit code, the tones, the printer bytes and the files in the directory.
-// A difference is reported as the differing rows of the two screens.
+// A difference is reported as the differing rows of the two screens. The runner's standard
+// error goes to a file, so that its screens are compared whole (after a run-time error too);
+// the file must hold the listing line that failed exactly when the run ended with an error.
 //
 // Each listing has one or more scenarios: a script of what is typed at each wait for input,
 // taking the program through its main paths and, where the example has them, its run-time
@@ -190,6 +192,12 @@ std::vector<Scenario> make_scenarios() {
     s.push_back({"tune", "tune", {}});
     s.push_back({"sine", "sine", {line("30")}});
     s.push_back({"sine_negative_fraction", "sine", {line("-123.456 7")}});
+    // Angles where the factor's last place shows in the last digit written.
+    const std::pair<const char*, const char*> last_place[] = {
+        {"1000", "1000"}, {"1234_5", "1234.5"}, {"minus_2718", "-2718"}, {"9999", "9999"}};
+    for (const auto& [name, angle] : last_place) {
+        s.push_back({std::string("sine_last_place_") + name, "sine", {line(angle)}});
+    }
     s.push_back({"sine_not_a_number", "sine", {line("thirty")}});
     s.push_back({"sine_overflow", "sine", {line("1E38")}});
     s.push_back({"lnplus", "lnplus", {line("0.5")}});
@@ -379,6 +387,7 @@ struct Recording {
     std::string printer;
     std::map<std::string, std::string> files;  // the working directory at the end
     std::string trouble;                       // the script did not fit the program
+    std::string errors;                        // the runner's standard error
 };
 
 enum class Side { native, runner };
@@ -410,8 +419,12 @@ Recording run(const Scenario& scenario, Side side) {
     }
     std::string program = scenario.program;
     if (side == Side::runner) {
-        program = "runlisting";
-        options.arguments = {listing_name(scenario.program)};
+        // Through the shell only to send its standard error to a file; exec keeps it the
+        // terminal's one process.
+        program = "/bin/sh";
+        options.arguments = {"-c", "exec \"$0\" \"$1\" 2>\"$2\"",
+                             e2e::program_path("runlisting").string(),
+                             listing_name(scenario.program), (outside / "errors.txt").string()};
     }
 
     Recording result;
@@ -436,6 +449,7 @@ Recording run(const Scenario& scenario, Side side) {
     result.final_screen = screen_of(session);
     result.tones = e2e::tones_in(options.audio_file);
     result.printer = e2e::read_file(outside / "printer.out");
+    if (side == Side::runner) result.errors = e2e::read_file(outside / "errors.txt");
     for (const auto& entry : fs::directory_iterator(directory)) {
         result.files[entry.path().filename().string()] = e2e::read_file(entry.path());
     }
@@ -548,53 +562,27 @@ bool same_tones(std::vector<e2e::Tone> a, std::vector<e2e::Tone> b) {
     return true;
 }
 
-// After a run-time error the runner names the failing line of the listing below the platform's
-// report, as "EXAM03.PAS:19: run-time error 106 here", a line the native program has no listing
-// for. Gives the runner's final screen with that line taken out (and the scroll it caused, when
-// it was written on the bottom row, undone), the cursor where the native one would be; or the
-// screen as it is when the line is not there.
-Screen without_runner_note(const Screen& native, const Screen& runner, const std::string& listing,
-                           int exit_code) {
+// After a run-time error the runner names the failing line of the listing on standard error,
+// as "EXAM03.PAS:19: run-time error 106 here"; the native program has no listing to name. The
+// runner's standard error goes to a file (the screens are compared whole, cursor and all): ""
+// when it holds that line exactly when the run ended with a run-time error report.
+std::string note_difference(const Recording& native, const Recording& runner,
+                            const std::string& listing) {
+    std::string native_text;
+    for (const Cell& c : native.final_screen.cells) native_text += char(c.character);
+    bool reported = native_text.find("Runtime error ") != std::string::npos &&
+                    runner.exit_code > 0 && runner.exit_code < 255;
     char note[64];
-    std::snprintf(note, sizeof note, ": run-time error %03d here", exit_code);
-    int note_row = -1;
-    for (int row = 0; row < 25 && note_row < 0; ++row) {
-        std::string text;
-        for (int column = 0; column < 80; ++column) {
-            text += char(runner.cells[size_t(row * 80 + column)].character);
-        }
-        size_t colon = text.find(':');
-        if (text.starts_with(listing + ":") && colon != std::string::npos &&
-            text.find(note, colon + 1) != std::string::npos) {
-            note_row = row;
-        }
+    std::snprintf(note, sizeof note, ": run-time error %03d here", runner.exit_code);
+    // The listing's lines only: the sound library may say something of its own there.
+    std::vector<std::string> notes;
+    std::istringstream lines(runner.errors);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with(listing + ":")) notes.push_back(line);
     }
-    if (note_row < 0) return runner;
-
-    std::vector<Cell> rest;  // the runner's rows without the note, a blank row added below
-    for (int row = 0; row < 25; ++row) {
-        if (row == note_row) continue;
-        rest.insert(rest.end(), runner.cells.begin() + row * 80,
-                    runner.cells.begin() + row * 80 + 80);
-    }
-    rest.insert(rest.end(), 80, Cell{});
-    for (int scroll : {0, 1}) {
-        Screen adjusted = runner;
-        for (int row = 0; row < 25; ++row) {
-            for (int column = 0; column < 80; ++column) {
-                size_t at = size_t(row * 80 + column);
-                adjusted.cells[at] = row < scroll ? native.cells[at]  // gone off the top
-                                                  : rest[size_t((row - scroll) * 80 + column)];
-            }
-        }
-        bool cursor_below_note = runner.cursor_column == 1 && runner.cursor_row == note_row + 2;
-        if (cursor_below_note) {
-            adjusted.cursor_column = native.cursor_column;
-            adjusted.cursor_row = native.cursor_row;
-        }
-        if (screen_difference(native, adjusted).empty() || scroll == 1) return adjusted;
-    }
-    return runner;
+    bool noted = notes.size() == 1 && notes[0].ends_with(note);
+    if (reported ? noted : notes.empty()) return "";
+    return "runner's standard error: \"" + runner.errors + "\"\n";
 }
 
 // "" when the two runs agree; otherwise every difference found. `listing` is the runner's
@@ -616,13 +604,9 @@ std::string run_difference(const Recording& native, const Recording& runner,
         out += "waits for input: native " + std::to_string(native.waits.size()) + ", runner " +
                std::to_string(runner.waits.size()) + "\n";
     }
-    Screen runner_final = runner.final_screen;
-    if (!listing.empty()) {
-        runner_final =
-            without_runner_note(native.final_screen, runner_final, listing, runner.exit_code);
-    }
-    std::string d = screen_difference(native.final_screen, runner_final);
+    std::string d = screen_difference(native.final_screen, runner.final_screen);
     if (!d.empty()) out += "final screen:\n" + d;
+    if (!listing.empty()) out += note_difference(native, runner, listing);
     if (native.exit_code != runner.exit_code) {
         out += "exit code: native " + std::to_string(native.exit_code) + ", runner " +
                std::to_string(runner.exit_code) + "\n";

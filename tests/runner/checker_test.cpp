@@ -2,11 +2,14 @@
 // and the disk's own listings, which must all check clean.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "parser.h"
+#include "real_constant.h"
 
 namespace {
 
@@ -22,6 +25,119 @@ void PrintTo(const BadProgram& c, std::ostream* out) {
 
 // clang-format off
 const BadProgram bad_programs[] = {
+    {"labels and goto: one error, at the first",
+     R"(program p;
+label 10;
+var i : integer;
+begin
+  i := 0;
+10: i := i + 1;
+  if i < 3 then goto 10;
+  writeln(i);
+end.
+)",
+     R"(CASE.PAS:2:1: error: labels and 'goto' are not in this language: use a loop (while, repeat or for), with 'break' or 'exit' to leave it
+  label 10;
+  ^
+)"},
+    {"goto without labels",
+     R"(program p;
+begin
+  goto done;
+  writeln(1);
+end.
+)",
+     R"(CASE.PAS:3:3: error: labels and 'goto' are not in this language: use a loop (while, repeat or for), with 'break' or 'exit' to leave it
+    goto done;
+    ^
+)"},
+    {"pointers: one error, at the first",
+     R"(program p;
+var p : ^integer;
+    n : integer;
+begin
+  new(p);
+  p^ := 5;
+  n := p^;
+  writeln(n);
+end.
+)",
+     R"(CASE.PAS:2:9: error: pointers are not in this language: keep the values in an array and use an index into it
+  var p : ^integer;
+          ^
+)"},
+    {"a set variable",
+     R"(program p;
+var s : set of char;
+    c : char;
+begin
+  c := 'a';
+  writeln(c);
+end.
+)",
+     R"(CASE.PAS:2:9: error: set variables are not in this language: use an array of boolean, or 'in' with a list of constants such as ['a', 'e']
+  var s : set of char;
+          ^
+)"},
+    {"'+=' says what to write",
+     R"(program p;
+var n : integer;
+begin
+  n := 1;
+  n += 2;
+  writeln(n);
+end.
+)",
+     R"(CASE.PAS:5:5: error: '+=' is not in this language: write 'n := n + ...'
+    n += 2;
+      ^
+)"},
+    {"a value in a variable's declaration",
+     R"(program p;
+var n : integer = 5;
+    m : integer;
+begin
+  m := n;
+  writeln(m);
+end.
+)",
+     R"(CASE.PAS:2:17: error: a variable cannot be given a value where it is declared: assign it in the program (n := ...), or declare it as a typed constant (const n : ... = ...;)
+  var n : integer = 5;
+                  ^
+)"},
+    {"a string slice",
+     R"(program p;
+var s, t : string;
+begin
+  s := 'hello';
+  t := s[1..3];
+  writeln(t);
+end.
+)",
+     R"(CASE.PAS:5:11: error: string slices are not in this language: use copy(s, first, count)
+    t := s[1..3];
+            ^
+)"},
+    {"misspelt names: one error each, at the slip, with the nearest known name",
+     R"(program p;
+var count : integer;
+procedure twice(var x : integer);
+begin
+  x := x * 2;
+end;
+begin
+  readln(cuont);
+  twice(cuont);
+  writln(count);
+end.
+)",
+     R"(CASE.PAS:8:10: error: unknown name 'cuont': did you mean 'count'?
+    readln(cuont);
+           ^
+CASE.PAS:10:3: error: unknown name 'writln': did you mean 'writeln'?
+    writln(count);
+    ^
+)"},
     {"unknown name",
      R"(program p;
 begin
@@ -553,6 +669,33 @@ TEST(Checker, ManyErrorsAreCapped) {
         runner::check_program("program p;\nbegin\n" + body + "end.\n", "MANY.PAS");
     EXPECT_GE(result.errors.size(), 20u);
     EXPECT_LE(result.errors.size(), 50u);
+}
+
+// The real constant's rule: exact constants exact, any other cut toward zero (6.283 as the
+// example programs hold it, one unit below the nearest value).
+TEST(Checker, RealConstantsAreCutTowardZero) {
+    using Bytes = std::array<uint8_t, 6>;
+    Real r;
+    ASSERT_EQ(runner::real_constant_from_text("6.283", r), RealParse::ok);
+    EXPECT_EQ(r.bytes(), (Bytes{0x83, 0x18, 0x04, 0x56, 0x0E, 0x49}));
+    for (const char* exact : {"0.5", "0.046875", "1E3", "123456789012.0", "2.5E-1", "1.0E-0",
+                              "0.00000000000000000000000000000000000000001"}) {
+        SCOPED_TRACE(exact);
+        Real nearest;
+        ASSERT_EQ(real_from_text(exact, nearest), RealParse::ok);
+        ASSERT_EQ(runner::real_constant_from_text(exact, r), RealParse::ok);
+        EXPECT_EQ(r.bytes(), nearest.bytes());
+    }
+    // Not exact: never above the value, and within one unit of the nearest.
+    for (const char* inexact : {"0.1", "6.283", "3.14159265358979", "1.7E38", "2.2E-39"}) {
+        SCOPED_TRACE(inexact);
+        Real nearest;
+        ASSERT_EQ(real_from_text(inexact, nearest), RealParse::ok);
+        ASSERT_EQ(runner::real_constant_from_text(inexact, r), RealParse::ok);
+        EXPECT_LE(r.to_double(), nearest.to_double());
+        EXPECT_LE(nearest.to_double() - r.to_double(), std::ldexp(std::fabs(nearest.to_double()), -39));
+    }
+    EXPECT_EQ(runner::real_constant_from_text("1E39", r), RealParse::invalid);
 }
 
 class DiskListings : public ::testing::TestWithParam<int> {};

@@ -106,6 +106,96 @@ const RunCase run_cases[] = {
      "program p;\nvar f : text;\nbegin\n  set_io_checking(false);\n  open_for_reading(f, 'none.txt');\n"
      "  writeln(last_io_result, ' ', last_io_result);\n  set_io_checking(true);\n  writeln('on');\nend.\n",
      "", "2 0\r\non\r\n"},
+    {"constants follow the precedence of expressions and take brackets",
+     "program p;\nconst a = 2 + 3 * 4;\n  b = 10 + 8 div 2;\n  c = (a + b) * 2;\n  d = -(3 - 5) * 2;\n"
+     "  e = 7 / 2 + 1;\nvar v : array[1..b] of integer;\nbegin\n  v[14] := c;\n  case 14 of\n"
+     "    a: writeln(a, ' ', b, ' ', v[14], ' ', d, ' ', e:0:1);\n  end;\nend.\n",
+     "", "14 14 56 4 4.5\r\n"},
+    {"every item of a write goes to its statement's file, whatever an item's function does",
+     "program p;\nvar f : text;\n    line : string;\nfunction twice(n : integer) : integer;\nbegin\n"
+     "  write('twice ');\n  twice := n * 2;\nend;\nbegin\n  open_for_writing(f, 'out.txt');\n"
+     "  writeln(f, 'value ', twice(21));\n  close_file(f);\n  open_for_reading(f, 'out.txt');\n"
+     "  readln(f, line);\n  writeln(line, ' at the end: ', eof(f), ' ', eoln(f));\n  close_file(f);\nend.\n",
+     "", "twice value 42 at the end: TRUE TRUE\r\n"},
+    {"a forward function's body leaves out its parameters, and its result type or not",
+     "program p;\nfunction is_odd(n : integer) : boolean; forward;\n"
+     "function half(n : integer) : integer; forward;\nfunction is_even(n : integer) : boolean;\n"
+     "begin\n  if n = 0 then is_even := true else is_even := is_odd(n - 1);\nend;\n"
+     "function is_odd;\nbegin\n  if n = 0 then is_odd := false else is_odd := is_even(n - 1);\nend;\n"
+     "function half : integer;\nbegin\n  half := n div 2;\nend;\n"
+     "begin\n  writeln(is_odd(7), ' ', is_even(7), ' ', half(9));\nend.\n",
+     "", "TRUE FALSE 4\r\n"},
+    {"a join is cut at 255 characters, insert at the variable's declared length",
+     "program p;\nvar t, u : string;\n    s : string[5];\n    g : string[5];\n    i : integer;\nbegin\n"
+     "  t := '';\n  for i := 1 to 200 do t := t + 'a';\n  u := t + t + 'b';\n"
+     "  s := 'abcd';\n  g := 'keep';\n  insert('XYZ', s, 2);\n"
+     "  writeln(length(u), u[255], ' ', s, ' ', length(s), ' ', g);\nend.\n",
+     "", "255a aXYZb 5 keep\r\n"},
+    {"trunc and round wrap to 16 bits; shifts by a variable and a constant",
+     "program p;\nvar a, n : integer;\n    x : real;\nbegin\n  x := 40000.0;\n  a := -1;\n  n := 15;\n"
+     "  writeln(trunc(x), ' ', round(-x - 0.7), ' ', trunc(x + 30000.5), ' ', round(x + 0.5));\n"
+     "  writeln(a shr n, ' ', a shr 15, ' ', 256 shr 4, ' ', (-1) shr 1, ' ', 1 shl n, ' ', a shr 16);\nend.\n",
+     "", "-25536 25535 4464 -25535\r\n1 1 16 32767 -32768 0\r\n"},
+    {"today's forms: // comments, empty brackets, the standard files input and output",
+     "program p(input, output);\n"
+     "// a comment to the end of the line\n"
+     "var n : integer;\n"
+     "begin\n"
+     "  readln(input, n);   // the classic way\n"
+     "  writeln();\n"
+     "  write(output, 'n is ', n);\n"
+     "  writeln(output);\n"
+     "  readln();\n"
+     "  writeln(eof(input), eoln);\n"
+     "end.\n",
+     "12\nskip\n", "\r\nn is 12\r\nTRUETRUE\r\n"},
+    {"str and val with their codes, a file opened to add to its end, random_real",
+     "program p;\n"
+     "var s : string;\n"
+     "    short : string[4];\n"
+     "    n, code : integer;\n"
+     "    r : real;\n"
+     "    f : text;\n"
+     "    line : string;\n"
+     "begin\n"
+     "  str(42, s);\n"
+     "  write('[', s, ']');\n"
+     "  str(-7:5, s);\n"
+     "  write('[', s, ']');\n"
+     "  str(3.14159:8:2, s);\n"
+     "  write('[', s, ']');\n"
+     "  str(2.5, s);\n"
+     "  write('[', s, ']');\n"
+     "  str(12345, short);\n"
+     "  writeln('[', short, ']');\n"
+     "  val('123', n, code);\n"
+     "  write(n, ' ', code);\n"
+     "  val('12x4', n, code);\n"
+     "  write(' ', n, ' ', code);\n"
+     "  val(' 40000', n, code);\n"
+     "  write(' ', n, ' ', code);\n"
+     "  val('2.75', r, code);\n"
+     "  write(' ', r:0:2, ' ', code);\n"
+     "  val('1.', r, code);\n"
+     "  writeln(' ', code);\n"
+     "  open_for_writing(f, 'log.txt');\n"
+     "  writeln(f, 'first');\n"
+     "  close_file(f);\n"
+     "  open_for_appending(f, 'log.txt');\n"
+     "  writeln(f, 'second');\n"
+     "  close_file(f);\n"
+     "  open_for_reading(f, 'log.txt');\n"
+     "  while not eof(f) do\n"
+     "  begin\n"
+     "    readln(f, line);\n"
+     "    write(line, ' ');\n"
+     "  end;\n"
+     "  close_file(f);\n"
+     "  r := random_real;\n"
+     "  writeln(r >= 0.0, r < 1.0);\n"
+     "end.\n",
+     "", "[42][   -7][    3.14][ 2.5000000000E+00][1234]\r\n123 0 0 3 0 6 2.75 0 3\r\n"
+     "first second TRUETRUE\r\n"},
     {"reading numbers, characters and lines",
      "program p;\nvar a, b : integer;\n    r : real;\n    c : char;\n    s : string[3];\nbegin\n"
      "  readln(a, b);\n  readln(r);\n  read(c);\n  readln;\n  readln(s);\n"

@@ -46,6 +46,26 @@ end.
     EXPECT_EQ(session.cell(12, 5).foreground, 10);
 }
 
+// key_pressed: false until a key is typed, then true, and the key is still there to read.
+TEST(RunnerTerminal, KeyPressedSeesATypedKey) {
+    TerminalSession session("runlisting", listing(R"(program p;
+var c : char;
+begin
+  clear_screen;
+  write(key_pressed, ' waiting');
+  repeat
+    delay_ms(5);
+  until key_pressed;
+  c := read_key;
+  write(' got ', c, ' ', key_pressed);
+end.
+)"));
+    ASSERT_TRUE(session.wait_for_text_at(1, 1, "FALSE waiting")) << session.screen_text();
+    session.type("k");
+    ASSERT_EQ(session.wait_for_exit(), 0);
+    EXPECT_EQ(session.row_text(1).substr(0, 26), "FALSE waiting got k FALSE ");
+}
+
 // Ctrl-C stops a listing that loops without any output: a bare loop, and a loop of calls to a
 // procedure that loops itself.
 TEST(RunnerTerminal, BreakStopsABusyLoop) {
