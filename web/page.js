@@ -47,8 +47,8 @@
     tones: [],             // [hertz, start_ms, end_ms or null]
     printed: "",           // the printer's text so far, code page 437 as Unicode
     drawPending: false,
-    shown: new Uint16Array(columns * rows).fill(0xffff),  // what the canvas shows, per cell
-    shownCursor: -1,
+    shown: new Uint32Array(columns * rows).fill(0xffffffff),  // what the canvas shows, per cell
+    phaseTimer: 0,         // the next blink or cursor phase's drawing
     audio: null,           // the AudioContext, made on the first key or click
     oscillator: null,
     gain: null,
@@ -100,7 +100,8 @@
   }
 
   // Draws the cells that changed since the last frame, the blinking ones at their phase and
-  // the cursor as the PC's underline in its cell's colour.
+  // the cursor as the PC's underline in its cell's colour. Nothing is drawn when nothing
+  // changed; with blinking text or a cursor on the screen, the next phase is drawn in time.
   function draw(now) {
     if (!state.started) return;
     const mem = heap(), base = cellsAddress();
@@ -113,27 +114,29 @@
       const code = mem[base + 2 * i], attribute = mem[base + 2 * i + 1];
       const visible = !(attribute & 0x80) || blinkOn;
       if (attribute & 0x80) blinking = true;
-      const key = (visible ? 0 : 0x8000) | ((attribute & 0x7f) << 8) | code;
-      if (state.shown[i] !== key || i === state.shownCursor || i === cursorIndex) {
-        drawCell(i, code, attribute, visible);
-        state.shown[i] = key;
-        changed = true;
+      const underline = i === cursorIndex && cursorOn;
+      const key = (underline ? 0x10000 : 0) | (visible ? 0 : 0x8000) | ((attribute & 0x7f) << 8) | code;
+      if (state.shown[i] === key) continue;
+      drawCell(i, code, attribute, visible);
+      if (underline) {
+        const x0 = cx * glyphWidth, y0 = cy * glyphHeight;
+        for (let y = glyphHeight - 2; y < glyphHeight; ++y)
+          pixels.fill(rgba[attribute & 15], (y0 + y) * columns * glyphWidth + x0, (y0 + y) * columns * glyphWidth + x0 + glyphWidth);
       }
+      state.shown[i] = key;
+      changed = true;
     }
-    if (cursorIndex >= 0 && cursorOn) {
-      const attribute = mem[base + 2 * cursorIndex + 1];
-      const x0 = cx * glyphWidth, y0 = cy * glyphHeight;
-      for (let y = glyphHeight - 2; y < glyphHeight; ++y)
-        pixels.fill(rgba[attribute & 15], (y0 + y) * columns * glyphWidth + x0, (y0 + y) * columns * glyphWidth + x0 + glyphWidth);
-    }
-    state.shownCursor = cursorIndex;
-    if (changed || cursorIndex >= 0) context.putImageData(image, 0, 0);
+    if (changed) context.putImageData(image, 0, 0);
     if (changed && state.keyAt !== null) {
       state.keyToDrawMs = performance.now() - state.keyAt;
       state.keyAt = null;
     }
-    // Blinking text and the cursor need the next phases drawn too.
-    if (blinking || cursorIndex >= 0) setTimeout(scheduleDraw, Math.min(cursorHalfPeriodMs, blinkHalfPeriodMs) / 2);
+    clearTimeout(state.phaseTimer);
+    if (blinking || cursorIndex >= 0) {
+      const toBlink = blinking ? blinkHalfPeriodMs - (now % blinkHalfPeriodMs) : Infinity;
+      const toCursor = cursorIndex >= 0 ? cursorHalfPeriodMs - (now % cursorHalfPeriodMs) : Infinity;
+      state.phaseTimer = setTimeout(scheduleDraw, Math.min(toBlink, toCursor) + 1);
+    }
   }
 
   // Whole multiples of the PC's pixels where the window has room, so nothing is blurred.
@@ -518,7 +521,7 @@
       if (state.gain) state.gain.gain.value = 0;
     } else {
       if (state.gain) state.gain.gain.value = 0.08;
-      state.shown.fill(0xffff);
+      state.shown.fill(0xffffffff);
       scheduleDraw();
       if (hiddenAt && state.ended === null)
         tell("Welcome back: the disk went on while the page was in the background (the browser slows a hidden page, so waits took longer).");

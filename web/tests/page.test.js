@@ -251,3 +251,16 @@ test("a page sent to the background and back: said so, redrawn, and the disk goe
     await other.close();
   });
 });
+
+test("Ctrl-C at the menu ends the disk as in the terminal, and the page says how to start again", async () => {
+  const page = await openDisk(browser, site.url, "?fresh");
+  await atWait(page);
+  await page.keyboard.down("Control");
+  await page.keyboard.press("KeyC");
+  await page.keyboard.up("Control");
+  await page.waitForFunction(() => diskTest.ended() !== null, { polling: 10 });
+  assert.strictEqual(await page.evaluate(() => diskTest.ended()), 255);
+  assert.match((await messages(page)).join(), /has ended/);
+  assert.strictEqual(await page.evaluate(() => diskTest.screen().cursor), null);
+  await page.close();
+});
