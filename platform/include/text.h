@@ -93,7 +93,7 @@ void write_line_end();
 // Reading.
 void read_line(TextFile& file, std::string& line, int max_length = 255);
 void read_line(std::string& line, int max_length = 255);
-char read_char(TextFile& file);
+inline char read_char(TextFile& file);
 char read_char();
 void skip_line(TextFile& file);
 void skip_line();
@@ -103,7 +103,7 @@ Real read_real(TextFile& file);
 Real read_real();
 bool at_end_of_file(TextFile& file);
 bool at_end_of_file();
-bool at_end_of_line(TextFile& file);
+inline bool at_end_of_line(TextFile& file);
 bool at_end_of_line();
 
 // Characters, integers, random numbers.
@@ -127,3 +127,31 @@ void current_date(uint16_t& year, uint16_t& month, uint16_t& day, uint16_t& week
 // Runs the program file of that name in the current directory (never a search of PATH, never a
 // shell) and waits for it; gives its exit code, or a negative value when it could not run.
 int run_program(std::string_view name, std::string_view command_tail);
+
+// ---- Inline for what a file's buffer holds: a copy program asks for every character ----
+// The pending I/O error and the checking switch (the platform's own; programs use
+// last_io_result and set_io_checking).
+namespace io_state {
+inline int pending_error = 0;  // 0: none; else the first failure's code since the last look
+inline bool checking = true;   // a failure ends the program at the end of its operation
+}  // namespace io_state
+
+char read_char_refilled(TextFile& file);
+bool at_end_of_line_refilled(TextFile& file);
+
+inline char read_char(TextFile& file) {
+    // What is in the buffer, with no error pending: the rule needs nothing more.
+    if (file.mode == FileMode::input && io_state::pending_error == 0 &&
+        file.buffer_start < file.buffer_end && file.buffer[file.buffer_start] != 26)
+        return char(file.buffer[file.buffer_start++]);
+    return read_char_refilled(file);
+}
+
+inline bool at_end_of_line(TextFile& file) {
+    if (file.mode == FileMode::input && io_state::pending_error == 0 &&
+        file.buffer_start < file.buffer_end) {
+        int c = file.buffer[file.buffer_start];
+        return c == 26 || c == '\r';
+    }
+    return at_end_of_line_refilled(file);
+}

@@ -256,15 +256,11 @@ TextFile& console_out() {
     return console_output;
 }
 
-// The next character, or -1 at the end of the text (Ctrl-Z or no more data).
-int text_peek(TextFile& f) {
-    if (f.buffer_start >= f.buffer_end && !fill(f)) return -1;
+// The next character after a refill, or -1 at the end of the text (Ctrl-Z or no more data).
+int text_peek_refilled(TextFile& f) {
+    if (!fill(f)) return -1;
     int c = f.buffer[f.buffer_start];
     return c == key_code::end_mark ? -1 : c;
-}
-
-void text_advance(TextFile& f) {
-    ++f.buffer_start;
 }
 
 bool text_readable(TextFile& f) {
@@ -508,7 +504,13 @@ void write_text(std::string_view text, int width) {
     write_text(console_out(), text, width);
 }
 void write_text(TextFile& f, char c, int width) {
-    write_text(f, std::string_view(&c, 1), width);
+    if (width > 1) {
+        write_text(f, std::string_view(&c, 1), width);
+        return;
+    }
+    // One character as it stands: printfile's every character.
+    IoGuard guard;
+    if (text_writable(f)) text_send(f, &c, 1);
 }
 void write_text(char c, int width) {
     write_text(console_out(), c, width);
@@ -537,7 +539,7 @@ void read_line(std::string& line, int max_length) {
     read_line(console_in(), line, max_length);
 }
 
-char read_char(TextFile& f) {
+char read_char_refilled(TextFile& f) {
     IoGuard guard;
     char result = char(key_code::end_mark);
     if (text_readable(f)) {
@@ -580,7 +582,7 @@ bool at_end_of_file() {
     return at_end_of_file(console_in());
 }
 
-bool at_end_of_line(TextFile& f) {
+bool at_end_of_line_refilled(TextFile& f) {
     IoGuard guard;
     bool result = true;
     if (text_readable(f)) {

@@ -46,3 +46,11 @@ taken=$(find root -mindepth 1 \( -type l -o -type d \) -printf 'entry\n' -o -typ
     awk '{ k += $1 == "entry" ? 1 : int(($1 + 1023) / 1024) } END { print k }')
 [ "$declared" -ge $((taken * 95 / 100)) ] && [ "$declared" -le $((taken * 105 / 100 + 4)) ] ||
     fail "Installed-Size $declared, but the files take $taken KiB"
+# The manual page formats without a warning and says what a user needs (a few of its points).
+zcat root/usr/share/man/man1/tutorial-disk.1.gz >man.1
+warnings=$(MANWIDTH=80 man -l man.1 2>&1 >/dev/null || true)
+[ -z "$warnings" ] || fail "the manual page: $warnings"
+for point in '80 x 24' 'TERM' 'Ctrl-Z' 'kill \\-TSTP' 'run \\-\\-check' 'headless' 'EXIT STATUS' \
+    '255' '101' 'SEE ALSO' 'LC_ALL' '\\-\\-list'; do
+    grep -q -- "$point" man.1 || fail "the manual page does not say $point"
+done

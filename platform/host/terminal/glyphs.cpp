@@ -1,8 +1,15 @@
 // The code page 437 glyph table and its inverse.
 #include "host/terminal/glyphs.h"
 
+#include <langinfo.h>
+
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <utility>
 
 namespace {
@@ -60,7 +67,66 @@ const InverseTable& inverse_table() {
     return table;
 }
 
+// The nearest ASCII to each glyph, and its letter in the line-drawing set (blank: none), as
+// ncurses draws them where a terminal has no other way.
+constexpr char ascii_table[] =
+    " oov+++o#o#mfdd*><|!PS-|^v><L-^v !\"#$%&'()*+,-./0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~^"
+    "CueaaaaceeeiiiAAEaAooouuyOUcfYPfaiounNao?--24!<>#::|++++++|+++++"
+    "++++-++++++++-+++++++++++++#####aBG*SsutFTOd8fen=#><()/='oovn2# ";
+constexpr char line_drawing_table[] =
+    "    `  ~                -.+,                                    "
+    "                                                                "
+    "                            }                   haaxuuukkuxkjjjk"
+    "mvwtqnttmlvwtqnvvwwmmllnnjl00000   {             gzy    f~~   0 ";
+static_assert(sizeof ascii_table == 257 && sizeof line_drawing_table == 257);
+
+bool contains_letters(std::string text, const char* part) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    text.erase(std::remove(text.begin(), text.end(), '-'), text.end());
+    return text.find(part) != std::string::npos;
+}
+
 }  // namespace
+
+char glyphs_ascii(uint8_t code) {
+    return ascii_table[code];
+}
+
+char glyphs_line_drawing(uint8_t code) {
+    char letter = line_drawing_table[code];
+    return letter == ' ' ? 0 : letter;
+}
+
+GlyphCharset glyphs_charset_of_locale(const char* locale) {
+    if (!locale || !*locale) return GlyphCharset::utf8;
+    std::string name = locale;
+    if (contains_letters(name, "utf8")) return GlyphCharset::utf8;
+    if (name == "C" || name == "POSIX") return GlyphCharset::ascii;
+    // The set the system knows the locale by, when it knows it.
+    std::string set;
+    const char* before = std::setlocale(LC_CTYPE, nullptr);
+    std::string saved = before ? before : "C";
+    if (std::setlocale(LC_CTYPE, locale)) {
+        set = nl_langinfo(CODESET);
+        std::setlocale(LC_CTYPE, saved.c_str());
+    } else {
+        size_t dot = name.find('.');
+        set = dot == std::string::npos ? "" : name.substr(dot + 1);
+    }
+    if (contains_letters(set, "utf8")) return GlyphCharset::utf8;
+    if (contains_letters(set, "88591") || contains_letters(set, "latin1"))
+        return GlyphCharset::latin1;
+    return GlyphCharset::ascii;
+}
+
+GlyphCharset glyphs_locale_charset() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) return glyphs_charset_of_locale(value);
+    }
+    return GlyphCharset::utf8;
+}
 
 char32_t glyphs_unicode(uint8_t code) {
     return glyph_table[code];

@@ -232,6 +232,14 @@ KeyDecode decode_sequence(const uint8_t* bytes, int length, bool more_may_come) 
         return extended(consumed, key->forms[modifier_of(total > 1 ? parameters[1] : 1)]);
     }
     if (final == 'Z') return extended(consumed, shift_tab);
+    // The keypad in application mode (SS3 j-y, M, X): its digits, signs and Enter are the
+    // keys of the main keyboard.
+    if (ss3) {
+        static const char keypad[] = "*+,-./0123456789";  // SS3 j .. y
+        if (final >= 'j' && final <= 'y') return plain_code(consumed, uint8_t(keypad[final - 'j']));
+        if (final == 'M') return plain_code(consumed, key_code::enter);
+        if (final == 'X') return plain_code(consumed, '=');
+    }
     const KeyForms* key = key_for_letter(final);
     if (!key) return ignored(consumed);
     // CSI 1;m X carries the modifier in its second parameter; SS3 m X in its first.
@@ -247,7 +255,7 @@ bool match_terminal_sequence(const uint8_t* bytes, int length, KeyDecode& result
         int n = int(s.bytes.size());
         if (n == 0) continue;
         if (length >= n && std::memcmp(bytes, s.bytes.data(), size_t(n)) == 0) {
-            result = extended(n, s.scan_code);
+            result = s.plain ? plain_code(n, s.scan_code) : extended(n, s.scan_code);
             return true;
         }
         if (length < n && std::memcmp(bytes, s.bytes.data(), size_t(length)) == 0) prefix = true;
@@ -275,6 +283,14 @@ KeyDecode decode_utf8(const uint8_t* bytes, int length, bool more_may_come) {
 }
 
 }  // namespace
+
+namespace {
+GlyphCharset typed_charset = GlyphCharset::utf8;
+}  // namespace
+
+void keys_set_charset(GlyphCharset charset) {
+    typed_charset = charset;
+}
 
 void keys_set_terminal_sequences(std::vector<KeySequence> sequences) {
     terminal_sequences = std::move(sequences);
@@ -325,6 +341,10 @@ void keys_load_terminal_sequences(std::string (*lookup)(const char* capability))
         std::string bytes = lookup(k.capability);
         if (bytes.size() > 1 && bytes[0] == '\x1b') sequences.push_back({bytes, k.scan_code});
     }
+    // The keypad's Enter is Enter.
+    std::string enter = lookup("kent");
+    if (enter.size() > 1 && enter[0] == '\x1b')
+        sequences.push_back({enter, key_code::enter, true});
     keys_set_terminal_sequences(std::move(sequences));
 }
 
@@ -350,5 +370,10 @@ KeyDecode keys_decode(const uint8_t* bytes, int length, bool more_may_come) {
     // Keys typed before the terminal left line mode arrive with Enter made a line feed.
     if (c == '\n') return plain_code(1, 13);
     if (c < 0x80) return plain_code(1, c);
+    if (typed_charset == GlyphCharset::latin1) {
+        int code = glyphs_code_for(char32_t(c));
+        return code < 0 ? ignored(1) : plain_code(1, uint8_t(code));
+    }
+    if (typed_charset == GlyphCharset::ascii) return ignored(1);
     return decode_utf8(bytes, length, more_may_come);
 }

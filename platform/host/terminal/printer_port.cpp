@@ -38,6 +38,15 @@ int deferred_error = 0;     // a send at a wait that failed, for the next write 
 bool sending = false;       // in send_held: the screen flush of its own wait must not send
 bool exit_flush_registered = false;
 PrinterPortHooks hooks;
+// The characters of the current line sent one a call, not yet in `held`: the cheapest hold.
+char piece[512];
+size_t piece_length = 0;
+
+void take_piece() {
+    if (piece_length == 0) return;
+    held.append(piece, piece_length);
+    piece_length = 0;
+}
 
 bool broken() {
     return hooks.break_pending && hooks.break_pending();
@@ -65,6 +74,7 @@ int device_error_code(int error) {
 }
 
 int fail(int code) {
+    piece_length = 0;
     held.clear();
     held_lines = 0;
     printer_port_close();
@@ -111,6 +121,7 @@ int send_held(size_t length) {
 // the failure said on standard error, and the exit code is the printer's error code.
 void flush_at_exit() {
     // After the break key nobody waits for the printer any more.
+    take_piece();
     int code = deferred_error;
     if (code == 0 && port >= 0 && !held.empty() && !broken()) code = printer_port_flush();
     if (code == 0 || code == printer_broken) return;
@@ -141,6 +152,13 @@ void printer_port_pin_path() {
 }
 
 int printer_port_write(const char* data, size_t length) {
+    // One character of a line, the common case (printfile sends one a call): held, nothing else.
+    if (length == 1 && data[0] != '\n' && port >= 0 && deferred_error == 0 &&
+        piece_length < sizeof piece) {
+        piece[piece_length++] = data[0];
+        return 0;
+    }
+    take_piece();
     if (deferred_error != 0) {
         int code = deferred_error;
         deferred_error = 0;
@@ -167,12 +185,14 @@ int printer_port_write(const char* data, size_t length) {
 }
 
 void printer_port_send_lines() {
+    take_piece();
     if (sending || port < 0 || held_lines == 0) return;
     int code = send_held(held_lines);
     if (code != 0 && code != printer_broken) deferred_error = code;
 }
 
 int printer_port_flush() {
+    take_piece();
     if (held.empty()) return 0;
     if (port < 0) return fail(error_code::printer_not_ready);
     return send_held(held.size());

@@ -43,8 +43,14 @@ struct Capabilities {
     std::string insert_characters;  // ich, for tiparm
     std::string enter_insert;       // smir
     std::string leave_insert;       // rmir
+    std::string enter_line_drawing;  // smacs
+    std::string leave_line_drawing;  // rmacs
+    // acsc: the byte that draws each letter of the line-drawing set, 0 where none does.
+    char line_drawing[128] = {};
 };
 Capabilities caps;
+// The character set glyphs are sent in (the user's locale's).
+GlyphCharset charset = GlyphCharset::utf8;
 
 // A window scroll becomes a terminal scroll only when it saves at least this many cells: the
 // scroll itself costs about as many bytes.
@@ -112,7 +118,18 @@ const StringCapability string_capabilities[] = {
     {&Capabilities::insert_characters, "ich", "", true},
     {&Capabilities::enter_insert, "smir", ""},
     {&Capabilities::leave_insert, "rmir", ""},
+    {&Capabilities::enter_line_drawing, "smacs", "\x1b(0"},
+    {&Capabilities::leave_line_drawing, "rmacs", "\x1b(B"},
 };
+
+// acsc's pairs: a letter of the line-drawing set, then the byte that draws it.
+void load_line_drawing(const std::string& acsc) {
+    std::memset(caps.line_drawing, 0, sizeof caps.line_drawing);
+    for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
+        auto letter = static_cast<unsigned char>(acsc[i]);
+        if (letter < 128) caps.line_drawing[letter] = acsc[i + 1];
+    }
+}
 // The colour formats, read for the colour table only.
 constexpr const char* foreground_format = "setaf";
 constexpr const char* background_format = "setab";
@@ -126,6 +143,8 @@ void load_builtin() {
     for (int c = 0; c < 16; ++c)
         caps.foreground[c] = colour_sequence("", ansi_colour[c & 7] + (c & 8), 30);
     for (int c = 0; c < 8; ++c) caps.background[c] = colour_sequence("", ansi_colour[c], 40);
+    // The vt100's set, which xterm-like terminals draw with its own letters.
+    load_line_drawing("``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~");
 }
 
 void append_cursor_move(std::string& out, int x, int y) {
@@ -204,7 +223,43 @@ void append_attribute(std::string& out, ConsoleMemory& m, uint8_t attribute) {
     m.shown_attribute_known = 1;
 }
 
+// A glyph in the line-drawing set: runs of them share one switch into it and back.
+void append_line_drawing(std::string& out, char byte) {
+    const std::string& leave = caps.leave_line_drawing;
+    if (out.size() >= leave.size() && out.compare(out.size() - leave.size(), leave.size(), leave) == 0)
+        out.resize(out.size() - leave.size());
+    else
+        out += caps.enter_line_drawing;
+    out += byte;
+    out += leave;
+}
+
+// A glyph outside UTF-8: the locale's byte where its set has it (Latin-1), else the terminal's
+// line-drawing set, else the nearest ASCII.
+void append_glyph_in_charset(std::string& out, uint8_t code) {
+    char32_t u = glyphs_unicode(code);
+    if (u >= 0x20 && u < 0x7F) {
+        out += char(u);
+        return;
+    }
+    if (charset == GlyphCharset::latin1 && u >= 0xA0 && u <= 0xFF) {
+        out += char(u);
+        return;
+    }
+    char letter = glyphs_line_drawing(code);
+    char drawn = letter ? caps.line_drawing[uint8_t(letter)] : 0;
+    if (drawn && !caps.enter_line_drawing.empty() && !caps.leave_line_drawing.empty()) {
+        append_line_drawing(out, drawn);
+        return;
+    }
+    out += glyphs_ascii(code);
+}
+
 void append_glyph(std::string& out, uint8_t code) {
+    if (charset != GlyphCharset::utf8) {
+        append_glyph_in_charset(out, code);
+        return;
+    }
     char bytes[4];
     out.append(bytes, size_t(glyphs_utf8(code, bytes)));
 }
@@ -417,6 +472,10 @@ bool renderer_load(int fd) {
     // The description names no cursor addressing: the renderer cannot draw on it at all
     // (renderer_can_place_cursor says so); nothing it would send is of use there.
     if (string_capability("cup").empty()) caps.cursor_address.clear();
+    // A description without a line-drawing set (or without the switch into it) draws none.
+    load_line_drawing(string_capability("acsc"));
+    if (string_capability("smacs").empty() || string_capability("rmacs").empty())
+        caps.enter_line_drawing.clear(), caps.leave_line_drawing.clear();
     // No colours described (vt100, vt220, xterm-mono): a monochrome display's attributes.
     caps.monochrome = colours < 8 || setaf.empty() || setab.empty();
     if (caps.monochrome) return true;
@@ -429,6 +488,10 @@ bool renderer_load(int fd) {
     }
     for (int c = 0; c < 8; ++c) caps.background[c] = colour_sequence(setab, ansi_colour[c], 40);
     return true;
+}
+
+void renderer_set_charset(GlyphCharset set) {
+    charset = set;
 }
 
 bool renderer_can_place_cursor() {
@@ -556,8 +619,11 @@ void renderer_plain_text(const ConsoleMemory& memory, std::string& out) {
             uint8_t ch = memory.cells[y * screen_width + x].character;
             if (ch != ' ' && ch != 0) last = x;
         }
-        for (int x = 0; x <= last; ++x)
-            append_glyph(out, memory.cells[y * screen_width + x].character);
+        // Plain text is UTF-8 whatever the terminal's set.
+        for (int x = 0; x <= last; ++x) {
+            char bytes[4];
+            out.append(bytes, size_t(glyphs_utf8(memory.cells[y * screen_width + x].character, bytes)));
+        }
         out += '\n';
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/terminal/console_memory.h"
+#include "host/terminal/glyphs.h"
 
 // Reads the terminal's description (TERM) once; false when there is none, and a plain
 // xterm-like set of sequences is used instead.
@@ -16,6 +17,11 @@ bool renderer_load(int fd);
 // False when the description read has no cursor addressing (dumb, an editor's shell buffer):
 // nothing can be drawn there. True without a description: the built-in sequences place it.
 bool renderer_can_place_cursor();
+
+// The character set the glyphs are sent in: UTF-8 (the default), or for a locale of another
+// set its own bytes (Latin-1) and the description's line-drawing set (acsc), else the nearest
+// ASCII, as ncurses draws them.
+void renderer_set_charset(GlyphCharset charset);
 
 // Appends to out what the terminal needs to show memory, and updates the shadow.
 // A terminal too small for the screen gets a one-line notice instead, and the shadow is

@@ -177,6 +177,10 @@ void console_take() {
         tcsetattr(tty.modes_fd, TCSANOW, &tty.raw_modes);
     }
     if (described) keys_load_terminal_sequences(terminfo_string);
+    // The glyphs drawn, and typed characters read, in the locale's character set.
+    GlyphCharset charset = glyphs_locale_charset();
+    renderer_set_charset(charset);
+    keys_set_charset(charset);
     terminal_read_size();
     tty.emergency.reserve(1 << 17);
     tty.frame.reserve(1 << 15);

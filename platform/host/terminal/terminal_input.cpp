@@ -16,6 +16,8 @@ namespace {
 
 // A lone Esc is the Esc key when nothing follows within this time.
 constexpr int lone_esc_wait_ms = 25;
+// Ctrl-L.
+constexpr uint8_t repaint_key = 12;
 
 // Appends newly read bytes to the type-ahead; headless bytes get their line ends made one
 // Enter each (LF, CR or CR LF).
@@ -138,6 +140,12 @@ KeyWait keyboard_read_key(HostKey& key, int timeout_ms) {
                 }
             }
             consume_typeahead(d.consumed > 0 ? d.consumed : 1);
+            // Ctrl-L repaints the whole screen from the console memory, as in less and vim
+            // (what another program wrote on the terminal goes); it is no key of the program's.
+            if (!tty.keys_are_bytes && d.count == 1 && d.codes[0] == repaint_key) {
+                terminal_invalidate_shadow();
+                continue;
+            }
             if (d.count > 0) {
                 key.count = d.count;
                 key.codes[0] = d.codes[0];

@@ -37,6 +37,8 @@ int speed_of(int fd) {
 
 bool terminfo_load(int fd) {
     int error = 0;
+    // A description read before (a second load, as the tests make) is given back first.
+    if (cur_term) del_curterm(cur_term);
     loaded = setupterm(nullptr, fd, &error) == OK;
     rules = PaddingRules{};
     if (loaded) {
