@@ -260,6 +260,19 @@ class Lexer {
             advance();
             return;
         }
+        // A letter of UTF-8 (two to four bytes): one token, shown as it was written.
+        size_t bytes = uint8_t(c) >= 0xF0 ? 4 : uint8_t(c) >= 0xE0 ? 3 : uint8_t(c) >= 0xC2 ? 2 : 1;
+        bool sequence = bytes > 1 && uint8_t(c) < 0xF5 && pos_ + bytes <= src_.size();
+        for (size_t k = 1; sequence && k < bytes; ++k) {
+            sequence = (uint8_t(src_[pos_ + k]) & 0xC0) == 0x80;
+        }
+        if (sequence) {
+            t.set_text(keep("'" + std::string(src_.substr(pos_, bytes)) +
+                            "' cannot be part of a name: names are the letters a to z, digits "
+                            "and '_'"));
+            pos_ += bytes;
+            return;
+        }
         char shown[48];
         if (uint8_t(c) >= 32 && uint8_t(c) < 127) {
             std::snprintf(shown, sizeof shown, "unexpected character '%c'", c);

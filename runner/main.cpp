@@ -70,7 +70,8 @@ bool check(const char* path, runner::CheckResult& result) {
     if (!read_listing(path, source)) return false;
     result = runner::check_program(source, path);
     if (!result.errors.empty()) {
-        std::string report = runner::format_diagnostics(result.errors, source, path);
+        std::string report =
+            runner::format_diagnostics(result.errors, source, path, result.more_errors);
         std::fputs(report.c_str(), stderr);
         return false;
     }
@@ -98,12 +99,13 @@ int finish_standard_output() {
 
 int help() {
     std::fputs(usage_text, stdout);
-    std::fputs("\nRuns a listing of the tutorial disk, or a learner's own copy of one, on the\n"
-               "same console as the disk's programs. Errors found before the run are shown as\n"
-               "FILE.PAS:LINE:COLUMN with the line and a caret, and nothing runs (exit 1).\n"
-               "A run-time error gives the report and exit code of the disk's programs and\n"
-               "names the listing line. 'tutorial-disk run FILE.PAS' does the same.\n",
-               stdout);
+    std::fputs(
+        "\nRuns a listing of the tutorial disk, or a learner's own copy of one, on the\n"
+        "same console as the disk's programs. Errors found before the run are shown as\n"
+        "FILE.PAS:LINE:COLUMN with the line and a caret, and nothing runs (exit 1).\n"
+        "A run-time error gives the report and exit code of the disk's programs and\n"
+        "names the listing line. 'tutorial-disk run FILE.PAS' does the same.\n",
+        stdout);
     return finish_standard_output();
 }
 
@@ -126,8 +128,10 @@ int main(int argc, char** argv) {
         return clean ? 0 : 1;
     }
     if (argc > 2) {
-        std::fprintf(stderr, "runlisting: runs one listing at a time ('%s' after '%s'); --check takes several\n",
-                     argv[2], argv[1]);
+        std::fprintf(
+            stderr,
+            "runlisting: runs one listing at a time ('%s' after '%s'); --check takes several\n",
+            argv[2], argv[1]);
         return usage();
     }
     if (argv[1][0] == '-' && argv[1][1] != '\0') {

@@ -29,19 +29,31 @@ void Parser::run() {
     std::stable_sort(errors_.begin(), errors_.end(), [](const Diagnostic& a, const Diagnostic& b) {
         return a.line != b.line ? a.line < b.line : a.column < b.column;
     });
-    if (errors_.size() > max_errors) errors_.resize(max_errors);
+    if (errors_.size() > max_errors) {
+        out_.more_errors = int(errors_.size() - max_errors);
+        errors_.resize(max_errors);
+    }
+    out_.more_errors += errors_dropped_;
     out_.errors = std::move(errors_);
 }
 
 void Parser::parse_program() {
+    // 'progam p;': the heading all the same.
+    if (at(Tok::name) && peek().kind == Tok::name) {
+        static constexpr const char* heading[] = {"program"};
+        std::string name(cur().text());
+        if (!nearest_word(name, heading).empty()) {
+            error("'" + name + "' is not a word of the language: did you mean 'program'?");
+            toks_[pos_].kind = Tok::kw_program;
+        }
+    }
     if (accept(Tok::kw_program)) {
         expect_name("the program's name");
         if (accept(Tok::open_paren)) {
             while (!at(Tok::close_paren) && !at(Tok::end_of_text) && !at(Tok::semicolon)) next();
             expect(Tok::close_paren);
         }
-        expect(Tok::semicolon);
-        if (panic_) skip_to_statement_end(), accept(Tok::semicolon);
+        end_declaration();
     }
     if (at(Tok::kw_uses)) {
         error("units are not available here: the console's operations are built in");
@@ -53,13 +65,13 @@ void Parser::parse_program() {
     parse_declarations();
     out_.program.main_entry = gen_.here();
     gen_.set_line(cur().line);
-    if (!at(Tok::kw_begin)) {
+    if (!at(Tok::kw_begin) && !looks_like_statement()) {
         syntax_error("expected 'begin' (the main program), found " + describe(cur()));
         // Pass over whatever it is, to find the main program all the same.
         while (!at(Tok::kw_begin) && !at(Tok::end_of_text)) next();
         panic_ = false;
     }
-    if (at(Tok::kw_begin)) parse_compound();
+    parse_body();
     gen_.emit(op_halt_program);
     if (!at(Tok::dot)) {
         if (!at(Tok::end_of_text) || errors_.empty()) {
@@ -69,8 +81,41 @@ void Parser::parse_program() {
     out_.program.globals.resize(size_t(global_next_));
 }
 
+// A name where a section's word belongs, a letter or two from one ('vra', 'cosnt'): reported
+// once with the word meant, and taken for it. Gives the word's kind, or end_of_text.
+Tok Parser::misspelt_section_word() {
+    static constexpr const char* words[] = {"var",       "const",    "type",
+                                            "procedure", "function", "begin"};
+    static constexpr Tok kinds[] = {Tok::kw_var,       Tok::kw_const,    Tok::kw_type,
+                                    Tok::kw_procedure, Tok::kw_function, Tok::kw_begin};
+    if (!at(Tok::name) || looks_like_statement()) return Tok::end_of_text;
+    std::string name(cur().text());
+    std::string meant = nearest_word(name, words);
+    if (meant.empty()) return Tok::end_of_text;
+    error("'" + name + "' is not a word of the language: did you mean '" + meant + "'?");
+    for (size_t i = 0; i < std::size(words); ++i) {
+        if (meant == words[i]) return kinds[i];
+    }
+    return Tok::end_of_text;
+}
+
 void Parser::parse_declarations() {
     for (;;) {
+        if (Tok meant = misspelt_section_word(); meant != Tok::end_of_text) {
+            if (meant == Tok::kw_begin) {
+                toks_[pos_].kind = Tok::kw_begin;  // the body's 'begin' after all
+                break;
+            }
+            if (meant == Tok::kw_procedure || meant == Tok::kw_function) {
+                toks_[pos_].kind = meant;
+                continue;
+            }
+            next();
+            if (meant == Tok::kw_var) parse_var_section();
+            if (meant == Tok::kw_const) parse_const_section();
+            if (meant == Tok::kw_type) parse_type_section();
+            continue;
+        }
         if (accept(Tok::kw_const)) {
             parse_const_section();
         } else if (accept(Tok::kw_type)) {

@@ -21,12 +21,14 @@ struct Diagnostic {
 struct CheckResult {
     Program program;                 // complete only when errors is empty
     std::vector<Diagnostic> errors;  // in the order of the listing
+    int more_errors = 0;             // found beyond the ones kept in errors
 };
 
 CheckResult check_program(std::string_view source, std::string_view file_name);
 
-// "FILE.PAS:LINE:COLUMN: error: message", the source line, and a caret under the column.
+// "FILE.PAS:LINE:COLUMN: error: message", the source line, and a caret under the column;
+// then, when more_errors > 0, "FILE.PAS: N more errors not shown".
 std::string format_diagnostics(const std::vector<Diagnostic>& errors, std::string_view source,
-                               std::string_view file_name);
+                               std::string_view file_name, int more_errors = 0);
 
 }  // namespace runner

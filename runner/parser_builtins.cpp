@@ -136,6 +136,12 @@ const Type* Parser::plain_call(const BuiltinEntry& e, const Token& w) {
 // write and writeln: an optional file first, items with widths; writeln ends the line.
 const Type* Parser::write_form(const BuiltinEntry& e, const Token& w) {
     bool line = e.emits.op != op_count;
+    if (!line && at(Tok::open_paren) && peek().kind == Tok::close_paren) {
+        error_at(w, "'write' needs something to write");
+        next();
+        next();
+        return nullptr;
+    }
     if (accept(Tok::open_paren) && !(line && accept(Tok::close_paren))) {
         if (!file_first_argument(true)) {
             gen_.emit_builtin(Builtin::select_console);
@@ -161,14 +167,14 @@ const Type* Parser::read_form(const BuiltinEntry& e, const Token& w) {
     if (accept(Tok::open_paren) && !(line && accept(Tok::close_paren))) {
         if (!file_first_argument(false)) {
             gen_.emit_builtin(Builtin::select_console);
-            parse_read_item();
+            parse_read_item(w);
             any = true;
         } else if (!at(Tok::close_paren)) {
             expect(Tok::comma);
-            if (!panic_) parse_read_item();
+            if (!panic_) parse_read_item(w);
             any = true;
         }
-        while (!panic_ && accept(Tok::comma)) parse_read_item();
+        while (!panic_ && accept(Tok::comma)) parse_read_item(w);
         end_of_arguments();
     } else {
         gen_.emit_builtin(Builtin::select_console);
@@ -562,10 +568,18 @@ void Parser::parse_write_item(const Token& w) {
     }
 }
 
-void Parser::parse_read_item() {
+void Parser::parse_read_item(const Token& callee) {
     Ref r;
     Token aw = cur();
-    if (!parse_variable_argument(r, "'read' reads into a variable")) return;
+    std::string name(callee.text());
+    std::string message = "'" + name + "' reads into a variable";
+    if (at(Tok::string)) {
+        std::string quoted = "'";
+        for (char c : aw.text()) quoted += c == '\'' ? "''" : std::string(1, c);
+        message = "'" + name + "' reads into variables: write the prompt first, with write(" +
+                  quoted + "')";
+    }
+    if (!parse_variable_argument(r, message)) return;
     if (!r.writable) error_at(aw, "'" + std::string(aw.text()) + "' cannot be changed here");
     prepare_store(r);
     switch (r.type->kind) {

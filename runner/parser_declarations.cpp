@@ -1,5 +1,6 @@
 // Symbols and memory; constants (and typed constants), variables.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,15 @@ int edits_between(std::string_view a, std::string_view b, int limit) {
 }
 
 }  // namespace
+
+// The word among `words` nearest to a misspelt one (a letter or two apart), or "".
+std::string Parser::nearest_word(const std::string& name, std::span<const char* const> words) {
+    int limit = name.size() <= 5 ? 1 : 2;
+    for (const char* w : words) {
+        if (edits_between(name, w, limit) <= limit) return w;
+    }
+    return "";
+}
 
 // ": did you mean 'writeln'?" for the nearest name known here, or "".
 std::string Parser::nearest_known(const std::string& name) const {
@@ -115,7 +125,7 @@ int Parser::allocate_global(int size, const Token& where) {
 }
 
 void Parser::parse_const_section() {
-    while (at(Tok::name)) {
+    while (at_declared_name()) {
         Token where = cur();
         std::string name = std::string(cur().text());
         next();
@@ -376,12 +386,37 @@ ConstValue Parser::parse_const_atom() {
 }
 
 // Names separated by commas, the first of them the current token (variables, fields).
+// A name being declared; a reserved word in its place is reported as one, and read as the
+// name it was meant to be, so that what follows is read as usual.
+bool Parser::at_declared_name() {
+    if (at(Tok::name)) return true;
+    Tok after = peek().kind;
+    bool declaring = after == Tok::colon || after == Tok::comma || after == Tok::equal;
+    if (!declaring || cur().text().empty() || !std::isalpha(uint8_t(cur().text()[0]))) {
+        return false;
+    }
+    error("'" + std::string(cur().text()) +
+          "' is a reserved word of the language and cannot be a name: choose another, such "
+          "as 'my_" +
+          std::string(cur().text()) + "'");
+    // A word that no statement uses is that name from here on, so that its uses give no
+    // second error.
+    Tok k = cur().kind;
+    if (k == Tok::kw_file || k == Tok::kw_set || k == Tok::kw_label || k == Tok::kw_goto ||
+        k == Tok::kw_nil || k == Tok::kw_uses) {
+        for (size_t i = pos_; i < toks_.size(); ++i) {
+            if (toks_[i].kind == k) toks_[i].kind = Tok::name;
+        }
+    }
+    return true;
+}
+
 std::vector<Token> Parser::parse_name_list(const char* what) {
     std::vector<Token> names;
     names.push_back(cur());
     next();
     while (accept(Tok::comma)) {
-        if (at(Tok::name)) {
+        if (at_declared_name()) {
             names.push_back(cur());
             next();
         } else {
@@ -392,15 +427,20 @@ std::vector<Token> Parser::parse_name_list(const char* what) {
 }
 
 void Parser::parse_var_section() {
-    while (at(Tok::name)) {
+    // A statement ends the section: its 'begin' is missing (parse_body says so).
+    while (at_declared_name() && !looks_like_statement()) {
         std::vector<Token> names = parse_name_list("a variable name");
         const Type* t = t_error_;
         if (!panic_ && expect(Tok::colon)) t = parse_type();
         if (!panic_ && at(Tok::equal)) {
             const Token& n = names.front();
-            syntax_error("a variable cannot be given a value where it is declared: assign it in "
-                         "the program (" + std::string(n.text()) + " := ...), or declare it as a "
-                         "typed constant (const " + std::string(n.text()) + " : ... = ...;)");
+            syntax_error(
+                "a variable cannot be given a value where it is declared: assign it in "
+                "the program (" +
+                std::string(n.text()) +
+                " := ...), or declare it as a "
+                "typed constant (const " +
+                std::string(n.text()) + " : ... = ...;)");
         }
         for (const Token& n : names) {
             Symbol sym;

@@ -1,4 +1,6 @@
 // Tokens and errors: reading on, expecting, recovering after an error, the report.
+#include <algorithm>
+
 #include "parser_internal.h"
 
 namespace runner::checker {
@@ -24,10 +26,13 @@ bool Parser::accept(Tok k) {
 
 void Parser::error_at(int line, int column, std::string message) {
     if (panic_ || abandoned_) return;
-    if (errors_.size() > max_errors + 10) return;
     // A second complaint about the same place is a consequence of the first.
     for (const Diagnostic& d : errors_) {
         if (d.line == line && d.column == column) return;
+    }
+    if (errors_.size() >= max_errors + 10) {
+        ++errors_dropped_;  // only counted
+        return;
     }
     errors_.push_back({line, column, std::move(message)});
 }
@@ -37,7 +42,18 @@ void Parser::error_at(const Token& t, std::string message) {
 }
 
 // At the end of the file the place is just after the last token, where something is missing.
+// 'It's': a string, a name just after it, and (unclosed) the rest: what helps is the quote.
+std::string Parser::quote_hint_or(std::string message) const {
+    if (prev().kind == Tok::string && at(Tok::name) && cur().line == prev().line &&
+        cur().column == prev().end_column()) {
+        return "a quote inside a string is written twice: '" + std::string(prev().text()) + "''" +
+               std::string(cur().text()) + "...'";
+    }
+    return message;
+}
+
 void Parser::error(std::string message) {
+    message = quote_hint_or(std::move(message));
     if (at(Tok::end_of_text) && unclosed_comment_) return;
     if (at(Tok::end_of_text) && pos_ > 0) {
         error_at(prev().line, prev().end_column(), std::move(message));
@@ -55,7 +71,7 @@ void Parser::syntax_error(std::string message) {
 
 // Where a missing ';' belongs: just after the token before.
 void Parser::error_after_prev(std::string message) {
-    error_at(prev().line, prev().end_column(), std::move(message));
+    error_at(prev().line, prev().end_column(), quote_hint_or(std::move(message)));
 }
 
 // One level deeper (a type, constant, expression or statement inside another): false, with the
@@ -120,8 +136,23 @@ std::string Parser::expect_name(const char* what) {
 
 namespace runner {
 
+namespace {
+
+// The bytes of the UTF-8 character that starts at p, or 1 for any byte that starts none.
+size_t character_bytes(std::string_view l, size_t p) {
+    uint8_t lead = uint8_t(l[p]);
+    size_t n = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
+    if (lead >= 0xF5 || p + n > l.size()) return 1;
+    for (size_t k = 1; k < n; ++k) {
+        if ((uint8_t(l[p + k]) & 0xC0) != 0x80) return 1;
+    }
+    return n;
+}
+
+}  // namespace
+
 std::string format_diagnostics(const std::vector<Diagnostic>& errors, std::string_view source,
-                               std::string_view file_name) {
+                               std::string_view file_name, int more_errors) {
     std::vector<std::string_view> lines;
     size_t start = 0;
     for (size_t i = 0; i <= source.size(); ++i) {
@@ -139,11 +170,23 @@ std::string format_diagnostics(const std::vector<Diagnostic>& errors, std::strin
         if (d.line >= 1 && size_t(d.line) <= lines.size()) {
             std::string_view l = lines[size_t(d.line - 1)];
             out += "  " + std::string(l) + "\n  ";
-            for (int c = 1; c < d.column; ++c) {
-                out += size_t(c - 1) < l.size() && l[size_t(c - 1)] == '\t' ? '\t' : ' ';
+            // One blank a character shown (a tab stays a tab), whatever its bytes.
+            size_t end = std::min(size_t(d.column - 1), l.size());
+            for (size_t p = 0; p < size_t(d.column - 1);) {
+                if (p >= end) {
+                    out += ' ';
+                    ++p;
+                    continue;
+                }
+                out += l[p] == '\t' ? '\t' : ' ';
+                p += character_bytes(l, p);
             }
             out += "^\n";
         }
+    }
+    if (more_errors > 0) {
+        out += std::string(file_name) + ": " + std::to_string(more_errors) + " more error" +
+               (more_errors == 1 ? "" : "s") + " not shown\n";
     }
     return out;
 }

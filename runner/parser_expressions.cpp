@@ -128,7 +128,7 @@ Ref Parser::parse_designator(Symbol& sym) {
                 }
             } while (accept(Tok::comma));
             expect(Tok::close_bracket);
-        } else if (at(Tok::dot) && toks_[pos_ + 1].kind == Tok::name) {
+        } else if (at(Tok::dot) && peek().kind == Tok::name) {
             next();
             Token fw = cur();
             std::string fname = std::string(cur().text());
@@ -185,6 +185,14 @@ const Type* Parser::parse_relation() {
     Token w = cur();
     next();
     const Type* b = parse_simple();
+    Tok then = cur().kind;
+    if (then == Tok::equal || then == Tok::not_equal || then == Tok::less ||
+        then == Tok::less_equal || then == Tok::greater || then == Tok::greater_equal) {
+        syntax_error(
+            "a second comparison here: 'and' and 'or' bind before comparisons, so put "
+            "each comparison in brackets, as in (x > 0) and (y > 0)");
+        return t_boolean_;
+    }
     int rel = k == Tok::equal        ? 0
               : k == Tok::not_equal  ? 1
               : k == Tok::less       ? 2
@@ -318,7 +326,14 @@ const Type* Parser::binary(Tok k, const Type* a, const Type* b, const Token& w) 
     if (a->kind == Kind::error || b->kind == Kind::error) return t_error_;
     std::string op = describe(k);
     auto mismatch = [&]() {
-        error_at(w, op + " cannot combine " + type_name(a) + " and " + type_name(b));
+        std::string hint;
+        if (k == Tok::plus &&
+            ((is_stringish(a) && is_number(b)) || (is_number(a) && is_stringish(b)))) {
+            hint =
+                ": to write both, give them as two items with a comma between (str turns a "
+                "number into a string)";
+        }
+        error_at(w, op + " cannot combine " + type_name(a) + " and " + type_name(b) + hint);
         return t_error_;
     };
     bool ints = a->kind == Kind::integer && b->kind == Kind::integer;
@@ -391,6 +406,8 @@ const Type* Parser::binary(Tok k, const Type* a, const Type* b, const Token& w) 
 }
 
 const Type* Parser::parse_factor() {
+    // A bracket is one level: its expression counts it. Signs and 'not' count here.
+    if (at(Tok::open_paren)) return parse_factor_inner();
     if (!deeper("expression nested too deeply")) return t_error_;
     const Type* t = parse_factor_inner();
     --depth_;

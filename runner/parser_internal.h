@@ -186,6 +186,8 @@ class Parser {
     // parser_diagnostics.cpp
     const Token& cur() const { return toks_[pos_]; }
     const Token& prev() const { return toks_[pos_ > 0 ? pos_ - 1 : 0]; }
+    // The token after the current one (the end of the text, at the end).
+    const Token& peek() const { return toks_[pos_ + 1 < toks_.size() ? pos_ + 1 : pos_]; }
     bool at(Tok k) const { return cur().kind == k; }
     void next();
     bool accept(Tok k);
@@ -194,6 +196,7 @@ class Parser {
     void error(std::string message);
     void syntax_error(std::string message);
     void error_after_prev(std::string message);
+    std::string quote_hint_or(std::string message) const;
     bool deeper(const char* too_deep);
     bool expect(Tok k);
     void end_of_arguments();
@@ -205,6 +208,8 @@ class Parser {
     void declare(const Token& where, const std::string& name, const Symbol& sym);
     Symbol* unknown(const Token& where, const std::string& name);
     std::string nearest_known(const std::string& name) const;
+    static std::string nearest_word(const std::string& name, std::span<const char* const> words);
+    Tok misspelt_section_word();
     int allocate(int size, const Token& where);
     int allocate_global(int size, const Token& where);
     // A hidden 2-byte place in the current frame (for-loop limits, case selectors).
@@ -245,6 +250,10 @@ class Parser {
 
     // parser_statements.cpp
     void parse_compound();
+    void parse_block_rest(const Token& begin);
+    bool parse_body();
+    bool looks_like_statement() const;
+    bool at_declared_name();
     bool starts_statement() const;
     void parse_statement_list(Tok closer);
     void parse_statement();
@@ -320,7 +329,7 @@ class Parser {
     const Type* trunc_round_form(const BuiltinEntry& e, const Token& w);
     const Type* length_form(const BuiltinEntry& e, const Token& w);
     void parse_write_item(const Token& w);
-    void parse_read_item();
+    void parse_read_item(const Token& callee);
 
     CheckResult& out_;
     CodeGen gen_;
@@ -331,6 +340,7 @@ class Parser {
     // parser stands at the end, and nothing more is reported.
     bool abandoned_ = false;
     std::vector<Diagnostic> errors_;
+    int errors_dropped_ = 0;  // beyond the ones kept
     bool panic_ = false;
     // What the language leaves out, once reported: its other traces give no second error.
     bool labels_reported_ = false;

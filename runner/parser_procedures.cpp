@@ -175,9 +175,7 @@ void Parser::parse_procedure() {
     parse_declarations();
     out_.program.procedures[size_t(proc)].entry = gen_.here();
     gen_.set_line(cur().line);
-    if (at(Tok::kw_begin)) {
-        parse_compound();
-    } else {
+    if (!parse_body()) {
         syntax_error("expected 'begin' (the body of '" + name + "'), found " + describe(cur()));
         skip_to_statement_end();
     }
@@ -335,7 +333,7 @@ bool Parser::parse_variable_argument(Ref& r, const std::string& message) {
     Token aw = cur();
     if (at(Tok::name)) {
         Symbol* s = find(std::string(cur().text()));
-        Tok after = toks_[pos_ + 1].kind;
+        Tok after = peek().kind;
         bool simple = after == Tok::comma || after == Tok::close_paren ||
                       after == Tok::open_bracket || after == Tok::dot || after == Tok::colon;
         if (!s && simple) s = unknown(aw, std::string(aw.text()));

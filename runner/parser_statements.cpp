@@ -6,10 +6,48 @@ namespace runner::checker {
 void Parser::parse_compound() {
     Token begin = cur();
     expect(Tok::kw_begin);
+    parse_block_rest(begin);
+}
+
+void Parser::parse_block_rest(const Token& begin) {
     parse_statement_list(Tok::kw_end);
     if (!accept(Tok::kw_end)) {
         error("expected 'end' (to close the 'begin' on line " + std::to_string(begin.line) +
               "), found " + describe(cur()));
+    }
+}
+
+// A body's 'begin' ... 'end'. Statements where the 'begin' should be are read as the body, with
+// the one error that says so.
+bool Parser::parse_body() {
+    if (at(Tok::kw_begin)) {
+        parse_compound();
+        return true;
+    }
+    if (!looks_like_statement()) return false;
+    Token where = cur();
+    error("expected 'begin' before the statements");
+    parse_block_rest(where);
+    return true;
+}
+
+// A statement, where a declaration or 'begin' was expected: a name and what only follows a
+// name in a statement, or a word that only starts one.
+bool Parser::looks_like_statement() const {
+    Tok after = peek().kind;
+    switch (cur().kind) {
+        case Tok::name:
+            return after == Tok::assign || after == Tok::open_paren || after == Tok::semicolon ||
+                   after == Tok::open_bracket || after == Tok::kw_end;
+        case Tok::kw_if:
+        case Tok::kw_while:
+        case Tok::kw_repeat:
+        case Tok::kw_for:
+        case Tok::kw_case:
+        case Tok::kw_with:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -32,11 +70,27 @@ bool Parser::starts_statement() const {
 void Parser::parse_statement_list(Tok closer) {
     for (;;) {
         if (at(closer)) return;
-        // A declaration here means the body's 'end' is missing: the caller says so.
-        if (at(Tok::kw_procedure) || at(Tok::kw_function) || at(Tok::kw_var) || at(Tok::kw_const) ||
-            at(Tok::kw_type)) {
-            return;
+        // Declarations among the statements: read as declarations all the same, so that
+        // their names are known, with the one error that says where they belong.
+        if (at(Tok::kw_var) || at(Tok::kw_const) || at(Tok::kw_type)) {
+            error("declarations come before the 'begin': move this " + describe(cur()) +
+                  " section above it");
+            Tok k = cur().kind;
+            bool was = panic_;
+            panic_ = true;  // what the section itself finds is not reported
+            next();
+            if (k == Tok::kw_var) {
+                parse_var_section();
+            } else if (k == Tok::kw_const) {
+                parse_const_section();
+            } else {
+                parse_type_section();
+            }
+            panic_ = was;
+            continue;
         }
+        // A procedure here means the body's 'end' is missing: the caller says so.
+        if (at(Tok::kw_procedure) || at(Tok::kw_function)) return;
         parse_statement();
         if (panic_) skip_to_statement_end();
         if (accept(Tok::semicolon)) continue;
@@ -94,7 +148,7 @@ void Parser::parse_statement() {
             break;
         case Tok::integer:
             // A label before a statement: 10: ...
-            if (toks_[pos_ + 1].kind == Tok::colon) {
+            if (peek().kind == Tok::colon) {
                 if (!labels_reported_) error(labels_message);
                 labels_reported_ = true;
                 next();
@@ -424,7 +478,7 @@ void Parser::parse_simple_statement() {
             Ref r = parse_designator(*s);
             if (panic_) return;
             if (!accept(Tok::assign)) {
-                Tok after = toks_[pos_ + 1].kind;
+                Tok after = peek().kind;
                 if ((at(Tok::plus) || at(Tok::minus) || at(Tok::star) || at(Tok::slash)) &&
                     after == Tok::equal) {
                     std::string op = describe(cur().kind);
@@ -499,8 +553,14 @@ void Parser::assign_value(Ref& r, const Token& w) {
     const Type* vt = parse_expression();
     if (panic_) return;
     if (!assignable(r.type, vt)) {
+        std::string hint;
+        if (r.type->kind == Kind::integer && vt->kind == Kind::real) {
+            hint =
+                ": '/' always gives a real; use 'div' to divide whole numbers, or round(...) "
+                "or trunc(...)";
+        }
         error_at(vw, "cannot assign " + type_name(vt) + " to '" + std::string(w.text()) + "' (" +
-                         type_name(r.type) + ")");
+                         type_name(r.type) + ")" + hint);
         return;
     }
     convert(r.type, vt);

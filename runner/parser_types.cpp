@@ -138,7 +138,7 @@ void Parser::coerce(const Type* to, const Type* from, const Token& where, const 
 }
 
 void Parser::parse_type_section() {
-    while (at(Tok::name)) {
+    while (at_declared_name()) {
         Token where = cur();
         std::string name = std::string(cur().text());
         next();

@@ -101,12 +101,8 @@ void run_machine(Machine& m) {
     Slot* sp = m.sp;
     Str* ssp = m.ssp;
     int32_t fp = m.fp;
-    int32_t frame_end = m.frame_end;
-    int break_countdown = m.break_countdown;
 
-#define SYNC()                                                                             \
-    (m.pc = pc, m.sp = sp, m.ssp = ssp, m.fp = fp, m.frame_end = frame_end, \
-     m.break_countdown = break_countdown)
+#define SYNC() (m.pc = pc, m.sp = sp, m.ssp = ssp, m.fp = fp)
 #define RELOAD() (sp = m.sp, ssp = m.ssp)
 
     static void* const labels[] = {
@@ -596,8 +592,8 @@ L_jump:
     pc = code + pc[1];
     NEXT();
 L_jump_back:
-    if (--break_countdown == 0) {
-        break_countdown = break_interval;
+    if (--m.break_countdown == 0) {
+        m.break_countdown = break_interval;
         SYNC();
         look_outside(m);
     }
@@ -637,22 +633,22 @@ L_case_range_l : {
 }
 // A for loop's step: ends at its limit (checked before the step, so it never wraps), else
 // steps and goes back to the body.
-#define FOR_STEP(label, base, step)           \
-    label : {                                 \
-        uint8_t* var = mem + (base) + pc[1];  \
-        int32_t v = get_w(var);               \
-        if (v == get_w(mem + fp + pc[2])) {   \
-            pc += 4;                          \
-            NEXT();                           \
-        }                                     \
-        put_w(var, v step 1);                 \
-        if (--break_countdown == 0) {         \
-            break_countdown = break_interval; \
-            SYNC();                           \
-            look_outside(m);                  \
-        }                                     \
-        pc = code + pc[3];                    \
-        NEXT();                               \
+#define FOR_STEP(label, base, step)             \
+    label : {                                   \
+        uint8_t* var = mem + (base) + pc[1];    \
+        int32_t v = get_w(var);                 \
+        if (v == get_w(mem + fp + pc[2])) {     \
+            pc += 4;                            \
+            NEXT();                             \
+        }                                       \
+        put_w(var, v step 1);                   \
+        if (--m.break_countdown == 0) {         \
+            m.break_countdown = break_interval; \
+            SYNC();                             \
+            look_outside(m);                    \
+        }                                       \
+        pc = code + pc[3];                      \
+        NEXT();                                 \
     }
     FOR_STEP(L_for_up_l, fp, +)
     FOR_STEP(L_for_up_g, 0, +)
@@ -660,12 +656,12 @@ L_case_range_l : {
     FOR_STEP(L_for_down_g, 0, -)
 L_call : {
     const Procedure& p = program.procedures[size_t(pc[1])];
-    if (--break_countdown <= 0) {
-        break_countdown = break_interval;
+    if (--m.break_countdown <= 0) {
+        m.break_countdown = break_interval;
         SYNC();
         look_outside(m);
     }
-    int32_t new_fp = frame_end;
+    int32_t new_fp = m.frame_end;
     if (m.depth >= max_call_depth || sp > operand_limit || ssp > string_limit ||
         int64_t(new_fp) + p.frame_size > memory_size) {
         SYNC();
@@ -709,13 +705,13 @@ L_call : {
     CallRecord& c = m.calls[m.depth++];
     c.return_pc = pc + 2;
     c.fp = fp;
-    c.frame_end = frame_end;
+    c.frame_end = m.frame_end;
     c.saved_display = display[p.level];
     c.proc = pc[1];
     c.file = m.file;
     display[p.level] = new_fp;
     fp = new_fp;
-    frame_end = new_fp + p.frame_size;
+    m.frame_end = new_fp + p.frame_size;
     pc = code + p.entry;
     NEXT();
 }
@@ -749,7 +745,7 @@ L_ret : {
     display[p.level] = c.saved_display;
     m.file = c.file;
     fp = c.fp;
-    frame_end = c.frame_end;
+    m.frame_end = c.frame_end;
     pc = c.return_pc;
     NEXT();
 }

@@ -22,6 +22,8 @@ struct RunOutcome {
 // run, not the process. Afterwards the files the program opened are closed, a tone it left on
 // is off, a window it set is the whole screen again (the cursor stays where it was), the
 // platform's I/O checking is as it was with no error pending, and another program can run.
+// The run is left by a C++ exception thrown from the platform's error and break hooks (and from
+// halt), caught here: a build for the web needs exceptions on (emscripten's -fexceptions).
 struct RunLimits {
     // Backward jumps and calls (the steps a run can repeat) before it ends as step_limit, in
     // whole multiples of 512; 0: no limit.

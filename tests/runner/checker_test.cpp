@@ -25,6 +25,207 @@ void PrintTo(const BadProgram& c, std::ostream* out) {
 
 // clang-format off
 const BadProgram bad_programs[] = {
+    {"a reserved word as a name, then used as one: one error; write() with nothing to write",
+     R"(program p;
+var file : text;
+    line : string;
+begin
+  open_for_reading(file, 'x.txt');
+  readln(file, line);
+  write();
+end.
+)",
+     R"(CASE.PAS:2:5: error: 'file' is a reserved word of the language and cannot be a name: choose another, such as 'my_file'
+  var file : text;
+      ^
+CASE.PAS:7:3: error: 'write' needs something to write
+    write();
+    ^
+)"},
+    {"inc and dec of a misspelt variable: one error each",
+     R"(program p;
+var count, n : integer;
+begin
+  inc(cuont, 2);
+  dec(nn);
+  writeln(count, n);
+end.
+)",
+     R"(CASE.PAS:4:7: error: unknown name 'cuont': did you mean 'count'?
+    inc(cuont, 2);
+        ^
+CASE.PAS:5:7: error: unknown name 'nn'
+    dec(nn);
+        ^
+)"},
+    {"a missing ';' after the heading skips nothing",
+     R"(program p
+var n : integer;
+begin
+  n := 1;
+  writeln(n);
+end.
+)",
+     R"(CASE.PAS:1:10: error: expected ';' before 'var'
+  program p
+           ^
+)"},
+    {"a misspelt 'var' is taken for it",
+     R"(program p;
+vra n : integer;
+begin
+  n := 1;
+  writeln(n);
+end.
+)",
+     R"(CASE.PAS:2:1: error: 'vra' is not a word of the language: did you mean 'var'?
+  vra n : integer;
+  ^
+)"},
+    {"a misspelt 'const'",
+     R"(program p;
+cosnt limit = 10;
+var n : integer;
+begin
+  n := limit;
+end.
+)",
+     R"(CASE.PAS:2:1: error: 'cosnt' is not a word of the language: did you mean 'const'?
+  cosnt limit = 10;
+  ^
+)"},
+    {"a misspelt 'program'",
+     R"(progam p;
+var n : integer;
+begin
+  n := 1;
+end.
+)",
+     R"(CASE.PAS:1:1: error: 'progam' is not a word of the language: did you mean 'program'?
+  progam p;
+  ^
+)"},
+    {"a misspelt 'type'",
+     R"(program p;
+tpye t = integer;
+var n : t;
+begin
+  n := 1;
+end.
+)",
+     R"(CASE.PAS:2:1: error: 'tpye' is not a word of the language: did you mean 'type'?
+  tpye t = integer;
+  ^
+)"},
+    {"a reserved word as a name says so, and later errors still show",
+     R"(program p;
+var file : text;
+    n : integer;
+begin
+  n := ;
+  m := 2;
+end.
+)",
+     R"(CASE.PAS:2:5: error: 'file' is a reserved word of the language and cannot be a name: choose another, such as 'my_file'
+  var file : text;
+      ^
+CASE.PAS:5:8: error: expected a value, found ';'
+    n := ;
+         ^
+CASE.PAS:6:3: error: unknown name 'm'
+    m := 2;
+    ^
+)"},
+    {"statements without their 'begin': one error",
+     R"(program p;
+var n : integer;
+  n := 1;
+  writeln(n);
+end.
+)",
+     R"(CASE.PAS:3:3: error: expected 'begin' before the statements
+    n := 1;
+    ^
+)"},
+    {"a declaration among the statements: one error, at it",
+     R"(program p;
+begin
+  var n : integer;
+  n := 1;
+end.
+)",
+     R"(CASE.PAS:3:3: error: declarations come before the 'begin': move this 'var' section above it
+    var n : integer;
+    ^
+)"},
+    {"comparisons joined by 'and' need brackets",
+     R"(program p;
+var x, y : integer;
+begin
+  if x > 0 and y > 0 then writeln(1);
+end.
+)",
+     R"(CASE.PAS:4:18: error: a second comparison here: 'and' and 'or' bind before comparisons, so put each comparison in brackets, as in (x > 0) and (y > 0)
+    if x > 0 and y > 0 then writeln(1);
+                   ^
+)"},
+    {"a quote inside a string",
+     R"(program p;
+begin
+  writeln('It's');
+end.
+)",
+     R"(CASE.PAS:3:15: error: a quote inside a string is written twice: 'It''s...'
+    writeln('It's');
+                ^
+)"},
+    {"a prompt given to readln",
+     R"(program p;
+var n : integer;
+begin
+  readln('Enter a number', n);
+end.
+)",
+     R"(CASE.PAS:4:10: error: 'readln' reads into variables: write the prompt first, with write('Enter a number')
+    readln('Enter a number', n);
+           ^
+)"},
+    {"'/' into an integer",
+     R"(program p;
+var n : integer;
+begin
+  n := 10 / 2;
+end.
+)",
+     R"(CASE.PAS:4:8: error: cannot assign real to 'n' (integer): '/' always gives a real; use 'div' to divide whole numbers, or round(...) or trunc(...)
+    n := 10 / 2;
+         ^
+)"},
+    {"a string and a number joined with '+'",
+     R"(program p;
+var total : integer;
+begin
+  writeln('Total: ' + total);
+end.
+)",
+     R"(CASE.PAS:4:21: error: '+' cannot combine string and integer: to write both, give them as two items with a comma between (str turns a number into a string)
+    writeln('Total: ' + total);
+                      ^
+)"},
+    {"the caret stands under the place after accented letters",
+     R"(program p;
+var é : integer;
+begin
+  writeln('café', x);
+end.
+)",
+     R"(CASE.PAS:2:5: error: 'é' cannot be part of a name: names are the letters a to z, digits and '_'
+  var é : integer;
+      ^
+CASE.PAS:4:20: error: unknown name 'x'
+    writeln('café', x);
+                    ^
+)"},
     {"labels and goto: one error, at the first",
      R"(program p;
 label 10;
@@ -669,6 +870,12 @@ TEST(Checker, ManyErrorsAreCapped) {
         runner::check_program("program p;\nbegin\n" + body + "end.\n", "MANY.PAS");
     EXPECT_GE(result.errors.size(), 20u);
     EXPECT_LE(result.errors.size(), 50u);
+    // The rest are counted, and the report says how many.
+    EXPECT_EQ(result.errors.size() + size_t(result.more_errors), 500u);
+    std::string report = runner::format_diagnostics(result.errors, "", "MANY.PAS", result.more_errors);
+    EXPECT_TRUE(report.ends_with("MANY.PAS: " + std::to_string(result.more_errors) +
+                                 " more errors not shown\n"))
+        << report;
 }
 
 // The real constant's rule: exact constants exact, any other cut toward zero (6.283 as the
@@ -696,6 +903,19 @@ TEST(Checker, RealConstantsAreCutTowardZero) {
         EXPECT_LE(nearest.to_double() - r.to_double(), std::ldexp(std::fabs(nearest.to_double()), -39));
     }
     EXPECT_EQ(runner::real_constant_from_text("1E39", r), RealParse::invalid);
+}
+
+// The limit the language's description states: 150 levels in all, where each statement (the
+// body's begin ... end too), expression and bracket counts one.
+TEST(Checker, BracketsNestAsDeepAsTheDescriptionSays) {
+    auto nested = [](int brackets) {
+        std::string e = std::string(size_t(brackets), '(') + "1" + std::string(size_t(brackets), ')');
+        return "program p;\nvar x : integer;\nbegin\n  x := " + e + ";\nend.\n";
+    };
+    EXPECT_TRUE(runner::check_program(nested(147), "P.PAS").errors.empty());
+    runner::CheckResult deeper = runner::check_program(nested(148), "P.PAS");
+    ASSERT_EQ(deeper.errors.size(), 1u);
+    EXPECT_EQ(deeper.errors[0].message, "expression nested too deeply");
 }
 
 class DiskListings : public ::testing::TestWithParam<int> {};
