@@ -46,6 +46,7 @@
     bells: 0,
     tones: [],             // [hertz, start_ms, end_ms or null]
     printed: "",           // the printer's text so far, code page 437 as Unicode
+    paper: "",             // what the panel holds: the text since it was last torn off
     drawPending: false,
     shown: new Uint32Array(columns * rows).fill(0xffffffff),  // what the canvas shows, per cell
     phaseTimer: 0,         // the next blink or cursor phase's drawing
@@ -341,6 +342,7 @@
       let text = "";
       for (const b of bytes) text += b < 128 ? String.fromCharCode(b) : String.fromCodePoint(diskGlyphUnicode[b]);
       state.printed += text;
+      state.paper += text;
       const paper = document.getElementById("paper");
       paper.textContent += text.replace(/\r/g, "").replace(/\f/g, "\n" + "-".repeat(40) + "\n");
       paper.scrollTop = paper.scrollHeight;
@@ -363,7 +365,7 @@
   // The printed pages.
 
   document.getElementById("save-pages").addEventListener("click", () => {
-    const blob = new Blob([state.printed], { type: "text/plain;charset=utf-8" });
+    const blob = new Blob([state.paper], { type: "text/plain;charset=utf-8" });
     const link = document.createElement("a");
     link.href = URL.createObjectURL(blob);
     link.download = "printed-pages.txt";
@@ -372,6 +374,7 @@
     canvas.focus();
   });
   document.getElementById("tear-off").addEventListener("click", () => {
+    state.paper = "";
     document.getElementById("paper").textContent = "";
     canvas.focus();
   });

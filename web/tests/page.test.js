@@ -129,6 +129,13 @@ test("a print-out fills the printed pages and saves as a text file; a printer sw
     await page.click("#save-pages");
     await page.waitForFunction(() => window.savedText !== null, { polling: 10 });
     assert.strictEqual(await page.evaluate(() => window.savedText), printed);
+    // Torn off: the panel and what it saves are empty; the printer's text stays.
+    await page.click("#tear-off");
+    await page.evaluate(() => { window.savedText = null; });
+    await page.click("#save-pages");
+    await page.waitForFunction(() => window.savedText !== null, { polling: 10 });
+    assert.strictEqual(await page.evaluate(() => window.savedText), "");
+    assert.strictEqual(await page.$eval("#paper", (p) => p.textContent), "");
     // Switched off: the displayer says so.
     await page.click("#printer-on");
     await atWait(page);
