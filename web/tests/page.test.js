@@ -271,3 +271,24 @@ test("Ctrl-C at the menu ends the disk as in the terminal, and the page says how
   assert.strictEqual(await page.evaluate(() => diskTest.screen().cursor), null);
   await page.close();
 });
+
+test("Ctrl-C ends a listing busy in an endless loop; the screen is drawn meanwhile", async () => {
+  await withContext(async (context) => {
+    const page = await openDisk(context, site.url, "?fresh");
+    await atWait(page);
+    await page.evaluate(() => FS.writeFile("/disk/EXAM01.PAS",
+      "program busy;\r\nvar n : integer;\r\nbegin\r\n  writeln('Busy');\r\n  n := 0;\r\n  repeat\r\n    n := n + 1;\r\n  until false;\r\nend.\r\n"));
+    await runExample(page, 1);
+    // Drawn while it works: the page runs between its stretches of work.
+    await untilScreenHas(page, "Busy");
+    assert.strictEqual(await page.evaluate(() => diskTest.waiting()), false);
+    await page.keyboard.down("Control");
+    await page.keyboard.press("KeyC");
+    await page.keyboard.up("Control");
+    await untilScreenHas(page, "Press any key to return to MENU....");
+    assert.match(await screenText(page), /\^C/);
+    await atWait(page);
+    await press(page, " ");
+    await untilScreenHas(page, "MAIN MENU");
+  });
+});
