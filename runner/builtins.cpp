@@ -3,9 +3,9 @@
 // as a native example does.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -68,27 +68,6 @@ Real from_double(double d) {
 int32_t to_integer(double d) {
     if (!(d > -2147483648.0 && d < 2147483648.0)) error_exit(error_code::invalid_argument);
     return int16_t(uint16_t(uint32_t(int64_t(d))));
-}
-
-// Opens a file to write at its end: what it holds (up to a Ctrl-Z that ended its text) is
-// written back first. A name that is not a disk file (a device, standard output) is opened
-// for writing as it is.
-void open_for_appending(TextFile& file, const std::string& name) {
-    std::string kept;
-    if (!name.empty()) {
-        std::ifstream in(name, std::ios::binary);
-        if (in) {
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            kept = bytes.str();
-            size_t end_mark = kept.find('\x1a');
-            if (end_mark != std::string::npos) kept.resize(end_mark);
-        }
-    }
-    open_for_writing(file, name);
-    if (!kept.empty() && file.mode == FileMode::output && file.kind == FileKind::disk) {
-        write_text(file, kept);
-    }
 }
 
 // The place of the first character of `text` that does not belong to the number (from 1),
@@ -237,7 +216,7 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             } else if (b == Builtin::open_for_writing) {
                 open_for_writing(file, name);
             } else {
-                open_for_appending(file, name);
+                ::open_for_appending(file, name);
             }
             return;
         }

@@ -30,8 +30,15 @@ runner::RunOutcome outcome{runner::RunEnd::normal};
 // Registered before the platform takes the terminal, so it runs after the terminal is back.
 void name_failed_line() {
     if (outcome.end != runner::RunEnd::run_time_error) return;
-    std::fprintf(stderr, "%s:%d: run-time error %03d here\n", listing_name.c_str(), outcome.line,
-                 outcome.exit_code);
+    // What the code means, and for a missing file its name: "... here: file not found: X.DAT".
+    int code = outcome.exit_code;
+    std::string meaning = run_time_error_meaning(code);
+    const std::string& missing = text_failed_open_name();
+    if ((code == error_code::file_not_found || code == error_code::path_not_found) &&
+        !missing.empty())
+        meaning += ": " + missing;
+    std::fprintf(stderr, "%s:%d: run-time error %03d here: %s\n", listing_name.c_str(),
+                 outcome.line, code, meaning.c_str());
 }
 
 bool read_listing(const char* path, std::string& text) {

@@ -1,3 +1,4 @@
+// The host interface: printer bytes (see host/console.h for the whole seam).
 // The printer port "LPT1": bound to the file or device named by the environment variable LPT1
 // (a relative name is taken from the folder the program started in). Text is held until a
 // line end, and each run of whole lines is appended in one write, so that two print-outs to one
@@ -15,6 +16,15 @@ inline constexpr int printer_timeout_seconds = 10;
 // Result of a send besides the device error codes: the break key was pressed while the
 // printer was waited for (what was held is dropped).
 inline constexpr int printer_broken = -1;
+
+// What the printer's waits need of the rest of the console. The host's modules do not include
+// each other, so the services give these; a hook not given is skipped.
+struct PrinterPortHooks {
+    void (*show_screen)() = nullptr;      // a send must wait: the screen shows what was written
+    bool (*break_pending)() = nullptr;    // the break key ends a wait
+    void (*release_console)() = nullptr;  // before a message on standard error at the exit
+};
+void printer_port_set_hooks(const PrinterPortHooks& hooks);
 
 // Makes a relative LPT1 absolute, from the current folder, so that it still names the same
 // file after a change of folder and in the programs started from here.

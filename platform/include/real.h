@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,13 +19,13 @@ class Real {
     Real(int value);  // exact for every 32-bit integer that fits 40 bits
     // The value nearest to a double (for constants such as 6.283); an infinity or NaN counts as
     // too large (205).
-    explicit Real(double value);
+    inline explicit Real(double value);
 
     static Real from_bytes(const std::array<uint8_t, 6>& bytes);
     // magnitude x 2^binary_exponent with the sign, rounded to the type.
     static Real from_parts(bool negative, uint64_t magnitude, int binary_exponent);
     std::array<uint8_t, 6> bytes() const { return bytes_; }
-    double to_double() const;  // exact: every Real is a double
+    inline double to_double() const;  // exact: every Real is a double
 
     bool is_zero() const { return bytes_[0] == 0; }
     bool is_negative() const { return bytes_[0] != 0 && (bytes_[5] & 0x80) != 0; }
@@ -33,7 +34,7 @@ class Real {
     friend Real operator-(Real a, Real b);
     friend Real operator*(Real a, Real b);
     friend Real operator/(Real a, Real b);  // division by zero is run-time error 200
-    friend Real operator-(Real a);
+    inline friend Real operator-(Real a);
     Real& operator+=(Real b) { return *this = *this + b; }
     Real& operator-=(Real b) { return *this = *this - b; }
     Real& operator*=(Real b) { return *this = *this * b; }
@@ -46,9 +47,152 @@ class Real {
     friend bool operator>=(Real a, Real b) { return !(a < b); }
 
   private:
+    friend struct RealWord;  // the arithmetic's word view of the layout
     std::array<uint8_t, 6> bytes_{};
 };
 static_assert(sizeof(Real) == 6);
+
+// ---- The arithmetic, inline so that a caller's loop pays no call for it ----
+// Every value of the type is a double (40 bits of mantissa, exponents well inside the double's),
+// and the layout converts to one by shifts. A sum, product or quotient of two doubles is the
+// exact result rounded to the double's 53 bits; rounding that once more to 40 bits gives the
+// exactly rounded result unless the 13 bits dropped are exactly one half: only then does the
+// side of the exact result matter, and the exact integer routines of real.cpp decide it.
+
+// The layout as the low 48 bits of a word, and back.
+struct RealWord {
+    static uint64_t get(const Real& value) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        uint32_t low;
+        uint16_t high;
+        std::memcpy(&low, value.bytes_.data(), 4);
+        std::memcpy(&high, value.bytes_.data() + 4, 2);
+        return uint64_t(high) << 32 | low;
+#else
+        uint64_t w = 0;
+        for (int i = 0; i < 6; ++i) w |= uint64_t(value.bytes_[size_t(i)]) << (8 * i);
+        return w;
+#endif
+    }
+    static Real make(uint64_t w) {
+        Real r;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        const auto low = uint32_t(w);
+        const auto high = uint16_t(w >> 32);
+        std::memcpy(r.bytes_.data(), &low, 4);
+        std::memcpy(r.bytes_.data() + 4, &high, 2);
+#else
+        for (int i = 0; i < 6; ++i) r.bytes_[size_t(i)] = uint8_t(w >> (8 * i));
+#endif
+        return r;
+    }
+};
+
+namespace real_fast {
+inline constexpr int mantissa_bits = 40;
+inline constexpr uint64_t fraction_mask = (uint64_t(1) << (mantissa_bits - 1)) - 1;
+// A double's biased exponent for the type's exponent byte e: e + 894.
+inline constexpr uint64_t double_exponent_offset = 1023 - 129;
+inline constexpr int dropped_bits = 52 - (mantissa_bits - 1);  // 13
+inline constexpr uint64_t dropped_mask = (uint64_t(1) << dropped_bits) - 1;
+inline constexpr uint64_t dropped_half = uint64_t(1) << (dropped_bits - 1);
+
+[[noreturn]] void overflow();          // run-time error 205
+[[noreturn]] void division_by_zero();  // run-time error 200
+// The slow and exact way, from the exact integer result of the mantissas.
+Real exact_sum(Real a, Real b);
+Real exact_product(Real a, Real b);
+Real exact_quotient(Real a, Real b);  // b is not zero
+// A double that is not a normal one (zero, tiny, infinite, not a number) as the type's value.
+Real from_unusual_double(double value);
+
+inline uint64_t bits_of(double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+
+inline double double_of(Real value) {
+    const uint64_t w = RealWord::get(value);
+    const uint64_t e = w & 0xFF;
+    if (e == 0) return 0.0;
+    const uint64_t bits = (w >> 47) << 63 | (e + double_exponent_offset) << 52 |
+                          ((w >> 8) & fraction_mask) << dropped_bits;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+// Rounds the bits of a double to the type: up when more than half is dropped (and, with
+// tie_up, at exactly half), then the range: too large is 205, too small 0.
+inline Real round_bits(uint64_t bits, bool tie_up) {
+    const uint64_t rest = bits & dropped_mask;
+    bits &= ~dropped_mask;
+    // Sign and magnitude: adding to the magnitude carries into the exponent as it should.
+    if (rest > dropped_half || (rest == dropped_half && tie_up)) bits += uint64_t(1) << dropped_bits;
+    const uint64_t biased = (bits >> 52) & 0x7FF;
+    if (biased > 255 + double_exponent_offset) overflow();
+    if (biased < 1 + double_exponent_offset) return Real();
+    return RealWord::make((biased - double_exponent_offset) |
+                          ((bits >> dropped_bits) & fraction_mask) << 8 | (bits >> 63) << 47);
+}
+
+// A double that is the exact result rounded to 53 bits, as the type's value; false when the
+// dropped bits are exactly one half and the exact result must decide.
+inline bool quick_round(double rounded, Real& result) {
+    const uint64_t bits = bits_of(rounded);
+    if ((bits & dropped_mask) == dropped_half) return false;
+    result = round_bits(bits, false);
+    return true;
+}
+}  // namespace real_fast
+
+inline Real::Real(double value) {
+    const uint64_t bits = real_fast::bits_of(value);
+    const uint64_t biased = (bits >> 52) & 0x7FF;
+    if (biased == 0 || biased == 0x7FF) {
+        *this = real_fast::from_unusual_double(value);
+        return;
+    }
+    // A normal double is exact: a tie goes to the even neighbour.
+    *this = real_fast::round_bits(bits, (bits & (uint64_t(1) << real_fast::dropped_bits)) != 0);
+}
+
+inline Real operator-(Real a) {
+    if (a.is_zero()) return a;
+    return RealWord::make(RealWord::get(a) ^ (uint64_t(1) << 47));
+}
+
+inline double Real::to_double() const {
+    return real_fast::double_of(*this);
+}
+
+inline Real operator+(Real a, Real b) {
+    Real result;
+    if (real_fast::quick_round(a.to_double() + b.to_double(), result)) return result;
+    return real_fast::exact_sum(a, b);
+}
+
+inline Real operator-(Real a, Real b) {
+    return a + -b;
+}
+
+inline Real operator*(Real a, Real b) {
+    Real result;
+    if (real_fast::quick_round(a.to_double() * b.to_double(), result)) return result;
+    return real_fast::exact_product(a, b);
+}
+
+inline Real operator/(Real a, Real b) {
+    if (b.is_zero()) real_fast::division_by_zero();
+    Real result;
+    if (real_fast::quick_round(a.to_double() / b.to_double(), result)) return result;
+    return real_fast::exact_quotient(a, b);
+}
+
+inline bool operator<(Real a, Real b) {
+    return a.to_double() < b.to_double();
+}
 
 Real real_abs(Real x);
 Real real_sine(Real x);  // sine of x radians

@@ -23,12 +23,17 @@ enum class FileKind : uint8_t { disk, standard_stream, printer, console };
 
 // A text file, a device, or (empty name) standard input or output. Lines end in a carriage
 // return, optionally followed by a line feed; Ctrl-Z or the end of the data ends the text.
+// A disk file with no carriage return at all is a Unix file: its line feeds end its lines.
+// Writing is buffered: what is written reaches the file before any read of the console or of a
+// file, before every wait (a key, a line, a delay, a started program), at its closing, and at
+// a run-time error, the break key and the exit; standard output's writes share one buffer.
 struct TextFile {
     char name[80] = {};  // at most 79 characters kept
     FileMode mode = FileMode::closed;
     FileKind kind = FileKind::disk;
     int descriptor = -1;
-    // Read buffer: bytes [buffer_start, buffer_end) not yet consumed.
+    // Reading: bytes [buffer_start, buffer_end) not yet consumed. Writing: [0, buffer_end)
+    // not sent yet.
     unsigned char buffer[4096];
     int buffer_start = 0;
     int buffer_end = 0;
@@ -36,6 +41,13 @@ struct TextFile {
     long long bytes_left = -1;     // a disk file: what it held when opened, not yet read
     bool previous_was_cr = false;  // standard input: a line feed after a carriage return
     bool end_mark_lines = false;   // keyboard lines as a file: a Ctrl-Z line ends the text
+    bool unix_lines = false;       // a disk file without carriage returns: line feeds end lines
+    bool user_folder = false;      // a relative name is taken in the user's folder (below)
+
+    TextFile() = default;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    ~TextFile();  // sends what is still held
 };
 
 // The printer on "LPT1": opened by open_printer() at start-up, unchecked.
@@ -46,16 +58,28 @@ void open_printer();
 // services); started from the displayer on its terminal, they still share its console.
 void use_standard_console();
 
+// A name the user typed (printfile's), as opposed to the disk's own files: a relative one is
+// taken in the folder the user started the disk in (the variable TUTORIAL_DISK_USER_FOLDER,
+// set by the tutorial-disk command), not in the disk's folder where the program runs.
+void take_in_user_folder(TextFile& file);
+
 // Opening and closing. open_for_reading(f) reopens the name f was last bound to.
 void open_for_reading(TextFile& file, std::string_view name);
 void open_for_reading(TextFile& file);
 void open_for_writing(TextFile& file, std::string_view name);
+// Opens a file to write at its end (made when it is not there); a device as open_for_writing.
+void open_for_appending(TextFile& file, std::string_view name);
 void close_file(TextFile& file);
 
 // Checking and errors.
 void set_io_checking(bool on);
 bool io_checking();
 int last_io_result();
+// What a run-time error code means, in a few words: "file not found", "disk write error".
+const char* run_time_error_meaning(int code);
+// The name of the last file that could not be opened because it or its folder is missing,
+// "" when none: said on standard error beside the run-time error.
+const std::string& text_failed_open_name();
 
 // Writing.
 void write_text(TextFile& file, std::string_view text, int width = 0);
@@ -74,7 +98,7 @@ void write_line_end();
 // Reading.
 void read_line(TextFile& file, std::string& line, int max_length = 255);
 void read_line(std::string& line, int max_length = 255);
-char read_char(TextFile& file);
+inline char read_char(TextFile& file);
 char read_char();
 void skip_line(TextFile& file);
 void skip_line();
@@ -84,7 +108,7 @@ Real read_real(TextFile& file);
 Real read_real();
 bool at_end_of_file(TextFile& file);
 bool at_end_of_file();
-bool at_end_of_line(TextFile& file);
+inline bool at_end_of_line(TextFile& file);
 bool at_end_of_line();
 
 // Characters, integers, random numbers.
@@ -108,3 +132,31 @@ void current_date(uint16_t& year, uint16_t& month, uint16_t& day, uint16_t& week
 // Runs the program file of that name in the current directory (never a search of PATH, never a
 // shell) and waits for it; gives its exit code, or a negative value when it could not run.
 int run_program(std::string_view name, std::string_view command_tail);
+
+// ---- Inline for what a file's buffer holds: a copy program asks for every character ----
+// The pending I/O error and the checking switch (the platform's own; programs use
+// last_io_result and set_io_checking).
+namespace io_state {
+inline int pending_error = 0;  // 0: none; else the first failure's code since the last look
+inline bool checking = true;   // a failure ends the program at the end of its operation
+}  // namespace io_state
+
+char read_char_refilled(TextFile& file);
+bool at_end_of_line_refilled(TextFile& file);
+
+inline char read_char(TextFile& file) {
+    // What is in the buffer, with no error pending: the rule needs nothing more.
+    if (file.mode == FileMode::input && io_state::pending_error == 0 &&
+        file.buffer_start < file.buffer_end && file.buffer[file.buffer_start] != 26)
+        return char(file.buffer[file.buffer_start++]);
+    return read_char_refilled(file);
+}
+
+inline bool at_end_of_line(TextFile& file) {
+    if (file.mode == FileMode::input && io_state::pending_error == 0 &&
+        file.buffer_start < file.buffer_end) {
+        int c = file.buffer[file.buffer_start];
+        return c == 26 || c == '\r';
+    }
+    return at_end_of_line_refilled(file);
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum class ConsoleMode { screen, standard };
 ConsoleMode console_mode();
@@ -14,6 +15,14 @@ void set_console_mode(ConsoleMode mode);
 
 // The console's start-up, done on first use: the console memory, the window, the attribute.
 void screen_ready();
+
+// Before every wait (a key, a line, a delay, a tone, a started program): what was printed goes
+// to the printer and the screen is shown.
+void before_wait();
+
+// Sends what the text files and standard output hold (at a run-time error, the break key).
+// A failure becomes the pending error.
+void flush_text_output();
 
 // The input log's clock seed (screen.h's InputLog): true with the seed when one is played
 // back; a seed taken from the clock is recorded.

@@ -3,13 +3,10 @@
 #pragma once
 
 #include "run_time_error.h"
+#include "text.h"
 
-// The state itself, here so that the tests every operation makes cost no call (printfile
-// makes several for each character it prints).
-namespace io_state {
-inline int pending_error = 0;  // 0: none; else the first failure's code since the last look
-inline bool checking = true;   // a failure ends the program at the end of its operation
-}  // namespace io_state
+// The state itself is in text.h (io_state), so that the tests every operation makes cost no
+// call (printfile makes several for each character it prints).
 
 // Keeps the first failure's code until last_io_result() takes it.
 inline void io_fail(int code) {

@@ -7,7 +7,7 @@
 // the type. The text forms and the token reader keep no state of their own.
 #include "real.h"
 
-#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "run_time_error.h"
@@ -311,14 +311,15 @@ Real::Real(int value) {
 
 // Doubles are taken apart and put together through their bits, so that the type needs no
 // maths library (only the sine does, in real_sine.cpp).
-Real::Real(double value) {
-    const auto bits = std::bit_cast<uint64_t>(value);
+Real real_fast::from_unusual_double(double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
     const int biased = int((bits >> 52) & 0x7FF);
     if (biased == 0x7FF)
         error_exit(error_code::floating_point_overflow);  // infinite or not a number
     uint64_t magnitude = bits & ((uint64_t(1) << 52) - 1);
     if (biased != 0) magnitude |= uint64_t(1) << 52;
-    *this = checked_result((bits >> 63) != 0, magnitude, (biased == 0 ? 1 : biased) - 1075);
+    return checked_result((bits >> 63) != 0, magnitude, (biased == 0 ? 1 : biased) - 1075);
 }
 
 Real Real::from_parts(bool negative, uint64_t magnitude, int binary_exponent) {
@@ -332,24 +333,14 @@ Real Real::from_bytes(const std::array<uint8_t, 6>& bytes) {
     return r;
 }
 
-double Real::to_double() const {
-    const Unpacked u = unpack(*this);
-    if (u.exponent == 0) return 0.0;
-    // The mantissa's 40 bits fit a double exactly, and so does the power of two.
-    const double scale = std::bit_cast<double>(uint64_t(u.exponent - exponent_bias + 1023) << 52);
-    const double magnitude = double(u.mantissa) * scale;
-    return u.negative ? -magnitude : magnitude;
+void real_fast::overflow() {
+    error_exit(error_code::floating_point_overflow);
 }
 
-Real operator+(Real a, Real b) {
+Real real_fast::exact_sum(Real a, Real b) {
     return add_unpacked(unpack(a), unpack(b));
 }
-
-Real operator-(Real a, Real b) {
-    return a + -b;
-}
-
-Real operator*(Real a, Real b) {
+Real real_fast::exact_product(Real a, Real b) {
     const Unpacked x = unpack(a);
     const Unpacked y = unpack(b);
     if (x.exponent == 0 || y.exponent == 0) return Real();
@@ -357,10 +348,9 @@ Real operator*(Real a, Real b) {
                           x.exponent + y.exponent - 2 * exponent_bias);
 }
 
-Real operator/(Real a, Real b) {
+Real real_fast::exact_quotient(Real a, Real b) {
     const Unpacked x = unpack(a);
     const Unpacked y = unpack(b);
-    if (y.exponent == 0) error_exit(error_code::division_by_zero);
     if (x.exponent == 0) return Real();
     // A quotient of 64 or 65 bits, and the remainder as a sticky bit below it.
     const u128 dividend = u128(x.mantissa) << 64;
@@ -370,25 +360,13 @@ Real operator/(Real a, Real b) {
                           x.exponent - y.exponent - 64 - 1);
 }
 
-Real operator-(Real a) {
-    const Unpacked u = unpack(a);
-    if (u.exponent == 0) return a;
-    return pack(!u.negative, u.exponent, u.mantissa);
+
+void real_fast::division_by_zero() {
+    error_exit(error_code::division_by_zero);
 }
 
 bool operator==(Real a, Real b) {
     return a.bytes() == b.bytes();
-}
-
-bool operator<(Real a, Real b) {
-    const Unpacked x = unpack(a);
-    const Unpacked y = unpack(b);
-    const int sign_x = x.exponent == 0 ? 0 : (x.negative ? -1 : 1);
-    const int sign_y = y.exponent == 0 ? 0 : (y.negative ? -1 : 1);
-    if (sign_x != sign_y) return sign_x < sign_y;
-    if (sign_x == 0) return false;
-    const int order = compare_magnitudes(x, y);
-    return sign_x > 0 ? order < 0 : order > 0;
 }
 
 Real real_abs(Real x) {

@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "console.h"
+#include "host/console.h"
 #include "screen.h"
+#include "text.h"
 
 // Set by the linker: the start of this program's code.
 extern char __executable_start;
@@ -30,8 +33,25 @@ bool report_also_to_standard_error() {
     return fstat(1, &out) != 0 || out.st_dev != err.st_dev || out.st_ino != err.st_ino;
 }
 
+// A file that could not be found is named on standard error, below the final screen:
+// "002 file not found: Numbers.dat". A program with an error hook (the listing runner) says
+// its failures on standard error its own way when that is not a terminal, for scripts that read
+// it; on a terminal the learner is told the name here all the same.
+void name_missing_file(int code) {
+    const std::string& name = text_failed_open_name();
+    if ((code != error_code::file_not_found && code != error_code::path_not_found) || name.empty())
+        return;
+    if (error_hook && !isatty(2)) return;
+    // Started by the displayer on its screen, a line here would land in the middle of it.
+    if (console_shared_on_display()) return;
+    std::fflush(stdout);
+    console_release();
+    std::fprintf(stderr, "%03d %s: %s\n", code, run_time_error_meaning(code), name.c_str());
+}
+
 // The report's address: where in this program the failing call was made, as segment:offset.
 [[noreturn]] void report_and_exit(int code, const void* where) {
+    flush_text_output();  // what the program wrote comes before its report
     uintptr_t offset =
         reinterpret_cast<uintptr_t>(where) - reinterpret_cast<uintptr_t>(&__executable_start);
     char report[64];
@@ -50,6 +70,7 @@ bool report_also_to_standard_error() {
         (void)r;
     }
     if (error_hook) error_hook(code);
+    name_missing_file(code);
     std::exit(code);
 }
 

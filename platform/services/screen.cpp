@@ -4,18 +4,17 @@
 // window; the console memory's cursor is 0-based and absolute.
 #include "screen.h"
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "console.h"
+#include "host/clock.h"
+#include "host/console.h"
+#include "host/files.h"
+#include "host/keyboard.h"
 #include "run_time_error.h"
-#include "host/console_memory.h"
 #include "host/speaker.h"
-#include "host/terminal.h"
 #include "key_codes.h"
 
 TextAttribute text_attribute;
@@ -31,13 +30,18 @@ uint8_t attribute = 0x07;
 int pending_scan = -1;
 std::string previous_line;
 bool speaker_used = false;
+// The screen as it was when the break key ended a key wait (read_key gives 3 and the program
+// ends at its next check): the program may have taken a window away meanwhile, and the screen
+// the user broke at is the one to leave.
+ConsoleScreen break_screen;
+bool break_screen_kept = false;
 
-ConsoleMemory& mem() {
-    return console_memory();
+ConsoleScreen& mem() {
+    return console_screen();
 }
 
 void scroll_window_up() {
-    ConsoleMemory& m = mem();
+    ConsoleScreen& m = mem();
     int width = right - left + 1;
     for (int y = top; y < bottom; ++y)
         std::memcpy(&m.cells[y * screen_width + left], &m.cells[(y + 1) * screen_width + left],
@@ -55,7 +59,7 @@ void scroll_window_up() {
 }
 
 void line_feed() {
-    ConsoleMemory& m = mem();
+    ConsoleScreen& m = mem();
     if (m.cursor_y >= bottom) {
         m.cursor_y = uint8_t(bottom);
         scroll_window_up();
@@ -67,7 +71,7 @@ void line_feed() {
 // The cursor may stand outside the window when another program left it there; output then
 // starts from the window's nearest cell.
 void keep_cursor_in_window() {
-    ConsoleMemory& m = mem();
+    ConsoleScreen& m = mem();
     if (m.cursor_x < left) m.cursor_x = uint8_t(left);
     if (m.cursor_x > right) m.cursor_x = uint8_t(right);
     if (m.cursor_y < top) m.cursor_y = uint8_t(top);
@@ -75,11 +79,11 @@ void keep_cursor_in_window() {
 }
 
 void put(uint8_t c) {
-    ConsoleMemory& m = mem();
+    ConsoleScreen& m = mem();
     keep_cursor_in_window();
     switch (c) {
         case key_code::bell:
-            terminal_ring_bell();
+            console_ring_bell();
             return;
         case key_code::backspace:
             if (m.cursor_x > left) --m.cursor_x;
@@ -136,17 +140,17 @@ void record(uint64_t kind, uint32_t value) {
     l->idle_played = 0;
 }
 
-KeyWait logged_read_key(KeyDecode& key) {
+KeyWait logged_read_key(HostKey& key) {
     uint64_t e = 0;
     if (next_logged(logged_key, e)) {
         ++input_log_in_use->next;
-        key = KeyDecode{};
+        key = HostKey{};
         key.count = int((e >> 16) & 3);
         key.codes[0] = uint8_t(e);
         key.codes[1] = uint8_t(e >> 8);
         return KeyWait::key;
     }
-    KeyWait wait = terminal_read_key(key);
+    KeyWait wait = keyboard_read_key(key);
     if (wait == KeyWait::key && key.count > 0)
         record(logged_key, uint32_t(key.count) << 16 | uint32_t(key.codes[1]) << 8 | key.codes[0]);
     return wait;
@@ -166,18 +170,20 @@ bool logged_key_ready() {
         }
         return false;
     }
-    bool ready = terminal_key_ready();
+    bool ready = keyboard_key_ready();
     record(ready ? logged_pressed : logged_idle, 1);
     return ready;
 }
 
-KeyDecode wait_key() {
-    KeyDecode key;
+HostKey wait_key() {
+    before_wait();
+    HostKey key;
     switch (logged_read_key(key)) {
         case KeyWait::key:
             return key;
         case KeyWait::broken:
         case KeyWait::ended:
+        case KeyWait::timed_out:
             break_exit();
     }
     break_exit();
@@ -188,7 +194,7 @@ KeyDecode wait_key() {
 void screen_state_ready() {
     if (memory_started) return;
     memory_started = true;
-    ConsoleMemory& m = mem();
+    ConsoleScreen& m = mem();
     left = top = 0;
     right = screen_width - 1;
     bottom = screen_height - 1;
@@ -209,21 +215,32 @@ void set_console_mode(ConsoleMode m) {
 void screen_ready() {
     if (started) return;
     started = true;
-    terminal_take();
+    console_take();
     screen_state_ready();
 }
 
 void break_exit() {
-    break_clear();
-    terminal_drop_typeahead();
+    keyboard_break_clear();
+    flush_text_output();  // what was written before the break comes before its ^C
+    keyboard_drop_typeahead();
+    if (break_screen_kept && mode == ConsoleMode::screen && started) {
+        ConsoleScreen& m = mem();
+        std::memcpy(m.cells, break_screen.cells, sizeof m.cells);
+        m.cursor_x = break_screen.cursor_x;
+        m.cursor_y = break_screen.cursor_y;
+        if (m.scroll_count != 0) m.scroll_count = -1;  // the scrolls since are undone
+        // The window may have changed since: the ^C goes where the cursor was, on the
+        // whole screen.
+        left = top = 0;
+        right = screen_width - 1;
+        bottom = screen_height - 1;
+    }
     if (mode == ConsoleMode::screen && started) {
         for (char c : std::string("^C\r\n")) put(uint8_t(c));
     } else if (mode == ConsoleMode::standard) {
-        // A terminal in line mode has shown the ^C itself.
-        termios modes{};
-        bool echoed = isatty(0) && tcgetattr(0, &modes) == 0 && (modes.c_lflag & ECHO) &&
-                      (modes.c_lflag & ECHOCTL);
-        ssize_t r = echoed ? write(1, "\r\n", 2) : write(1, "^C\r\n", 4);
+        // A keyboard in line mode has shown the ^C itself.
+        const char* text = console_line_mode_shows_break() ? "\r\n" : "^C\r\n";
+        long r = files_write(files_standard_output, text, std::strlen(text));
         (void)r;
     }
     call_break_hook();
@@ -247,12 +264,12 @@ void input_log_record_seed(uint32_t seed) {
 }
 
 void set_hangup_hook(HangupHook hook) {
-    signals_set_hangup_hook(hook);
+    console_set_hangup_hook(hook);
 }
 
 void check_break() {
-    if (break_pending()) break_exit();
-    terminal_flush_if_due();
+    if (keyboard_break_pending()) break_exit();
+    console_flush_if_due();
 }
 
 ScreenCell* screen_buffer() {
@@ -298,7 +315,7 @@ int window_bottom() {
 
 void clear_screen() {
     screen_ready();
-    ConsoleMemory& m = mem();
+    ConsoleScreen& m = mem();
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x) m.cells[y * screen_width + x] = {' ', attribute};
     m.cursor_x = uint8_t(left);
@@ -343,13 +360,20 @@ char read_key() {
     }
     screen_ready();
     check_break();
-    KeyDecode key;
+    before_wait();
+    HostKey key;
     switch (logged_read_key(key)) {
         case KeyWait::key:
             break;
+        case KeyWait::timed_out:  // no time-out asked for
+            return read_key();
         // The break key gives 3; the break is still pending, so the next check ends the
         // program.
         case KeyWait::broken:
+            if (!break_screen_kept) {
+                break_screen = mem();
+                break_screen_kept = true;
+            }
             return char(key_code::break_key);
         case KeyWait::ended:
             break_exit();
@@ -362,7 +386,7 @@ bool key_pressed() {
     if (pending_scan >= 0) return true;
     screen_ready();
     check_break();
-    return input_log_in_use ? logged_key_ready() : terminal_key_ready();
+    return input_log_in_use ? logged_key_ready() : keyboard_key_ready();
 }
 
 void screen_write_char(char c) {
@@ -393,7 +417,7 @@ int screen_read_line(char* line, int capacity, bool keep_end_mark) {
         put(key_code::backspace), put(' '), put(key_code::backspace);
     };
     for (;;) {
-        KeyDecode key = wait_key();
+        HostKey key = wait_key();
         if (key.count == 2) continue;  // extended keys are not part of a line
         uint8_t c = key.codes[0];
         switch (c) {
@@ -426,10 +450,10 @@ int screen_read_line(char* line, int capacity, bool keep_end_mark) {
 
 void sound_on(int frequency) {
     if (frequency <= 18) return;
-    if (terminal_taken()) terminal_flush();
+    before_wait();
     if (!speaker_used) {
         speaker_used = true;
-        signals_install();
+        keyboard_watch_break();
         std::atexit(speaker_close);
     }
     // The speaker's timer divides its clock of 1193181 Hz by a whole number.
@@ -442,8 +466,7 @@ void sound_off() {
 }
 
 void delay_ms(int milliseconds) {
-    if (terminal_taken()) terminal_flush();
+    before_wait();
     if (milliseconds <= 0) return;
-    signals_install();
-    if (!terminal_sleep_ns(milliseconds * 1000000LL)) break_exit();
+    if (!clock_sleep_ms(milliseconds)) break_exit();
 }

@@ -1,13 +1,10 @@
 // The rest of the program services: upper case, the random number generator, the host's date
 // and the program loader.
-#include <sys/stat.h>
-#include <sys/time.h>
-
-#include <cerrno>
-#include <ctime>
 #include <string>
 
 #include "console.h"
+#include "host/clock.h"
+#include "host/files.h"
 #include "host/launch.h"
 #include "text.h"
 #include "text_file.h"
@@ -32,14 +29,9 @@ uint16_t random_below(uint16_t n) {
 // hundredths in the high word.
 void seed_random_from_clock() {
     if (input_log_play_seed(seed)) return;
-    timeval tv{};
-    gettimeofday(&tv, nullptr);
-    time_t now = tv.tv_sec;
-    tm local{};
-    localtime_r(&now, &local);
-    uint32_t hundredths = uint32_t(tv.tv_usec / 10000);
-    seed = uint32_t(local.tm_hour) * 256u + uint32_t(local.tm_min) +
-           65536u * (uint32_t(local.tm_sec) * 256u + hundredths);
+    ClockTime now = clock_local_time();
+    seed = uint32_t(now.hour) * 256u + uint32_t(now.minute) +
+           65536u * (uint32_t(now.second) * 256u + uint32_t(now.hundredths));
     input_log_record_seed(seed);
 }
 
@@ -51,13 +43,11 @@ void set_random_seed(uint32_t s) {
 }
 
 void current_date(uint16_t& year, uint16_t& month, uint16_t& day, uint16_t& weekday) {
-    time_t now = std::time(nullptr);
-    tm local{};
-    localtime_r(&now, &local);
-    year = uint16_t(local.tm_year + 1900);
-    month = uint16_t(local.tm_mon + 1);
-    day = uint16_t(local.tm_mday);
-    weekday = uint16_t(local.tm_wday);
+    ClockTime now = clock_local_time();
+    year = uint16_t(now.year);
+    month = uint16_t(now.month);
+    day = uint16_t(now.day);
+    weekday = uint16_t(now.weekday);
 }
 
 int run_program(std::string_view name, std::string_view command_tail) {
@@ -65,10 +55,10 @@ int run_program(std::string_view name, std::string_view command_tail) {
     std::string program(name.substr(0, 63));
     std::string tail(command_tail.substr(0, 126));
     // The program file is found by the same case rule as the disk's other files.
-    struct stat st;
-    if (!program.empty() && stat(program.c_str(), &st) != 0 && errno == ENOENT) {
-        std::string other = case_insensitive_match(program);
+    if (!program.empty() && !files_exist(program)) {
+        std::string other = files_case_insensitive_match(program);
         if (!other.empty()) program = other;
     }
+    before_wait();
     return launch_and_wait(program, tail);
 }

@@ -13,8 +13,16 @@ TextFile& console_in();
 TextFile& console_out();
 
 // The next character, or -1 at the end of the text (Ctrl-Z or no more data); advance() takes it.
-int text_peek(TextFile& file);
-void text_advance(TextFile& file);
+// Inline for what is in the buffer: printfile asks for every character.
+int text_peek_refilled(TextFile& file);
+inline int text_peek(TextFile& file) {
+    if (file.buffer_start >= file.buffer_end) return text_peek_refilled(file);
+    int c = file.buffer[file.buffer_start];
+    return c == 26 ? -1 : c;  // Ctrl-Z ends the text
+}
+inline void text_advance(TextFile& file) {
+    ++file.buffer_start;
+}
 
 // True when the file may be read (or written) now; otherwise the reason is made the pending
 // error. False too while an error is pending.
@@ -25,7 +33,3 @@ bool text_writable(TextFile& file);
 void text_send(TextFile& file, const char* data, size_t length);
 // The text right-aligned in width blanks, to a file checked with text_writable.
 void text_send_padded(TextFile& file, std::string_view text, int width);
-
-// The disk's names mix cases: the single name of the path's folder that matches its last part
-// whatever the case, or "" when none or several do.
-std::string case_insensitive_match(const std::string& path);

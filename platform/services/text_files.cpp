@@ -2,20 +2,18 @@
 // the printer. A TextFile reads through its buffer; the console is a TextFile whose buffer is
 // filled a line at a time by the screen's line input (or from standard input in the standard
 // console). Every operation holds an IoGuard (io_error.h) for the error rule.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "console.h"
-#include "host/console_memory.h"
+#include "host/console.h"
+#include "host/files.h"
+#include "host/keyboard.h"
 #include "host/printer_port.h"
-#include "host/terminal.h"
 #include "io_error.h"
 #include "key_codes.h"
 #include "screen.h"
@@ -29,6 +27,126 @@ namespace {
 TextFile console_input;
 TextFile console_output;
 
+// ---- Buffered output ----
+// The files holding unsent output. A file is listed from its first held byte to its flush.
+constexpr int most_held_files = 64;
+TextFile* held_files[most_held_files];
+int held_count = 0;
+bool exit_flush_registered = false;
+// A failed send whose file is gone or that no operation of the file's own can report.
+const char* failed_output_name = nullptr;
+
+int output_descriptor(const TextFile& f) {
+    return f.kind == FileKind::console ? files_standard_output : f.descriptor;
+}
+
+// Writes it all; 0 or the failure's code.
+int send_all(int fd, const unsigned char* data, size_t length) {
+    while (length > 0) {
+        long n = files_write(fd, data, length);
+        if (n == files_interrupted) {
+            if (keyboard_break_pending()) break_exit();
+            continue;
+        }
+        if (n < 0) return int(-n);
+        data += n;
+        length -= size_t(n);
+    }
+    return 0;
+}
+
+void unlist(TextFile& f) {
+    for (int i = 0; i < held_count; ++i)
+        if (held_files[i] == &f) {
+            held_files[i] = held_files[--held_count];
+            return;
+        }
+}
+
+// Sends what the file holds; 0 or the failure's code (what was held is dropped either way).
+int send_held(TextFile& f) {
+    if (f.mode != FileMode::output || f.buffer_end == 0) return 0;
+    int length = f.buffer_end;
+    f.buffer_end = 0;
+    unlist(f);
+    return send_all(output_descriptor(f), f.buffer, size_t(length));
+}
+
+// Sends every file's held output. The failures are the pending error (the first one).
+void send_all_held() {
+    while (held_count > 0) {
+        TextFile& f = *held_files[held_count - 1];
+        int code = send_held(f);
+        if (code != 0) io_fail(code);
+    }
+}
+
+void flush_at_exit();
+
+void hold(TextFile& f, const char* data, size_t length) {
+    if (f.buffer_end == 0) {
+        if (held_count == most_held_files) {
+            // No room in the list: this file goes unbuffered.
+            int code = send_all(output_descriptor(f), reinterpret_cast<const unsigned char*>(data),
+                                length);
+            if (code != 0) io_fail(code);
+            return;
+        }
+        held_files[held_count++] = &f;
+        if (!exit_flush_registered) {
+            exit_flush_registered = true;
+            std::atexit(flush_at_exit);
+        }
+    }
+    while (length > 0) {
+        size_t room = sizeof f.buffer - size_t(f.buffer_end);
+        if (room == 0) {
+            int code = send_held(f);
+            if (code != 0) {
+                io_fail(code);
+                return;
+            }
+            if (length >= sizeof f.buffer) {
+                code = send_all(output_descriptor(f), reinterpret_cast<const unsigned char*>(data),
+                                length);
+                if (code != 0) io_fail(code);
+                return;
+            }
+            held_files[held_count++] = &f;
+            room = sizeof f.buffer;
+        }
+        size_t n = std::min(room, length);
+        std::memcpy(f.buffer + f.buffer_end, data, n);
+        f.buffer_end += int(n);
+        data += n;
+        length -= n;
+    }
+}
+
+// At the exit: what is still held goes out. A failure here would pass for success, so it is
+// said on standard error and the exit code is the error's.
+void flush_at_exit() {
+    int code = 0;
+    const char* name = nullptr;
+    while (held_count > 0) {
+        TextFile& f = *held_files[held_count - 1];
+        int c = send_held(f);
+        if (c != 0 && code == 0) {
+            code = c;
+            name = f.kind == FileKind::console ? "standard output" : f.name;
+        }
+    }
+    if (code == 0 && failed_output_name) code = error_code::disk_write_error;
+    if (code == 0) return;
+    console_release();
+    std::string message = std::string(program_invocation_short_name) + ": Runtime error " +
+                          std::to_string(code) + " writing " + (name ? name : failed_output_name) +
+                          ": " + run_time_error_meaning(code) + "\n";
+    long r = files_write(files_standard_error, message.data(), message.size());
+    (void)r;
+    std::_Exit(code);
+}
+
 bool keyboard_lines(const TextFile& f) {
     return f.kind == FileKind::console && console_mode() == ConsoleMode::screen;
 }
@@ -37,6 +155,8 @@ bool keyboard_lines(const TextFile& f) {
 bool fill(TextFile& f) {
     f.buffer_start = f.buffer_end = 0;
     if (f.data_ended) return false;
+    // A prompt is out before its answer is read, a file's lines before it is read back.
+    if (held_count > 0) send_all_held();
     if (keyboard_lines(f)) {
         char line[128];
         int n = screen_read_line(line, 126, f.end_mark_lines);
@@ -46,8 +166,9 @@ bool fill(TextFile& f) {
         f.buffer_end = n + 2;
         return true;
     }
-    int fd = f.kind == FileKind::console ? 0 : f.descriptor;
-    bool translate = f.kind == FileKind::console || f.kind == FileKind::standard_stream;
+    int fd = f.kind == FileKind::console ? files_standard_input : f.descriptor;
+    bool translate =
+        f.kind == FileKind::console || f.kind == FileKind::standard_stream || f.unix_lines;
     for (;;) {
         check_break();
         unsigned char raw[sizeof f.buffer / 2];
@@ -58,11 +179,11 @@ bool fill(TextFile& f) {
         // The console takes one byte at a time: what this program does not read stays in
         // standard input for whoever reads it next (the displayer that started it).
         if (f.kind == FileKind::console) want = 1;
-        ssize_t n = want == 0 ? 0 : read(fd, translate ? raw : f.buffer, want);
-        if (n < 0 && errno == EINTR) continue;
+        long n = want == 0 ? 0 : files_read(fd, translate ? raw : f.buffer, want);
+        if (n == files_interrupted) continue;
         if (n < 0) {
             f.data_ended = true;
-            io_fail(errno == EISDIR ? error_code::file_not_found : error_code::disk_read_error);
+            io_fail(int(-n));
             return false;
         }
         if (n == 0) {
@@ -74,8 +195,9 @@ bool fill(TextFile& f) {
             f.buffer_end = int(n);
             return true;
         }
-        // Standard input comes with the host's line ends: a lone line feed is a line end too.
-        for (ssize_t i = 0; i < n; ++i) {
+        // Standard input and a Unix file come with the host's line ends: a lone line feed is a
+        // line end too.
+        for (long i = 0; i < n; ++i) {
             unsigned char c = raw[i];
             if (c == '\n' && !f.previous_was_cr) f.buffer[f.buffer_end++] = '\r';
             f.buffer[f.buffer_end++] = c;
@@ -94,7 +216,28 @@ int peek_buffered(TextFile& f) {
     return f.buffer[f.buffer_start];
 }
 
+// The printer's waits show the screen and take the break key, through the services: the host's
+// printer port knows nothing of the console.
+void printer_hooks_ready() {
+    static bool ready = false;
+    if (ready) return;
+    ready = true;
+    PrinterPortHooks hooks;
+    hooks.show_screen = [] {
+        if (console_taken()) console_flush();
+    };
+    hooks.break_pending = keyboard_break_pending;
+    hooks.release_console = console_release;
+    printer_port_set_hooks(hooks);
+}
+
 }  // namespace
+
+void before_wait() {
+    if (held_count > 0) send_all_held();
+    printer_port_send_lines();
+    if (console_taken()) console_flush();
+}
 
 TextFile& console_in() {
     if (console_input.mode == FileMode::closed) {
@@ -112,15 +255,11 @@ TextFile& console_out() {
     return console_output;
 }
 
-// The next character, or -1 at the end of the text (Ctrl-Z or no more data).
-int text_peek(TextFile& f) {
-    if (f.buffer_start >= f.buffer_end && !fill(f)) return -1;
+// The next character after a refill, or -1 at the end of the text (Ctrl-Z or no more data).
+int text_peek_refilled(TextFile& f) {
+    if (!fill(f)) return -1;
     int c = f.buffer[f.buffer_start];
     return c == key_code::end_mark ? -1 : c;
-}
-
-void text_advance(TextFile& f) {
-    ++f.buffer_start;
 }
 
 bool text_readable(TextFile& f) {
@@ -149,29 +288,16 @@ void text_send(TextFile& f, const char* data, size_t length) {
             }
             [[fallthrough]];
         case FileKind::standard_stream:
-        case FileKind::disk: {
-            int fd = f.kind == FileKind::console ? 1 : f.descriptor;
-            while (length > 0) {
-                ssize_t n = write(fd, data, length);
-                if (n < 0 && errno == EINTR) {
-                    check_break();
-                    continue;
-                }
-                if (n <= 0) {
-                    io_fail(n < 0 && errno == ENOSPC ? error_code::disk_write_error
-                                                     : error_code::device_write_fault);
-                    return;
-                }
-                data += n;
-                length -= size_t(n);
-            }
+        case FileKind::disk:
+            // Every writer of standard output shares the console's buffer, so their text keeps
+            // its order.
+            hold(f.kind == FileKind::console ? console_out() : f, data, length);
             return;
-        }
         case FileKind::printer: {
             // The break key at every send; the screen's progress only at line ends (its clock
             // is dearer than the character printed).
-            if (break_pending()) break_exit();
-            if (length > 0 && data[length - 1] == '\n') terminal_flush_if_due();
+            if (keyboard_break_pending()) break_exit();
+            if (length > 0 && data[length - 1] == '\n') console_flush_if_due();
             int code = printer_port_write(data, length);
             if (code == printer_broken) break_exit();
             if (code != 0) io_fail(code);
@@ -205,6 +331,7 @@ void reset_buffer(TextFile& f) {
     f.data_ended = false;
     f.previous_was_cr = false;
     f.end_mark_lines = false;
+    f.unix_lines = false;
     f.bytes_left = -1;
 }
 
@@ -216,67 +343,50 @@ bool same_letters(const char* a, const char* b) {
     return *a == *b;
 }
 
-int open_error_code(int error) {
-    switch (error) {
-        case ENOENT:
-            return error_code::file_not_found;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-            return error_code::path_not_found;
-        case EMFILE:
-        case ENFILE:
-            return error_code::too_many_open_files;
-        default:
-            return error_code::access_denied;
-    }
-}
-
 bool is_printer_name(const char* name) {
     return same_letters(name, "LPT1") || same_letters(name, "LPT1:") || same_letters(name, "PRN");
 }
 
-// A missing name whose directory is missing too is "path not found".
-int missing_file_code(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return error_code::file_not_found;
-    struct stat st;
-    return stat(path.substr(0, slash).c_str(), &st) == 0 ? error_code::file_not_found
-                                                         : error_code::path_not_found;
+// The path a file's name stands for: a name the user typed is taken in the user's folder.
+std::string path_of(const TextFile& f) {
+    if (!f.user_folder || f.name[0] == '/') return f.name;
+    std::string folder = files_user_folder();
+    return folder.empty() ? std::string(f.name) : folder + "/" + f.name;
 }
 
+void note_failed_name(const TextFile& f, int code);
+
 void open_disk_file(TextFile& f) {
-    std::string path = f.name;
-    // Non-blocking for the opening: a pipe with no writer must not hold it up.
-    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    int fd = open(path.c_str(), flags);
-    if (fd < 0 && errno == ENOENT) {
-        std::string other = case_insensitive_match(path);
-        if (!other.empty()) fd = open(other.c_str(), flags);
-        if (fd < 0 && errno == ENOENT) {
-            io_fail(missing_file_code(path));
-            return;
-        }
-    }
-    if (fd < 0) {
-        io_fail(open_error_code(errno));
+    int handle = -1;
+    long long size = -1;
+    int code = files_open_for_reading(path_of(f), handle, size);
+    if (code != 0) {
+        io_fail(code);
+        note_failed_name(f, code);
         return;
     }
-    // Only a regular file is a text file of the disk: a directory, a pipe or a device (a link
-    // to /dev/zero, say) could hang a read or never end.
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        io_fail(error_code::access_denied);
-        return;
-    }
-    f.bytes_left = st.st_size;
-    f.descriptor = fd;
+    f.bytes_left = size;
+    // What every Unix editor writes: lines ended by line feeds alone, no carriage return.
+    f.unix_lines = size > 0 && !files_contain_byte(handle, '\r', size);
+    f.descriptor = handle;
     f.kind = FileKind::disk;
     f.mode = FileMode::input;
 }
 
+// The name of the file whose opening failed, for the run-time error's line on standard error.
+std::string failed_open_name;
+void note_failed_name(const TextFile& f, int code) {
+    failed_open_name = code == error_code::file_not_found || code == error_code::path_not_found
+                           ? std::string(f.name)
+                           : "";
+}
+
 void close_quietly(TextFile& f) {
-    if (f.kind == FileKind::disk && f.descriptor >= 0) close(f.descriptor);
+    if (f.mode == FileMode::output) {
+        int code = send_held(f.kind == FileKind::console ? console_out() : f);
+        if (code != 0) io_fail(code);
+    }
+    if (f.kind == FileKind::disk && f.descriptor >= 0) files_close(f.descriptor);
     f.descriptor = -1;
     f.mode = FileMode::closed;
     reset_buffer(f);
@@ -284,23 +394,21 @@ void close_quietly(TextFile& f) {
 
 }  // namespace
 
-std::string case_insensitive_match(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    DIR* dir = opendir(directory.c_str());
-    if (!dir) return {};
-    std::string found;
-    int matches = 0;
-    while (dirent* e = readdir(dir)) {
-        if (same_letters(e->d_name, base.c_str())) {
-            ++matches;
-            found = e->d_name;
-        }
-    }
-    closedir(dir);
-    if (matches != 1) return {};
-    return slash == std::string::npos ? found : directory + found;
+TextFile::~TextFile() {
+    if (mode != FileMode::output || buffer_end == 0) return;
+    if (send_held(*this) != 0) failed_output_name = "a file";
+}
+
+void take_in_user_folder(TextFile& f) {
+    f.user_folder = true;
+}
+
+void flush_text_output() {
+    if (held_count > 0) send_all_held();
+}
+
+const std::string& text_failed_open_name() {
+    return failed_open_name;
 }
 
 void open_printer() {
@@ -315,14 +423,14 @@ void open_printer() {
 void use_standard_console() {
     // Started by the displayer on its terminal: share its console, line editing and all.
     // Standard input ends at a line holding Ctrl-Z, as the system's line editing has it.
-    if (console_memory_offered() && isatty(0) && isatty(1)) {
+    if (console_shared_on_display()) {
         set_console_mode(ConsoleMode::screen);
         console_in().end_mark_lines = true;
         return;
     }
     set_console_mode(ConsoleMode::standard);
-    signals_install();
-    terminal_keep_end_mark_key();
+    keyboard_watch_break();
+    console_keep_end_mark_key();
 }
 
 void open_for_reading(TextFile& f, std::string_view name) {
@@ -333,6 +441,7 @@ void open_for_reading(TextFile& f, std::string_view name) {
 void open_for_reading(TextFile& f) {
     IoGuard guard;
     if (!guard.proceed()) return;
+    if (held_count > 0) send_all_held();  // the file may be one this program wrote
     if (f.mode != FileMode::closed) close_quietly(f);
     reset_buffer(f);
     if (f.name[0] == '\0') {
@@ -350,7 +459,8 @@ void open_for_reading(TextFile& f) {
     open_disk_file(f);
 }
 
-void open_for_writing(TextFile& f, std::string_view name) {
+namespace {
+void open_for_output(TextFile& f, std::string_view name, bool at_end) {
     bind(f, name);
     IoGuard guard;
     if (!guard.proceed()) return;
@@ -360,21 +470,30 @@ void open_for_writing(TextFile& f, std::string_view name) {
         f.kind = FileKind::console;
         f.mode = FileMode::output;
     } else if (is_printer_name(f.name)) {
+        printer_hooks_ready();
         f.kind = FileKind::printer;
         f.mode = FileMode::output;
     } else {
-        // Non-blocking for the opening only: a pipe with no reader fails at once, never waits.
-        int fd =
-            open(f.name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
-        if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        if (fd < 0) {
-            io_fail(errno == ENOENT ? missing_file_code(f.name) : open_error_code(errno));
+        int fd = -1;
+        int code = at_end ? files_open_for_appending(path_of(f), fd)
+                          : files_open_for_writing(path_of(f), fd);
+        if (code != 0) {
+            io_fail(code);
+            note_failed_name(f, code);
         } else {
             f.kind = FileKind::disk;
             f.descriptor = fd;
             f.mode = FileMode::output;
         }
     }
+}
+}  // namespace
+
+void open_for_writing(TextFile& f, std::string_view name) {
+    open_for_output(f, name, false);
+}
+void open_for_appending(TextFile& f, std::string_view name) {
+    open_for_output(f, name, true);
 }
 
 void close_file(TextFile& f) {
@@ -394,7 +513,13 @@ void write_text(std::string_view text, int width) {
     write_text(console_out(), text, width);
 }
 void write_text(TextFile& f, char c, int width) {
-    write_text(f, std::string_view(&c, 1), width);
+    if (width > 1) {
+        write_text(f, std::string_view(&c, 1), width);
+        return;
+    }
+    // One character as it stands: printfile's every character.
+    IoGuard guard;
+    if (text_writable(f)) text_send(f, &c, 1);
 }
 void write_text(char c, int width) {
     write_text(console_out(), c, width);
@@ -423,7 +548,7 @@ void read_line(std::string& line, int max_length) {
     read_line(console_in(), line, max_length);
 }
 
-char read_char(TextFile& f) {
+char read_char_refilled(TextFile& f) {
     IoGuard guard;
     char result = char(key_code::end_mark);
     if (text_readable(f)) {
@@ -466,7 +591,7 @@ bool at_end_of_file() {
     return at_end_of_file(console_in());
 }
 
-bool at_end_of_line(TextFile& f) {
+bool at_end_of_line_refilled(TextFile& f) {
     IoGuard guard;
     bool result = true;
     if (text_readable(f)) {

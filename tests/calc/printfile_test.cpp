@@ -34,8 +34,10 @@ const PrintCase print_cases[] = {
     {"EmptyFilePrintsNothing", "", ""},
     {"AnEmptyLineIsOneLineEnd", "a\r\n\r\nb\r\n", "a\r\n\r\nb\r\n"},
     {"CarriageReturnsAlone", "a\rb\r", "a\r\nb\r\n"},
-    // A line feed alone ends no line: it is printed as it stands.
-    {"LineFeedsAloneAreOneLine", "a\nb\nc\n", "a\nb\nc\n\r\n"},
+    // A file with no carriage return at all is a Unix file: its line feeds end its lines.
+    {"UnixLinesAreLines", "a\nb\nc\n", "a\r\nb\r\nc\r\n"},
+    // With a carriage return anywhere, a line feed alone ends no line: it is printed as it stands.
+    {"LineFeedsAloneInADosFileAreCharacters", "a\nb\nc\r\n", "a\nb\nc\r\n"},
     {"TabsAndFormFeedsPassUnchanged", "a\tb\fc\r\n", "a\tb\fc\r\n"},
     {"CtrlZEndsTheFile",
      "ab\r\ncd\x1a"

@@ -417,14 +417,19 @@ Recording run(const Scenario& scenario, Side side) {
     } else {
         options.unset_environment = {"LPT1"};
     }
-    std::string program = scenario.program;
+    // Through the shell only to send standard error to a file, on both sides, so that neither
+    // screen holds what goes there (the platform names a missing file on a terminal's standard
+    // error, the runner only where it is not one); exec keeps the program the terminal's one
+    // process.
+    std::string program = "/bin/sh";
     if (side == Side::runner) {
-        // Through the shell only to send its standard error to a file; exec keeps it the
-        // terminal's one process.
-        program = "/bin/sh";
         options.arguments = {"-c", "exec \"$0\" \"$1\" 2>\"$2\"",
                              e2e::program_path("runlisting").string(),
                              listing_name(scenario.program), (outside / "errors.txt").string()};
+    } else {
+        options.arguments = {"-c", "exec \"$0\" 2>\"$1\"",
+                             e2e::program_path(scenario.program).string(),
+                             (outside / "errors.txt").string()};
     }
 
     Recording result;
@@ -580,7 +585,7 @@ std::string note_difference(const Recording& native, const Recording& runner,
     for (std::string line; std::getline(lines, line);) {
         if (line.starts_with(listing + ":")) notes.push_back(line);
     }
-    bool noted = notes.size() == 1 && notes[0].ends_with(note);
+    bool noted = notes.size() == 1 && notes[0].find(note) != std::string::npos;
     if (reported ? noted : notes.empty()) return "";
     return "runner's standard error: \"" + runner.errors + "\"\n";
 }

@@ -2,7 +2,7 @@
 // the bytes it was given.
 #include <cstdlib>
 
-#include "host/keys.h"
+#include "host/terminal/keys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int offset = 0;

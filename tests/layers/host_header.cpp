@@ -1,2 +1,2 @@
 // A program reaching below the program services: the build must refuse it.
-#include "host/console_memory.h"
+#include "host/console.h"

@@ -57,6 +57,32 @@ TEST(Keys, ExtendedKeysGiveZeroThenTheirScanCode) {
     EXPECT_EQ(s.row_text(1).substr(6, codes.size() + 2), codes + "  ");
 }
 
+// Ctrl-L repaints the screen from the console memory: text another program wrote on the
+// terminal (a wall message) goes, and the program gets no key for it. Application keypad keys
+// are the main keyboard's.
+TEST(Keys, CtrlLRepaintsAndTheKeypadTypes) {
+    TerminalSession s(PROBE, with_mode("keys"));
+    ASSERT_TRUE(s.wait_for_text("keys: "));
+    ASSERT_TRUE(s.wait_for_input());
+    {
+        // Another writer on the same terminal.
+        int fd = open(("/proc/" + std::to_string(s.pid()) + "/fd/1").c_str(), O_WRONLY | O_NOCTTY);
+        ASSERT_GE(fd, 0);
+        const std::string stray = "\x1b[10;10HBroadcast message from root";
+        ASSERT_EQ(write(fd, stray.data(), stray.size()), ssize_t(stray.size()));
+        close(fd);
+    }
+    ASSERT_TRUE(s.wait_for_text("Broadcast message"));
+    s.type("\x0c");
+    ASSERT_TRUE(s.wait_until([&] { return s.screen_text().find("Broadcast") == std::string::npos; }))
+        << s.screen_text();
+    s.type("\x1bOr\x1bOM");  // keypad 2 and Enter
+    s.type("q");
+    ASSERT_EQ(s.wait_for_exit(), 0);
+    const std::string codes = shown_codes({'2', key_code::enter, 'q'});
+    EXPECT_EQ(s.row_text(1).substr(6, codes.size() + 2), codes + "  ");
+}
+
 // Keys as a terminal's description names them, in forms no xterm sends: the sun console's
 // function keys, Home, End and PgDn.
 TEST(Keys, TheTerminalsDescriptionNamesItsKeys) {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "host/console_memory.h"
-#include "host/glyphs.h"
-#include "host/renderer.h"
+#include "host/terminal/console_memory.h"
+#include "host/terminal/glyphs.h"
+#include "host/terminal/renderer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/keys.h"
+#include "host/terminal/keys.h"
 #include "key_codes.h"
 
 namespace {
@@ -44,6 +44,14 @@ const KeyCase cases[] = {
     {"up", "\x1b[A", {ext, up}, 3},
     {"down", "\x1b[B", {ext, down}, 3},
     {"down ss3", "\x1bOB", {ext, down}, 3},
+    // The keypad in application mode: its keys are the main keyboard's.
+    {"keypad 0", "\x1bOp", {'0'}, 3},
+    {"keypad 7", "\x1bOw", {'7'}, 3},
+    {"keypad 9", "\x1bOy", {'9'}, 3},
+    {"keypad enter", "\x1bOM", {key_code::enter}, 3},
+    {"keypad point", "\x1bOn", {'.'}, 3},
+    {"keypad minus", "\x1bOm", {'-'}, 3},
+    {"keypad star", "\x1bOj", {'*'}, 3},
     {"left", "\x1b[D", {ext, left}, 3},
     {"right", "\x1b[C", {ext, right}, 3},
     {"home", "\x1b[H", {ext, home}, 3},
@@ -166,6 +174,7 @@ const DescribedKeyCase described_cases[] = {
     // A single byte described as a key stays the character: Backspace is not Delete.
     {"one-byte description stays a character", {{"kdch1", "\x7f"}}, "\x7f", {key_code::backspace}},
     {"the common forms still work beside it", {{"kf1", "\x1b[[Z"}}, "\x1bOP", {ext, f1}},
+    {"kent is enter", {{"kent", "\x1b[[E"}}, "\x1b[[E", {key_code::enter}},
 };
 // clang-format on
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "host/console_memory.h"
-#include "host/renderer.h"
+#include "host/terminal/console_memory.h"
+#include "host/terminal/renderer.h"
 
 namespace {
 
@@ -184,6 +184,61 @@ TEST_P(RendererCases, SendsExactlyTheseBytes) {
     m->scroll_count = int16_t(c.scroll.count);
     renderer_frame(*m, c.columns, c.rows, out);
     EXPECT_EQ(printable(out), printable(c.bytes));
+}
+
+// A locale of another character set than UTF-8: glyphs in its own bytes (Latin-1), else the
+// description's line-drawing set, one switch into it for a run, else the nearest ASCII.
+TEST(RendererCharsets, GlyphsInTheLocalesSet) {
+    const struct {
+        const char* name;
+        const char* term;
+        GlyphCharset charset;
+        std::string cells;
+        std::string bytes;
+    } cases[] = {
+        {"utf-8 as ever", "xterm-256color", GlyphCharset::utf8, "\xc9\xcd\x82", "\xe2\x95\x94\xe2\x95\x90\xc3\xa9"},
+        {"ascii: a frame in the line-drawing set", "xterm-256color", GlyphCharset::ascii, "\xc9\xcd\xcd\xbb|\xba",
+         "\x1b(0lqqk\x1b(B|\x1b(0x\x1b(B"},
+        {"ascii: letters their nearest", "xterm-256color", GlyphCharset::ascii, "\x82t\x82", "ete"},
+        {"latin-1: its own letters, the frame drawn", "xterm-256color", GlyphCharset::latin1, "\x82\x9c\xc4", "\xe9\xa3\x1b(0q\x1b(B"},
+        // vt52's set has lines but no corners: those are the nearest ASCII.
+        {"what the set lacks in ASCII", "vt52", GlyphCharset::ascii, "\xc9\xcd\xbb\xb3", "+\x1b" "Fp\x1b" "G+|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("TERM", c.term, 1);
+        ASSERT_TRUE(renderer_load(terminal_at_38400()));
+        renderer_set_charset(c.charset);
+        auto m = std::make_unique<ConsoleMemory>();
+        for (ScreenCell& cell : m->cells) cell = {' ', 0x07};
+        m->shown_cursor_x = m->shown_cursor_y = -1;
+        std::string out;
+        renderer_frame(*m, 80, 25, out);
+        out.clear();
+        paint(*m, {{0, 0, c.cells, 0x07}});
+        m->cursor_x = uint8_t(c.cells.size());
+        renderer_frame(*m, 80, 25, out);
+        renderer_set_charset(GlyphCharset::utf8);
+        EXPECT_EQ(printable(out), printable(c.bytes));
+    }
+}
+
+TEST(RendererCharsets, TheLocalesSetByItsName) {
+    const struct {
+        const char* locale;
+        GlyphCharset charset;
+    } cases[] = {
+        {"", GlyphCharset::utf8},  // none set: as ever
+        {"C.UTF-8", GlyphCharset::utf8},
+        {"en_AU.utf8", GlyphCharset::utf8},
+        {"C", GlyphCharset::ascii},
+        {"POSIX", GlyphCharset::ascii},
+        {"de_DE.ISO-8859-1", GlyphCharset::latin1},
+        {"fr_FR.ISO8859-15", GlyphCharset::latin1},
+        {"ja_JP.eucJP", GlyphCharset::ascii},  // a set of which only ASCII is known here
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(int(glyphs_charset_of_locale(c.locale)), int(c.charset)) << c.locale;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RendererCases, ::testing::ValuesIn(cases),

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "host/terminfo.h"
+#include "host/terminal/terminfo.h"
 
 namespace {
 

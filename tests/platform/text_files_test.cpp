@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "host/printer_port.h"
+#include "screen.h"
 #include "text.h"
 
 namespace fs = std::filesystem;
@@ -138,7 +140,14 @@ TEST_F(TextFiles, LinesAndTheirEnds) {
     const LinesCase cases[] = {
         {"crlf", "one\r\ntwo\r\n", 80, {"one", "two"}},
         {"cr alone", "one\rtwo", 80, {"one", "two"}},
-        {"lf is no line end", "one\ntwo\r\n", 80, {"one\ntwo"}},
+        // A carriage return anywhere makes a line feed alone a character, even far on.
+        {"lf is no line end beside a cr", "one\ntwo\r\n", 80, {"one\ntwo"}},
+        {"a cr at the very end", "one\ntwo\nthree\r", 80, {"one\ntwo\nthree"}},
+        // No carriage return at all: a Unix file, whose line feeds end its lines.
+        {"unix lines", "one\ntwo\n", 80, {"one", "two"}},
+        {"unix, last line without end", "one\n\nlast", 80, {"one", "", "last"}},
+        {"unix, cut to the maximum", "abcdef\nxy\n", 3, {"abc", "xy"}},
+        {"unix, ctrl-z ends the text", "one\ntw\x1ao\n", 80, {"one", "tw"}},
         {"cut to the maximum", "abcdef\r\nxy\r\n", 3, {"abc", "xy"}},
         {"ctrl-z ends the text", "one\r\ntw\x1ao\r\nthree\r\n", 80, {"one", "tw"}},
         {"last line without end", "one\r\nlast", 80, {"one", "last"}},
@@ -158,6 +167,112 @@ TEST_F(TextFiles, LinesAndTheirEnds) {
         EXPECT_EQ(last_io_result(), 0) << c.name;
         close_file(f);
     }
+}
+
+// A Unix file's lines across the read buffer's edge, by characters: each line end is one
+// carriage return (then its line feed), as in a file written here.
+TEST_F(TextFiles, UnixLinesReadByCharacters) {
+    std::string text;
+    for (int i = 0; i < 1500; ++i) text += "line " + std::to_string(i) + "\n";
+    TextFile f;
+    open_for_reading(f, make("u.txt", text));
+    std::string back;
+    int lines = 0;
+    while (!at_end_of_file(f)) {
+        while (!at_end_of_line(f)) back += read_char(f);
+        skip_line(f);
+        back += '\n';
+        ++lines;
+    }
+    EXPECT_EQ(lines, 1500);
+    EXPECT_EQ(back, text);
+}
+
+// Writes are held and sent in blocks; they reach the file before it is read back, at its
+// closing, and at the exit however the program ends.
+TEST_F(TextFiles, HeldOutputReachesTheFileAtEveryFlushPoint) {
+    const std::string path = (dir / "out.txt").string();
+    {
+        TextFile out;
+        open_for_writing(out, path);
+        write_text(out, "first");
+        write_line_end(out);
+        EXPECT_EQ(contents(path), "") << "held until a flush point";
+        TextFile in;
+        open_for_reading(in, path);  // a read of the file: what was written is there
+        std::string line;
+        read_line(in, line);
+        EXPECT_EQ(line, "first");
+        close_file(in);
+        write_text(out, "second");
+        close_file(out);
+        EXPECT_EQ(contents(path), "first\r\nsecond");
+    }
+    // More than a buffer's worth keeps its order.
+    {
+        TextFile out;
+        open_for_writing(out, path);
+        std::string expected;
+        for (int i = 0; i < 3000; ++i) {
+            write_integer(out, i);
+            write_line_end(out);
+            expected += std::to_string(i) + "\r\n";
+        }
+        close_file(out);
+        EXPECT_EQ(contents(path), expected);
+    }
+    const struct {
+        const char* name;
+        void (*end)();
+    } endings[] = {
+        {"exit", [] { std::exit(0); }},
+        {"run-time error", [] { error_exit(error_code::division_by_zero); }},
+        {"break key", [] {
+             raise(SIGINT);
+             check_break();
+         }},
+    };
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.name);
+        pid_t child = fork();
+        if (child == 0) {
+            static TextFile out;
+            open_for_writing(out, path);
+            write_text(out, e.name);
+            delay_ms(1);  // the break key's flag is set from here on
+            e.end();
+            _exit(99);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_EQ(contents(path), e.name);
+    }
+}
+
+// Without the variable, and for an absolute name, names are the current folder's as ever; with
+// it, a file marked as the user's is taken in the user's folder.
+TEST_F(TextFiles, TheUsersFolder) {
+    make("mine.txt", "the user's\r\n");
+    fs::create_directories(dir / "disk");
+    std::ofstream(dir / "disk" / "mine.txt") << "the disk's\r\n";
+    const fs::path here = fs::current_path();
+    fs::current_path(dir / "disk");
+    auto first_line = [](bool users) {
+        TextFile f;
+        if (users) take_in_user_folder(f);
+        open_for_reading(f, "mine.txt");
+        std::string line;
+        read_line(f, line);
+        close_file(f);
+        return line;
+    };
+    unsetenv("TUTORIAL_DISK_USER_FOLDER");
+    EXPECT_EQ(first_line(true), "the disk's");
+    setenv("TUTORIAL_DISK_USER_FOLDER", dir.c_str(), 1);
+    EXPECT_EQ(first_line(true), "the user's");
+    EXPECT_EQ(first_line(false), "the disk's") << "the disk's own files stay the disk's";
+    unsetenv("TUTORIAL_DISK_USER_FOLDER");
+    fs::current_path(here);
 }
 
 TEST_F(TextFiles, BinaryBytesSurviveReading) {

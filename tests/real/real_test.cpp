@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <optional>
 #include <string>
 #include <vector>
+
 
 namespace {
 
@@ -114,6 +116,50 @@ TEST(RealArithmetic, RoundsToNearestEvenFromTheExactResult) {
         {"negation", -Real(2.5), -2.5},
     };
     for (const auto& c : cases) EXPECT_EQ(c.result.to_double(), c.expected) << c.what;
+}
+
+// The arithmetic goes through the host's double and falls back on the exact integer routines
+// only at a tie of its second rounding. Random operands, many of them with few bits set (whose
+// sums, products and quotients land on ties), must give the exact routines' bytes.
+TEST(RealArithmetic, TheFastPathGivesTheExactResultsBytes) {
+    std::mt19937_64 random(19);
+    auto operand = [&]() {
+        Bytes b;
+        // Exponents kept where no product or quotient overflows.
+        b[0] = uint8_t(70 + random() % 121);
+        uint64_t mantissa = random();
+        // Half of them with only a few high bits: exact halves are then common.
+        if (random() % 2) mantissa &= ~((uint64_t(1) << (random() % 40)) - 1);
+        for (int i = 1; i <= 5; ++i) b[size_t(i)] = uint8_t(mantissa >> (8 * (i - 1)));
+        return Real::from_bytes(b);
+    };
+    for (int i = 0; i < 300000; ++i) {
+        Real a = operand(), b = operand();
+        ASSERT_EQ((a + b).bytes(), real_fast::exact_sum(a, b).bytes()) << i;
+        ASSERT_EQ((a - b).bytes(), real_fast::exact_sum(a, -b).bytes()) << i;
+        ASSERT_EQ((a * b).bytes(), real_fast::exact_product(a, b).bytes()) << i;
+        ASSERT_EQ((a / b).bytes(), real_fast::exact_quotient(a, b).bytes()) << i;
+        ASSERT_EQ(a < b, a.to_double() < b.to_double()) << i;
+    }
+}
+
+// The sine through the double, checked against the long double's sine rounded once to the
+// type, over the angles the programs use and well beyond.
+TEST(RealSine, TheDoublesSineGivesTheLongDoublesBytes) {
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 200000; ++i) {
+        double angle = std::ldexp(double(random() % (uint64_t(1) << 40)), -33 - int(random() % 30));
+        if (random() % 2) angle = -angle;
+        Real x(angle);
+        const long double s = std::sin(static_cast<long double>(x.to_double()));
+        Real expected;
+        if (s != 0) {
+            int exponent = 0;
+            const long double fraction = std::frexp(std::fabs(s), &exponent);
+            expected = Real::from_parts(s < 0, uint64_t(std::ldexp(fraction, 64)), exponent - 64);
+        }
+        ASSERT_EQ(real_sine(x).bytes(), expected.bytes()) << angle;
+    }
 }
 
 TEST(RealArithmetic, ComparisonsFollowTheValues) {

@@ -310,6 +310,42 @@ TEST(Signals, TerminalModesComeBackEveryTime) {
     }
 }
 
+// The break key at a screen that a key takes away (the help, the notice, the return to the
+// menu): that screen stays on the terminal with the ^C, as at every other screen, not what the
+// program went on to draw before it noticed the break.
+TEST(Signals, BreakAtAKeyWaitLeavesThatScreen) {
+    const struct {
+        const char* name;
+        const char* choice;  // "": example 1 run, to its return to the menu
+        const char* shown;
+    } cases[] = {
+        {"help", "90\r", "Press SPACE BAR when ready...."},
+        {"notice", "91\r", "This menu was written by :"},
+        {"return to the menu", "", "Press any key to return to MENU...."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalSession s("displayer", in(make_temp_dir("breakscreen")));
+        ASSERT_TRUE(s.wait_for_text(menu_prompt));
+        if (*c.choice) {
+            s.type(c.choice);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(steps::choose_example(s, 1, "Y"));
+            // An empty folder: no listing, no program, and still the return to the menu.
+            ASSERT_TRUE(s.wait_for_text(steps::absent_message)) << s.screen_text();
+            s.type(" ");
+            ASSERT_NO_FATAL_FAILURE(steps::expect_print_question(s));
+            s.type("N");
+        }
+        ASSERT_TRUE(s.wait_for_text(c.shown)) << s.screen_text();
+        ASSERT_TRUE(s.wait_for_input());
+        s.press(Key::ctrl_c);
+        EXPECT_EQ(s.wait_for_exit(), 255);
+        EXPECT_TRUE(s.wait_for_text("^C", 500ms)) << s.screen_text();
+        EXPECT_NE(s.screen_text().find(c.shown), std::string::npos) << s.screen_text();
+    }
+}
+
 TEST(Signals, BreakWhilePrintingStopsAtOnce) {
     fs::path dir = make_temp_dir("printbreak");
     std::string text;

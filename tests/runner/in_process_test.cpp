@@ -131,6 +131,9 @@ TEST_F(InProcess, TheBreakKeyEndsTheRunNotTheProcess) {
     breaker.join();
     EXPECT_EQ(r.end, runner::RunEnd::break_key);
     EXPECT_EQ(r.exit_code, 255);
+    // A break the breaker sent after the run had ended is still pending: a program that waits
+    // takes it, and one after that runs undisturbed.
+    runner::run_listing(checked("program p;\nbegin\n  delay_ms(1);\nend.\n"));
     // Still usable: another program runs to its end.
     EXPECT_EQ(runner::run_listing(checked("program p;\nbegin\n  delay_ms(1);\nend.\n")).end,
               runner::RunEnd::normal);

@@ -196,6 +196,36 @@ const RunCase run_cases[] = {
      "end.\n",
      "", "[42][   -7][    3.14][ 2.5000000000E+00][1234]\r\n123 0 0 3 0 6 2.75 0 3\r\n"
      "first second TRUETRUE\r\n"},
+    {"adding to a file that ends in the end-of-text mark, and to one not there yet",
+     "program p;\n"
+     "var f : text;\n"
+     "    line : string;\n"
+     "procedure show(name : string);\n"
+     "begin\n"
+     "  open_for_reading(f, name);\n"
+     "  while not eof(f) do\n"
+     "  begin\n"
+     "    readln(f, line);\n"
+     "    write(line, ' ');\n"
+     "  end;\n"
+     "  close_file(f);\n"
+     "end;\n"
+     "begin\n"
+     "  open_for_writing(f, 'z.txt');\n"
+     "  writeln(f, 'one');\n"
+     "  write(f, chr(26));\n"
+     "  close_file(f);\n"
+     "  open_for_appending(f, 'z.txt');\n"
+     "  writeln(f, 'two');\n"
+     "  close_file(f);\n"
+     "  open_for_appending(f, 'new.txt');\n"
+     "  writeln(f, 'made');\n"
+     "  close_file(f);\n"
+     "  show('z.txt');\n"
+     "  show('new.txt');\n"
+     "  writeln;\n"
+     "end.\n",
+     "", "one two made \r\n"},
     {"reading numbers, characters and lines",
      "program p;\nvar a, b : integer;\n    r : real;\n    c : char;\n    s : string[3];\nbegin\n"
      "  readln(a, b);\n  readln(r);\n  read(c);\n  readln;\n  readln(s);\n"
@@ -221,6 +251,7 @@ struct FailCase {
     const char* input;
     int code;
     int line;
+    const char* meaning;  // as the listing's line on standard error says it
 };
 
 void PrintTo(const FailCase& c, std::ostream* out) {
@@ -229,28 +260,31 @@ void PrintTo(const FailCase& c, std::ostream* out) {
 
 const FailCase fail_cases[] = {
     {"division by zero",
-     "program p;\nvar z : integer;\nbegin\n  z := 0;\n  writeln(1 div z);\nend.\n", "", 200, 5},
+     "program p;\nvar z : integer;\nbegin\n  z := 0;\n  writeln(1 div z);\nend.\n", "", 200, 5,
+     "division by zero"},
     {"real division by zero",
-     "program p;\nvar z : real;\nbegin\n  z := 0;\n  writeln(1 / z);\nend.\n", "", 200, 5},
+     "program p;\nvar z : real;\nbegin\n  z := 0;\n  writeln(1 / z);\nend.\n", "", 200, 5,
+     "division by zero"},
     {"an index outside the array",
      "program p;\nvar a : array[1..3] of integer;\n    i : integer;\nbegin\n  i := 4;\n  a[i] := "
      "1;\nend.\n",
-     "", 201, 6},
+     "", 201, 6, "range check error"},
     {"a string's length changed through s[0]",
-     "program p;\nvar s : string[3];\nbegin\n  s := 'ab';\n  s[0] := chr(200);\nend.\n", "", 201,
-     5},
+     "program p;\nvar s : string[3];\nbegin\n  s := 'ab';\n  s[0] := chr(200);\nend.\n", "", 201, 5,
+     "range check error"},
     {"recursion without end",
      "program p;\nprocedure down(n : integer);\nbegin\n  down(n + 1);\nend;\nbegin\n  "
      "down(1);\nend.\n",
-     "", 202, 4},
+     "", 202, 4, "stack overflow"},
     {"a number that cannot be read", "program p;\nvar n : integer;\nbegin\n  readln(n);\nend.\n",
-     "abc\n", 106, 4},
+     "abc\n", 106, 4, "invalid numeric format"},
     {"a file that is not there",
-     "program p;\nvar f : text;\nbegin\n  open_for_reading(f, 'nothing.txt');\nend.\n", "", 2, 4},
+     "program p;\nvar f : text;\nbegin\n  open_for_reading(f, 'nothing.txt');\nend.\n", "", 2, 4,
+     "file not found: nothing.txt"},
     {"a real too large",
      "program p;\nvar r : real;\n    i : integer;\nbegin\n  r := 1e30;\n"
      "  for i := 1 to 10 do r := r * r;\nend.\n",
-     "", 205, 6},
+     "", 205, 6, "floating point overflow"},
 };
 
 class Failures : public ::testing::TestWithParam<FailCase> {};
@@ -262,9 +296,9 @@ TEST_P(Failures, ReportTheErrorAndTheListingLine) {
     std::snprintf(report, sizeof report, "Runtime error %03d at ", GetParam().code);
     EXPECT_NE(r.output.find(report), std::string::npos) << r.output;
     EXPECT_EQ(r.exit_code, GetParam().code);
-    char line[64];
-    std::snprintf(line, sizeof line, "P.PAS:%d: run-time error %03d here\n", GetParam().line,
-                  GetParam().code);
+    char line[128];
+    std::snprintf(line, sizeof line, "P.PAS:%d: run-time error %03d here: %s\n", GetParam().line,
+                  GetParam().code, GetParam().meaning);
     // With standard output not a terminal the report is on standard error too, before the line.
     std::string errors = r.errors;
     size_t report_end = errors.find(".\n");

@@ -250,6 +250,10 @@ Launch prepare_launch(std::string_view program, const SessionOptions& options,
     // A terminal emulator does not set these; inherited ones would override the window size.
     unset_variable(environment, "LINES");
     unset_variable(environment, "COLUMNS");
+    // The emulator reads UTF-8: so does the program, unless a test sets a locale of its own.
+    unset_variable(environment, "LC_ALL");
+    unset_variable(environment, "LC_CTYPE");
+    set_variable(environment, "LANG", "C.UTF-8");
     if (!options.printer.empty()) set_variable(environment, "LPT1", options.printer.string());
     if (!options.audio_file.empty()) {
         set_variable(environment, "SDL_AUDIODRIVER", "disk");

@@ -3,6 +3,8 @@
 // the last column (ansi); the bytes a terminal sends that are not keys; stopping from outside,
 // and the displayer ended while an example runs.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -194,6 +196,46 @@ TEST(TerminalTypes, TheCornerCellIsDrawnWhereWritingItWouldScroll) {
 // Reports and control strings a terminal sends (an OSC answer, a DCS, an X10 mouse report, an
 // unknown CSI) are swallowed whole in the middle of a line being typed; a lone Esc is still
 // the Esc key, which clears the line.
+// A locale of another character set than UTF-8: the menu's frames in the terminal's
+// line-drawing set, no byte that is not ASCII; typed Latin-1 read as Latin-1; no locale set at
+// all stays UTF-8.
+TEST(TerminalLocales, OtherCharacterSetsThanUtf8) {
+    for (const char* locale : {"C", "POSIX"}) {
+        SCOPED_TRACE(locale);
+        SessionOptions o;
+        o.environment = {{"LC_ALL", locale}};
+        TerminalSession s("displayer", o);
+        ASSERT_TRUE(s.wait_for_text("Choice :")) << s.screen_text();
+        ASSERT_TRUE(s.wait_for_input());
+        std::string out = s.output();
+        EXPECT_EQ(std::count_if(out.begin(), out.end(), [](char c) { return uint8_t(c) >= 0x80; }), 0);
+        EXPECT_NE(out.find("\x1b(0"), std::string::npos) << "no line drawing";
+        // The double frame's corner, drawn single: the set has no double lines.
+        EXPECT_NE(s.screen_text().find(cp437("\u250c")), std::string::npos) << s.screen_text();
+        s.type_line("99");
+        EXPECT_EQ(s.wait_for_exit(), 0);
+    }
+    {
+        SessionOptions o = with_term("xterm-256color", {"keys"});
+        o.environment = {{"LANG", "de_DE.ISO-8859-1"}};
+        TerminalSession s(PROBE, o);
+        ASSERT_TRUE(s.wait_for_text("keys: "));
+        s.type("\xe9q");  // e acute in Latin-1: code page 437 code 130
+        ASSERT_EQ(s.wait_for_exit(), 0);
+        EXPECT_EQ(s.row_text(1).substr(0, 13), "keys: 130 113");
+    }
+    {
+        SessionOptions o;
+        o.unset_environment = {"LANG", "LC_ALL", "LC_CTYPE"};
+        TerminalSession s("displayer", o);
+        ASSERT_TRUE(s.wait_for_text("Choice :"));
+        EXPECT_NE(s.output().find("\xe2\x95\x94"), std::string::npos) << "the frame in UTF-8";
+        EXPECT_NE(s.screen_text().find(cp437("\u2554")), std::string::npos);
+        s.type_line("99");
+        EXPECT_EQ(s.wait_for_exit(), 0);
+    }
+}
+
 TEST(TerminalInput, SequencesThatAreNotKeysAreSwallowedWhole) {
     TerminalSession s(PROBE, with_term("xterm-256color", {"lines"}));
     ASSERT_TRUE(s.wait_for_text("> "));

@@ -16,6 +16,8 @@ const int file_name_length = 20;
 
 int main() {
     open_printer();
+    // The name is the user's: taken in the folder the disk was started from.
+    take_in_user_folder(source_file);
     clear_screen();
     set_text_colour(3);
     move_cursor(10, 12);

@@ -1,0 +1,100 @@
+// The menu as a person sees it: a screenshot of the page, each cell's pixels compared with the
+// glyph of the cell's character in GNU Unifont's table (Debian's unifont, read here on its own)
+// drawn in the PC's colours of the cell's attribute. A wrong font, a wrong colour, a blurred
+// scale or a hook that says other than the canvas shows fails. Blinking cells and the cursor's
+// lines are left out, as they change with time.
+"use strict";
+
+const { test, before, after } = require("node:test");
+const assert = require("node:assert");
+const fs = require("node:fs");
+const { serveSite, launchBrowser, openDisk, atWait } = require("./browser.js");
+const { decodePng } = require("./png.js");
+
+const palette = [
+  0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+  0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
+];
+
+function unifont() {
+  const glyphs = new Map();
+  for (const line of fs.readFileSync("/usr/share/unifont/unifont.hex", "latin1").split("\n")) {
+    const [code, bits] = line.split(":");
+    if (bits && bits.length === 32) glyphs.set(parseInt(code, 16), Buffer.from(bits, "hex"));
+  }
+  return glyphs;
+}
+
+let site, browser;
+before(async () => { site = await serveSite(); browser = await launchBrowser(); });
+after(async () => { await browser.close(); site.server.close(); });
+
+for (const viewport of [{ width: 1400, height: 900 }, { width: 2200, height: 1300 }]) {
+  test(`the menu's pixels are the glyph table's in the PC's colours (${viewport.width} x ${viewport.height})`, async () => {
+    const page = await openDisk(browser, site.url, "?fresh&clock=2026-01-01T10:20:30");
+    await page.setViewport(viewport);
+    const { screen } = await atWait(page);
+    assert.ok(screen.text[1].includes("MAIN MENU"), "the menu is shown");
+    // The page has drawn the frame it waits on.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const box = await (await page.$("#screen")).boundingBox();
+    const scale = box.width / 640;
+    assert.ok(Number.isInteger(scale) && box.height === 400 * scale, `a whole scale, not ${scale}`);
+    const shot = decodePng(await page.screenshot({ clip: box, type: "png" }));
+    const glyphs = unifont();
+    const wrong = [];
+    for (let row = 0; row < 25; ++row) {
+      const chars = [...screen.text[row]];
+      for (let column = 0; column < 80; ++column) {
+        const attribute = screen.attr[row][column];
+        if (attribute & 0x80) continue;
+        const bits = glyphs.get(chars[column].codePointAt(0));
+        const isCursor = screen.cursor && screen.cursor[0] === column + 1 && screen.cursor[1] === row + 1;
+        let bad = 0;
+        for (let y = 0; y < 16; ++y) {
+          if (isCursor && y >= 14) continue;
+          for (let x = 0; x < 8; ++x) {
+            const want = bits[y] & (0x80 >> x) ? palette[attribute & 15] : palette[(attribute >> 4) & 7];
+            // The middle of the scaled pixel.
+            const got = shot.pixel(Math.floor((column * 8 + x + 0.5) * scale), Math.floor((row * 16 + y + 0.5) * scale));
+            if (got !== want) ++bad;
+          }
+        }
+        if (bad) wrong.push(`column ${column + 1}, row ${row + 1} ('${chars[column]}', attribute ${attribute}): ${bad} pixels`);
+      }
+    }
+    assert.deepStrictEqual(wrong.slice(0, 20), []);
+    await page.close();
+  });
+}
+
+test("blinking text shows and hides in turn", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await openDisk(context, site.url, "?fresh");
+  await atWait(page);
+  await page.evaluate(() => FS.writeFile("/disk/EXAM01.PAS",
+    "program blinker;\r\nvar c : char;\r\nbegin\r\n  set_text_colour(30);\r\n  write('B');\r\n  readln(c);\r\nend.\r\n"));
+  for (const k of ["1", "Enter", "Y", " ", "Escape", "N"]) {
+    await page.keyboard.press(k);
+    await atWait(page);
+  }
+  const { screen } = await atWait(page);
+  const row = screen.text.findIndex((r) => r.startsWith("B"));
+  assert.ok(row >= 0 && screen.attr[row][0] === 0x8e, "a blinking yellow B on black");
+  const box = await (await page.$("#screen")).boundingBox();
+  const glyph = unifont().get(0x42);
+  // Yellow pixels of the B's glyph in one shot, none in another: both phases are drawn.
+  const seen = new Set();
+  for (const deadline = Date.now() + 10000; seen.size < 2 && Date.now() < deadline;) {
+    const scale = box.width / 640;
+    const shot = decodePng(await page.screenshot({ clip: { x: box.x, y: box.y + row * 16 * scale, width: 8 * scale, height: 16 * scale }, type: "png" }));
+    let lit = 0;
+    for (let y = 0; y < 16; ++y)
+      for (let x = 0; x < 8; ++x)
+        if (glyph[y] & (0x80 >> x) && shot.pixel(Math.floor((x + 0.5) * scale), Math.floor((y + 0.5) * scale)) === palette[14]) ++lit;
+    const phase = lit === 0 ? "hidden" : "shown";
+    seen.add(phase);
+  }
+  assert.deepStrictEqual([...seen].sort(), ["hidden", "shown"]);
+  await context.close();
+});
