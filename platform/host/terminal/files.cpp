@@ -98,32 +98,34 @@ int files_open_for_reading(const std::string& path, int& handle, long long& size
     return 0;
 }
 
-int files_open_for_writing(const std::string& path, int& handle) {
+namespace {
+// Non-blocking for the opening only: a pipe with no reader fails at once, never waits.
+int open_for_output(const std::string& path, int flags, int& handle) {
     handle = -1;
-    // Non-blocking for the opening only: a pipe with no reader fails at once, never waits.
-    int fd =
-        open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    int fd = open(path.c_str(), flags | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
     if (fd < 0) return errno == ENOENT ? missing_file_code(path) : open_error_code(errno);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     handle = fd;
     return 0;
 }
+}  // namespace
+
+int files_open_for_writing(const std::string& path, int& handle) {
+    return open_for_output(path, O_WRONLY | O_TRUNC, handle);
+}
 
 int files_open_for_appending(const std::string& path, int& handle) {
-    handle = -1;
-    int fd =
-        open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
-    if (fd < 0) return errno == ENOENT ? missing_file_code(path) : open_error_code(errno);
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    int code = open_for_output(path, O_RDWR | O_APPEND, handle);
+    if (code != 0) return code;
     struct stat st {};
     unsigned char last = 0;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        pread(fd, &last, 1, st.st_size - 1) == 1 && last == 26 &&
-        ftruncate(fd, st.st_size - 1) != 0) {
-        close(fd);
+    if (fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        pread(handle, &last, 1, st.st_size - 1) == 1 && last == 26 &&
+        ftruncate(handle, st.st_size - 1) != 0) {
+        close(handle);
+        handle = -1;
         return error_code::disk_write_error;
     }
-    handle = fd;
     return 0;
 }
 
