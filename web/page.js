@@ -468,6 +468,10 @@
     const own = readStoredChanges(ownKey, ownUnreadableKey);
     if (own) for (const [name, data] of own.files) FS.writeFile(ownFolder + "/" + name, data);
     state.ownKept = diskFiles(ownFolder);
+    const unsaved = [...state.ownKept.keys()].filter((name) => name.endsWith(".save"));
+    if (editing && unsaved.length)
+      tell("Changes not saved when the editor's page was last left are in your folder as " + unsaved.join(", ") +
+        ": open one with the box below to take from it what you need.");
   }
 
   // The files of the disk's folder (or another): name -> bytes.
@@ -566,7 +570,12 @@
         tell("Welcome back: the disk went on while the page was in the background (the browser slows a hidden page, so waits took longer).");
     }
   });
-  window.addEventListener("pagehide", keepFiles);
+  // Leaving the page is its hang-up: the program's unsaved work (the editor's text, as
+  // FILE.PAS.save beside the file) is written, then kept with the other files.
+  window.addEventListener("pagehide", () => {
+    if (state.started && state.ended === null) Module._web_hang_up();
+    keepFiles();
+  });
 
   // ---------------------------------------------------------------------------------------
   // The editor's control: a listing's number or a file name opens the editor on it, at

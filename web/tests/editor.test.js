@@ -79,11 +79,20 @@ test("a copy of listing 2 edited, saved, run, stepped and kept across a reload",
     await press(page, "<Escape>");
     await atWait(page);
 
-    // Back after a reload: the saved copy, opened as it is.
+    // A change not saved when the page is left (its hang-up) is written beside the copy.
+    await press(page, "{unsaved}");
+    await untilScreenHas(page, "{unsaved}");
+    await atWait(page);
+
+    // Back after a reload: the saved copy, opened as it is, and the page says where the rest is.
     await page.reload();
     await untilScreenHas(page, "EXAM02.PAS");
     await atWait(page);
     await untilScreenHas(page, "The Web Answer is : ");
+    assert.ok(!(await page.evaluate(() => diskTest.screen().text.join(""))).includes("{unsaved}"));
+    assert.match(await ownFile(page, "EXAM02.PAS.save"), /\{unsaved\}/);
+    assert.doesNotMatch(await ownFile(page, "EXAM02.PAS"), /\{unsaved\}/);
+    assert.ok((await page.evaluate(() => diskTest.messages())).some((m) => m.includes("EXAM02.PAS.save")));
 
     // Ctrl-Q ends the editor, and the page says how to go back to the menu.
     await press(page, "<Ctrl+q>");
@@ -121,6 +130,21 @@ test("the page's control opens a new file; Restore puts back the disk and keeps 
     await atWait(page);
     assert.strictEqual(await stored(page, "tutorial-disk/files"), null);
     assert.strictEqual(await ownFile(page, "MINE.PAS"), "program mine; begin end.\n");
+    await page.close();
+  });
+});
+
+test("Ctrl-C stops a listing's endless loop run from the editor, and the editor goes on", async () => {
+  await withContext(async (context) => {
+    const page = await openDisk(context, site.url, "?edit=LOOP.PAS");
+    await atWait(page);
+    await press(page, "program loop; begin while true do ; end.", "<F5>");
+    await page.waitForFunction(() => !diskTest.waiting(), { polling: 10 });
+    await press(page, "<Ctrl+c>");
+    await untilScreenHas(page, "stopped by Ctrl-C");
+    await atWait(page);
+    await press(page, "<Ctrl+s>");
+    await untilScreenHas(page, "saved LOOP.PAS");
     await page.close();
   });
 });
