@@ -149,6 +149,22 @@ test("Ctrl-C stops a listing's endless loop run from the editor, and the editor 
   });
 });
 
+test("an unreadable record of the learner's folder is put aside and said; the editor opens a fresh copy", async () => {
+  await withContext(async (context) => {
+    const page = await openDisk(context, site.url, "");
+    await atWait(page);
+    await page.evaluate(() => localStorage.setItem("tutorial-disk/yours", "{not json"));
+    await page.goto(site.url + "index.html?edit=2");
+    await untilScreenHas(page, "EXAM02.PAS - THE SUM OF 1 TO 100");
+    await atWait(page);
+    const said = await page.evaluate(() => diskTest.messages());
+    assert.ok(said.some((m) => m.includes("Your own files this browser kept")), said.join("\n"));
+    assert.strictEqual(await stored(page, "tutorial-disk/yours.unreadable"), "{not json");
+    assert.match(await ownFile(page, "EXAM02.PAS"), /THE SUM OF 1 TO 100/);
+    await page.close();
+  });
+});
+
 test("words that name no listing of the learner's folder are refused with a plain message", async () => {
   await withContext(async (context) => {
     for (const word of ["26", "0", "../disk/EXAM01.PAS", "/disk/EXAM01.PAS", "-x", ".hidden"]) {
