@@ -1,6 +1,8 @@
 // The page's side of the browser host: the console memory drawn as the PC's text screen on a
 // canvas, the keyboard as PC key codes, the speaker through Web Audio, the printed pages, the
-// disk's files kept in the browser's storage, and the test hook window.diskTest.
+// disk's files and the learner's own folder kept in the browser's storage, the choice of the
+// program (the displayer, or the editor at ?edit=NN or ?edit=FILE.PAS), and the test hook
+// window.diskTest.
 // Screen places given out are 1-based (column, row); cells are 0-based, 80 to a row, two bytes
 // each (code page 437 character, attribute: foreground bits 0-3, background 4-6, blink 7).
 "use strict";
@@ -18,6 +20,10 @@
   const printerNotReady = 152;
   const storageKey = "tutorial-disk/files", unreadableKey = "tutorial-disk/files.unreadable";
   const diskFolder = "/disk";
+  // The learner's own folder: the editor's copies of listings and new files, kept apart from
+  // the disk's originals (as 'tutorial-disk edit NN' copies a listing into the user's folder),
+  // in a record of their own that restoring the disk's originals leaves alone.
+  const ownFolder = "/yours", ownKey = "tutorial-disk/yours", ownUnreadableKey = "tutorial-disk/yours.unreadable";
 
   const glyphBits = Uint8Array.from(atob(diskGlyphBitmaps), (c) => c.charCodeAt(0));
   const codeOfUnicode = new Map();
@@ -31,6 +37,14 @@
   const rgba = palette.map((c) => (0xff000000 | ((c & 0xff) << 16) | (c & 0xff00) | (c >> 16)) >>> 0);
 
   const params = new URLSearchParams(location.search);
+  // ?edit=NN (1-25) or ?edit=FILE.PAS: the editor on that listing in the learner's folder,
+  // instead of the displayer. A name is one plain file name of that folder, no path.
+  const editWord = params.has("edit") ? params.get("edit").trim() : null;
+  const editing = editWord !== null;
+  function editable(word) {
+    if (/^\d+$/.test(word)) return /^(0?[1-9]|1\d|2[0-5])$/.test(word);
+    return /^[A-Za-z0-9_][A-Za-z0-9_.-]{0,63}$/.test(word);
+  }
 
   // The page's state, in one place.
   const state = {
@@ -56,7 +70,8 @@
     audioClosedTold: false,
     storage: null,         // localStorage, or null when the browser refuses it
     seeds: new Map(),      // the disk's original files: name -> Uint8Array
-    kept: new Map(),       // name -> the bytes last kept (or laid at start)
+    kept: new Map(),       // name -> the bytes last kept (or laid at start), the disk's folder
+    ownKept: new Map(),    // the same for the learner's folder
     storageFullTold: false,
     firstWaitMs: null,     // the page's time when the first screen waited for a key, drawn
     keyAt: null,           // when the last key was typed, until the screen after it is drawn
@@ -161,8 +176,9 @@
   const ctrlScan = { Home: 119, PageUp: 132, ArrowLeft: 115, ArrowRight: 116, End: 117, PageDown: 118 };
   const plainKeys = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 };
   // Ctrl with these letters is the disk's (the break key, the line editing keys, the end of
-  // the text); the browser keeps every other shortcut.
-  const ctrlLetters = new Set(["a", "c", "d", "f", "s", "z"]);
+  // the text); the browser keeps every other shortcut. The editor takes three more: Ctrl-G
+  // (go to a line), Ctrl-Q (quit) and Ctrl-Y (redo), and has Ctrl-S (save) and Ctrl-Z (undo).
+  const ctrlLetters = new Set(editing ? ["a", "c", "d", "f", "g", "q", "s", "y", "z"] : ["a", "c", "d", "f", "s", "z"]);
 
   // The key's PC code, or null for a key the disk leaves to the browser.
   function pcCode(e) {
@@ -404,9 +420,9 @@
   function fromBase64(text) { return Uint8Array.from(atob(text), (c) => c.charCodeAt(0)); }
 
   // The stored changes, or null; a record that cannot be read is put aside, never lost.
-  function readStoredChanges() {
+  function readStoredChanges(key = storageKey, asideKey = unreadableKey) {
     if (!state.storage) return null;
-    const text = state.storage.getItem(storageKey);
+    const text = state.storage.getItem(key);
     if (text === null) return null;
     try {
       const record = JSON.parse(text);
@@ -419,9 +435,11 @@
       }
       return { files, deleted: record.deleted.filter((n) => typeof n === "string") };
     } catch (error) {
-      try { state.storage.setItem(unreadableKey, text); } catch (e) { /* kept where it was */ }
-      state.storage.removeItem(storageKey);
-      tell("The files this browser kept for the disk could not be read, so the disk's original files are used (the unreadable copy is kept aside).");
+      try { state.storage.setItem(asideKey, text); } catch (e) { /* kept where it was */ }
+      state.storage.removeItem(key);
+      tell(key === storageKey
+        ? "The files this browser kept for the disk could not be read, so the disk's original files are used (the unreadable copy is kept aside)."
+        : "Your own files this browser kept (the editor's copies) could not be read, so your folder starts empty (the unreadable copy is kept aside).");
       return null;
     }
   }
@@ -446,15 +464,24 @@
       for (const [name, data] of changes.files) FS.writeFile(diskFolder + "/" + name, data);
     }
     state.kept = diskFiles();
+    FS.mkdir(ownFolder);
+    const own = readStoredChanges(ownKey, ownUnreadableKey);
+    if (own) for (const [name, data] of own.files) FS.writeFile(ownFolder + "/" + name, data);
+    state.ownKept = diskFiles(ownFolder);
+    const unsaved = [...state.ownKept.keys()].filter((name) => name.endsWith(".save"));
+    if (editing && unsaved.length)
+      tell("Changes not saved when the editor's page was last left are in your folder as " + unsaved.join(", ") +
+        ": open one with the box below to take from it what you need.");
   }
 
-  // The files of the disk's folder: name -> bytes.
-  function diskFiles() {
+  // The files of the disk's folder (or another): name -> bytes.
+  function diskFiles(folder = diskFolder) {
     const files = new Map();
-    for (const name of FS.readdir(diskFolder)) {
+    for (const name of FS.readdir(folder)) {
       if (name === "." || name === "..") continue;
-      const p = diskFolder + "/" + name;
-      if (FS.isFile(FS.stat(p).mode)) files.set(name, FS.readFile(p));
+      const p = folder + "/" + name;
+      // A file the page cannot read (a program took its permissions) is left out, not fatal.
+      try { if (FS.isFile(FS.stat(p).mode)) files.set(name, FS.readFile(p)); } catch (error) { /* not kept */ }
     }
     return files;
   }
@@ -470,17 +497,25 @@
   // clock gives every change the same time.
   function keepFiles() {
     if (!state.started || !state.storage) return;
-    const files = diskFiles();
-    let changed = files.size !== state.kept.size;
-    for (const [name, data] of files) if (!sameBytes(state.kept.get(name), data)) changed = true;
+    keepFolder(diskFolder, storageKey, state.seeds, "kept");
+    keepFolder(ownFolder, ownKey, new Map(), "ownKept");
+  }
+
+  // One folder's record: its files that differ from the originals given, and the originals
+  // deleted; none at all takes the record away.
+  function keepFolder(folder, key, originals, keptName) {
+    const files = diskFiles(folder);
+    const kept = state[keptName];
+    let changed = files.size !== kept.size;
+    for (const [name, data] of files) if (!sameBytes(kept.get(name), data)) changed = true;
     if (!changed) return;
     const record = { format: 1, files: {}, deleted: [] };
-    for (const [name, data] of files) if (!sameBytes(state.seeds.get(name), data)) record.files[name] = toBase64(data);
-    for (const name of state.seeds.keys()) if (!files.has(name)) record.deleted.push(name);
+    for (const [name, data] of files) if (!sameBytes(originals.get(name), data)) record.files[name] = toBase64(data);
+    for (const name of originals.keys()) if (!files.has(name)) record.deleted.push(name);
     try {
-      if (Object.keys(record.files).length === 0 && record.deleted.length === 0) state.storage.removeItem(storageKey);
-      else state.storage.setItem(storageKey, JSON.stringify(record));
-      state.kept = files;
+      if (Object.keys(record.files).length === 0 && record.deleted.length === 0) state.storage.removeItem(key);
+      else state.storage.setItem(key, JSON.stringify(record));
+      state[keptName] = files;
       state.storageFullTold = false;
     } catch (error) {
       if (!state.storageFullTold) {
@@ -490,8 +525,13 @@
     }
   }
 
+  // The disk's originals back; the learner's own folder (the editor's copies) is left as it
+  // is, and the question says so.
   document.getElementById("restore").addEventListener("click", () => {
-    if (!confirm("Put back the disk's original files? Your changes to listings and data files are lost.")) return;
+    const own = state.started ? diskFiles(ownFolder).size : 0;
+    const yours = own === 0 ? "" : " Your own copies from the editor (" + own + (own === 1 ? " file" : " files") +
+      " in your folder) are kept.";
+    if (!confirm("Put back the disk's original files? Your changes to the disk's listings and data files are lost." + yours)) return;
     if (state.storage) state.storage.removeItem(storageKey);
     const url = new URL(location.href);
     url.searchParams.delete("fresh");
@@ -530,23 +570,73 @@
         tell("Welcome back: the disk went on while the page was in the background (the browser slows a hidden page, so waits took longer).");
     }
   });
-  window.addEventListener("pagehide", keepFiles);
+  // Leaving the page is its hang-up: the program's unsaved work (the editor's text, as
+  // FILE.PAS.save beside the file) is written, then kept with the other files.
+  window.addEventListener("pagehide", () => {
+    if (state.started && state.ended === null) Module._web_hang_up();
+    keepFiles();
+  });
+
+  // ---------------------------------------------------------------------------------------
+  // The editor's control: a listing's number or a file name opens the editor on it, at
+  // index.html?edit=...; the frozen clock, if any, goes along. The page's files are kept when
+  // it is left, so the disk's changes and the learner's copies go along too.
+
+  function addressWith(changes) {
+    const url = new URL(location.href);
+    url.searchParams.delete("fresh");
+    for (const [name, value] of Object.entries(changes)) {
+      if (value === null) url.searchParams.delete(name);
+      else url.searchParams.set(name, value);
+    }
+    return url.href;
+  }
+  const editWordField = document.getElementById("edit-word");
+  document.getElementById("edit-form").addEventListener("submit", (event) => {
+    event.preventDefault();
+    const word = editWordField.value.trim();
+    if (!editable(word)) {
+      tell("\"" + word + "\" is no listing to edit: give a number from 1 to 25 or a file name such as MINE.PAS (letters, digits, _ . -).");
+      return;
+    }
+    location.href = addressWith({ edit: word });
+  });
+  if (editing) {
+    editWordField.value = editWord;
+    const back = document.getElementById("to-menu");
+    back.href = addressWith({ edit: null });
+    back.hidden = false;
+    document.title = "The tutorial disk: editing " + editWord;
+  }
 
   // ---------------------------------------------------------------------------------------
   // Start: the files laid, then the displayer's main.
 
-  function start() {
-    FS.chdir(diskFolder);
-    state.started = true;
-    const name = "displayer";
-    const length = lengthBytesUTF8(name) + 1;
+  // A C string in the program's memory.
+  function cString(word) {
+    const length = lengthBytesUTF8(word) + 1;
     const text = Module._malloc(length);
-    stringToUTF8(name, text, length);
-    const argv = Module._malloc(8);
-    new Uint32Array(heap().buffer, argv, 2).set([text, 0]);
+    stringToUTF8(word, text, length);
+    return text;
+  }
+
+  function start() {
+    let words = ["displayer"], entry = "main";
+    if (editing && editable(editWord)) {
+      // The editor in the learner's folder, copying a disk's listing from the disk's folder.
+      FS.chdir(ownFolder);
+      words = ["editlisting", "--disk", diskFolder, editWord];
+      entry = "web_edit_main";
+    } else {
+      if (editing) tell("\"" + editWord + "\" is no listing to edit: give a number from 1 to 25 or a file name such as MINE.PAS (letters, digits, _ . -). The disk's menu is shown instead.");
+      FS.chdir(diskFolder);
+    }
+    state.started = true;
+    const argv = Module._malloc(4 * (words.length + 1));
+    new Uint32Array(heap().buffer, argv, words.length + 1).set([...words.map(cString), 0]);
     fitScreen();
     canvas.focus();
-    Promise.resolve(Module.ccall("main", "number", ["number", "number"], [1, argv], { async: true }))
+    Promise.resolve(Module.ccall(entry, "number", ["number", "number"], [words.length, argv], { async: true }))
       .then((code) => finished(code), (error) => finished(error && typeof error.status === "number" ? error.status : -1));
   }
 
@@ -555,7 +645,8 @@
     state.waiting = false;
     keepFiles();
     scheduleDraw();
-    tell("The disk has ended. Reload the page to start it again.");
+    if (editing) tell("The editor has ended: \"Back to the disk's menu\" below, or open a listing again.");
+    else tell("The disk has ended. Reload the page to start it again.");
   }
 
   window.Module = {
@@ -569,7 +660,8 @@
     }],
     onRuntimeInitialized: start,
     print: (text) => console.log(text),
-    printErr: (text) => console.error(text),
+    // The editor's refusals (a file that is not text, ...) go to standard error: the page says them.
+    printErr: (text) => { console.error(text); if (editing) tell(text); },
   };
 
   // ---------------------------------------------------------------------------------------

@@ -30,6 +30,8 @@ void web_tone_off();
 int web_print(const uint8_t* bytes, int length);
 // The program on the console has ended with this exit code.
 void web_program_ended(int code);
+// The page is being left: the program's hang-up hook (screen.h's set_hangup_hook) runs now.
+void web_hang_up();
 }
 
 // Set by the page (through web_break_flag_address) when Ctrl-C is typed; cleared here.

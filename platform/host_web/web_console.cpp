@@ -99,8 +99,18 @@ void console_release() {
     console_flush();
 }
 
-// A page does not hang up: closing it ends everything at once.
-void console_set_hangup_hook(bool (*)()) {}
+// A page's hang-up is its being left (closed, reloaded, another address): the page calls
+// web_hang_up from its "pagehide", while the program waits, and keeps the files after it, so
+// that a program's unsaved work (the editor's text) is written out as in the terminal.
+namespace {
+bool (*hangup_hook)() = nullptr;
+}
+void console_set_hangup_hook(bool (*hook)()) {
+    hangup_hook = hook;
+}
+extern "C" void web_hang_up() {
+    if (hangup_hook) hangup_hook();
+}
 
 // A listing of the standard-console kind, run from the displayer, shares its screen as the
 // native programs share the displayer's terminal.
