@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -206,8 +207,13 @@ void run_compose_panel() {
     int row = panel_top_row + 1;
     for (const runner::CallView& c : R.stepper->calls()) {
         if (row >= status_row) break;
-        put_text(variables_width + 2, row, " " + c.procedure + " (line " + std::to_string(c.line) + ")",
-                 colour::panel, screen_width - variables_width - 1);
+        // The line is what the row is read for: a name too long for the column is cut instead.
+        int width = screen_width - variables_width - 1;
+        std::string where = " (line " + std::to_string(c.line) + ")";
+        std::string name = c.procedure;
+        int room = width - 1 - int(where.size());
+        if (int(name.size()) > room) name = name.substr(0, size_t(std::max(0, room - 2))) + "..";
+        put_text(variables_width + 2, row, " " + name + where, colour::panel, width);
         ++row;
     }
     put_text(variables_width + 1, panel_top_row + 1, std::string(1, char(179)), colour::panel_title, 1);

@@ -591,3 +591,35 @@ TEST(EditorStep, AProgramsWindowStaysItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The calls beside the variables: a procedure with a long name keeps its line whole (the name
+// is cut to make room), since the line is what the learner reads the row for.
+TEST(EditorStep, ALongProcedureNameKeepsItsLineInTheCalls) {
+    fs::path dir = e2e::make_temp_dir("editor-step");
+    e2e::write_file(dir / "L.PAS",
+                    "program l;\n"                                  // 1
+                    "procedure draw_every_square_of_the_board;\n"   // 2
+                    "begin\n"                                       // 3
+                    "  writeln('square');\n"                        // 4
+                    "end;\n"                                        // 5
+                    "begin\n"                                       // 6
+                    "  draw_every_square_of_the_board;\n"           // 7
+                    "end.\n");                                      // 8
+    Editor ed(file_args(dir, "L.PAS"));
+    ASSERT_TRUE(ed.ready());
+    ed.s.press(Key::f11);
+    ASSERT_TRUE(ed.status_has("stopped at line 7,"));
+    ed.s.type("s");
+    ASSERT_TRUE(ed.status_has("stopped at line 4,"));
+    std::string innermost = ed.s.row_text(16).substr(53);
+    EXPECT_NE(innermost.find(" draw_every_squa.."), std::string::npos) << ed.s.screen_text();
+    EXPECT_NE(innermost.find("(line 4)"), std::string::npos) << ed.s.screen_text();
+    EXPECT_NE(ed.s.row_text(17).find("program (line 7)"), std::string::npos);
+    ed.s.press(Key::escape);
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+}  // namespace
