@@ -157,19 +157,22 @@ bool is_aggregate(int type) {
     return t.kind == runner::ValueKind::array || t.kind == runner::ValueKind::record;
 }
 
-void add_rows(std::vector<PanelRow>& rows, const runner::VariableView& v, int indent, bool changed) {
+// A row and, when it is opened, its elements or fields; `top` the variable's own row.
+void add_rows(std::vector<PanelRow>& rows, const runner::VariableView& v, int indent,
+              const runner::VariableView& top) {
     bool opens = is_aggregate(v.type);
+    bool changed = indent == 0 ? R.stepper->changed_by_last_step(v)
+                               : R.stepper->member_changed_by_last_step(top, v);
     rows.push_back({v, indent, opens, changed});
     if (opens && R.opened.count({v.type, v.address})) {
         for (const runner::VariableView& m : R.stepper->members(v.type, v.address))
-            add_rows(rows, m, indent + 2, false);
+            add_rows(rows, m, indent + 2, top);
     }
 }
 
 std::vector<PanelRow> panel_rows() {
     std::vector<PanelRow> rows;
-    for (const runner::VariableView& v : R.stepper->variables())
-        add_rows(rows, v, 0, R.stepper->changed_by_last_step(v));
+    for (const runner::VariableView& v : R.stepper->variables()) add_rows(rows, v, 0, v);
     return rows;
 }
 

@@ -266,10 +266,15 @@ constexpr size_t shown_most = 60;  // characters of one value in the window
 }  // namespace
 
 std::string Stepper::format(int type, uint32_t address) const {
+    return format_in(s_->m.memory.get(), s_->m.memory_size, type, address);
+}
+
+// A value as it is in `memory` (the machine's, or a checkpoint's copy of the part in use).
+std::string Stepper::format_in(const uint8_t* memory, size_t memory_size, int type,
+                               uint32_t address) const {
     const ValueType& t = program_.value_types[size_t(type)];
-    const Machine& m = s_->m;
-    if (address + uint32_t(t.size) > m.memory_size) return "?";
-    const uint8_t* p = m.memory.get() + address;
+    if (size_t(address) + size_t(t.size) > memory_size) return "?";
+    const uint8_t* p = memory + address;
     switch (t.kind) {
         case ValueKind::integer:
             return std::to_string(word_at(p));
@@ -296,7 +301,7 @@ std::string Stepper::format(int type, uint32_t address) const {
             const ValueType& e = program_.value_types[size_t(t.element)];
             for (int i = t.lo; i <= t.hi && out.size() < shown_most; ++i) {
                 if (i > t.lo) out += ", ";
-                out += format(t.element, address + uint32_t((i - t.lo) * e.size));
+                out += format_in(memory, memory_size, t.element, address + uint32_t((i - t.lo) * e.size));
             }
             if (out.size() >= shown_most) out += ", ...";
             return out + "]";
@@ -305,7 +310,7 @@ std::string Stepper::format(int type, uint32_t address) const {
             std::string out = "(";
             for (size_t i = 0; i < t.fields.size() && out.size() < shown_most; ++i) {
                 if (i > 0) out += "; ";
-                out += t.fields[i].name + " = " + format(t.fields[i].type, address + uint32_t(t.fields[i].offset));
+                out += t.fields[i].name + " = " + format_in(memory, memory_size, t.fields[i].type, address + uint32_t(t.fields[i].offset));
             }
             return out + ")";
         }
@@ -444,6 +449,18 @@ bool Stepper::changed_by_last_step(const VariableView& v) const {
     for (const VariableView& before : stops[stops.size() - 2].view)
         if (before.name == v.name && before.frame == v.frame && before.address == v.address)
             return before.value != v.value;
+    return false;
+}
+
+bool Stepper::member_changed_by_last_step(const VariableView& top, const VariableView& member) const {
+    const auto& stops = s_->stops;
+    if (stops.size() < 2) return false;
+    const Checkpoint& before = stops[stops.size() - 2];
+    for (const VariableView& was : before.view) {
+        if (was.name == top.name && was.frame == top.frame && was.address == top.address)
+            return format_in(before.memory.data(), before.memory.size(), member.type,
+                             member.address) != member.value;
+    }
     return false;
 }
 

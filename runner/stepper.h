@@ -92,6 +92,8 @@ class Stepper {
     // Values of the variables at the stop before, by row (name and frame), to mark what the
     // last step changed; empty at the first stop.
     bool changed_by_last_step(const VariableView& v) const;
+    // The same for an element or a field (members(), at any depth) of the row `top`.
+    bool member_changed_by_last_step(const VariableView& top, const VariableView& member) const;
     // The program's screen as it is at this stop.
     const ConsoleState& screen() const { return screen_; }
 
@@ -101,6 +103,7 @@ class Stepper {
     void keep_checkpoint();
     void put_back(const Checkpoint& c);
     std::string format(int type, uint32_t address) const;
+    std::string format_in(const uint8_t* memory, size_t memory_size, int type, uint32_t address) const;
     std::string declared_name(int line, int column, int end_column) const;
 
     Program program_;

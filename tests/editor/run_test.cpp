@@ -463,6 +463,10 @@ TEST(EditorStep, ValuesArraysRecordsAndAFileWrite) {
     ed.s.press(Key::enter);
     ASSERT_TRUE(ed.s.wait_for_text("[2] = 17"));
     EXPECT_NE(ed.s.row_text(a_row + 2).find("[2] = 17"), std::string::npos) << ed.s.screen_text();
+    // The element the step changed is marked as its array is; the others are not.
+    EXPECT_EQ(ed.s.row_text(a_row + 2).substr(0, 1), "*") << ed.s.screen_text();
+    EXPECT_EQ(ed.s.row_text(a_row + 1).substr(0, 1), " ") << ed.s.screen_text();
+    EXPECT_EQ(ed.s.row_text(a_row + 3).substr(0, 1), " ") << ed.s.screen_text();
     ed.s.press(Key::enter);  // closed again
     ASSERT_TRUE(ed.s.wait_until([&] { return ed.s.screen_text().find("[2] = 17") == std::string::npos; }));
     ed.s.press(Key::tab);
