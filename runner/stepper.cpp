@@ -443,13 +443,40 @@ std::vector<CallView> Stepper::calls() const {
     return chain;
 }
 
+// Whether a value is the same in two copies of the memory: the whole value, not its row's
+// text (which a long array's cuts short); a string by its length and characters alone.
+bool Stepper::same_in(const uint8_t* a, size_t a_size, const uint8_t* b, size_t b_size, int type,
+                      uint32_t address) const {
+    const ValueType& t = program_.value_types[size_t(type)];
+    size_t end = size_t(address) + size_t(t.size);
+    if (end > a_size || end > b_size) return end > a_size && end > b_size;
+    const uint8_t* pa = a + address;
+    const uint8_t* pb = b + address;
+    switch (t.kind) {
+        case ValueKind::string: {
+            size_t n = std::min<size_t>(pa[0], size_t(t.max_length));
+            return pa[0] == pb[0] && std::memcmp(pa + 1, pb + 1, n) == 0;
+        }
+        case ValueKind::array: {
+            const ValueType& e = program_.value_types[size_t(t.element)];
+            for (int i = t.lo; i <= t.hi; ++i)
+                if (!same_in(a, a_size, b, b_size, t.element, address + uint32_t((i - t.lo) * e.size)))
+                    return false;
+            return true;
+        }
+        case ValueKind::record:
+            for (const ValueField& f : t.fields)
+                if (!same_in(a, a_size, b, b_size, f.type, address + uint32_t(f.offset))) return false;
+            return true;
+        case ValueKind::text:
+            return true;
+        default:
+            return std::memcmp(pa, pb, size_t(t.size)) == 0;
+    }
+}
+
 bool Stepper::changed_by_last_step(const VariableView& v) const {
-    const auto& stops = s_->stops;
-    if (stops.size() < 2) return false;
-    for (const VariableView& before : stops[stops.size() - 2].view)
-        if (before.name == v.name && before.frame == v.frame && before.address == v.address)
-            return before.value != v.value;
-    return false;
+    return member_changed_by_last_step(v, v);
 }
 
 bool Stepper::member_changed_by_last_step(const VariableView& top, const VariableView& member) const {
@@ -458,8 +485,8 @@ bool Stepper::member_changed_by_last_step(const VariableView& top, const Variabl
     const Checkpoint& before = stops[stops.size() - 2];
     for (const VariableView& was : before.view) {
         if (was.name == top.name && was.frame == top.frame && was.address == top.address)
-            return format_in(before.memory.data(), before.memory.size(), member.type,
-                             member.address) != member.value;
+            return !same_in(before.memory.data(), before.memory.size(), s_->m.memory.get(),
+                            s_->m.memory_size, member.type, member.address);
     }
     return false;
 }

@@ -627,3 +627,42 @@ TEST(EditorStep, ALongProcedureNameKeepsItsLineInTheCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// A change far into a long array, past what its row can show, still marks the row; a string
+// given the value it has already marks nothing.
+TEST(EditorStep, ChangedMarksLookAtTheWholeValue) {
+    fs::path dir = e2e::make_temp_dir("editor-values");
+    e2e::write_file(dir / "M.PAS",
+                    "program m;\n"                              // 1
+                    "var a : array[1..40] of integer;\n"        // 2
+                    "    s : string;\n"                         // 3
+                    "begin\n"                                   // 4
+                    "  s := 'longer';\n"                        // 5
+                    "  a[40] := 5;\n"                           // 6
+                    "  s := 'longer';\n"                        // 7
+                    "  writeln(s);\n"                           // 8
+                    "end.\n");                                  // 9
+    Editor ed(file_args(dir, "M.PAS"));
+    ASSERT_TRUE(ed.ready());
+    ed.s.press(Key::f10);
+    ASSERT_TRUE(ed.status_has("stopped at line 5,"));
+    ed.s.type("n");
+    ASSERT_TRUE(ed.status_has("stopped at line 6,"));
+    ed.s.type("n");
+    ASSERT_TRUE(ed.status_has("stopped at line 7,"));
+    std::string a = variable_row(ed.s, "a");
+    ASSERT_NE(a, "") << ed.s.screen_text();
+    EXPECT_EQ(a.substr(0, 1), "*") << ed.s.screen_text();
+    EXPECT_EQ(variable_row(ed.s, "s").substr(0, 1), " ") << ed.s.screen_text();
+    ed.s.type("n");
+    ASSERT_TRUE(ed.status_has("stopped at line 8,"));
+    EXPECT_EQ(variable_row(ed.s, "a").substr(0, 1), " ") << ed.s.screen_text();
+    EXPECT_EQ(variable_row(ed.s, "s").substr(0, 1), " ") << ed.s.screen_text();
+    ed.s.press(Key::escape);
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+}  // namespace
