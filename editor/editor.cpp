@@ -461,25 +461,26 @@ struct KeyAction {
 const KeyAction key_table[] = {
     {extended + scan_code::f1,        "F1",          "this help",                         Use::other, key_help},
     {key_code::ctrl_s,                "Ctrl-S",      "save",                              Use::other, [] { key_save(); }},
-    {17,                              "Ctrl-Q",      "quit (asks to save changes)",       Use::other, key_quit},
+    {17,                              "Ctrl-Q",      "quit (asks to save)",       Use::other, key_quit},
     {key_code::end_mark,              "Ctrl-Z",      "undo",                              Use::edits, key_undo},
     {25,                              "Ctrl-Y",      "redo",                              Use::edits, key_redo},
     {key_code::ctrl_f,                "Ctrl-F",      "find",                              Use::moves, [] { key_find(true); }},
     {extended + scan_code::f1 + 2,    "F3",          "find the next",                     Use::moves, [] { key_find(false); }},
     {key_code::bell,                  "Ctrl-G",      "go to a line",                      Use::moves, key_go_to},
-    {extended + scan_code::f1 + 4,    "F5",          "check and run (to a breakpoint)",   Use::other, [] { run_check_and_start(false); }},
+    {extended + scan_code::f1 + 4,    "F5",          "run (to a breakpoint)",   Use::other, [] { run_check_and_start(false); }},
     {extended + scan_code::f1 + 7,    "F8",          "the next error",                    Use::moves, [] { run_next_error(1); }},
     {extended + scan_code::shift_f1 + 7, "Shift-F8", "the previous error",                Use::moves, [] { run_next_error(-1); }},
     {extended + scan_code::f1 + 3,    "F4",          "the program's screen",              Use::other, run_show_last_screen},
     {extended + scan_code::f1 + 8,    "F9",          "breakpoint on this line",           Use::other, key_toggle_breakpoint},
-    {extended + scan_code::f10,       "F10",         "step over (starts stopped)",        Use::other, [] { run_check_and_start(true); }},
-    {extended + scan_code::f11,       "F11",         "step into (starts stopped)",        Use::other, [] { run_check_and_start(true); }},
-    {extended + scan_code::up,        "Up",          "line up",                           Use::moves, move_up},
-    {extended + scan_code::down,      "Down",        "line down",                         Use::moves, move_down},
-    {extended + scan_code::left,      "Left",        "character left",                    Use::moves, move_left},
-    {extended + scan_code::right,     "Right",       "character right",                   Use::moves, move_right},
-    {extended + scan_code::page_up,   "PgUp",        "page up",                           Use::moves, move_page_up},
-    {extended + scan_code::page_down, "PgDn",        "page down",                         Use::moves, move_page_down},
+    {extended + scan_code::f10,       "F10",         "step over (starts it)",        Use::other, [] { run_check_and_start(true); }},
+    {extended + scan_code::f11,       "F11",         "step into (starts it)",        Use::other, [] { run_check_and_start(true); }},
+    // A name of nullptr: the help window shows the key in the row above.
+    {extended + scan_code::up,        "Arrows",      "a line, a character",               Use::moves, move_up},
+    {extended + scan_code::down,      nullptr,       nullptr,                             Use::moves, move_down},
+    {extended + scan_code::left,      nullptr,       nullptr,                             Use::moves, move_left},
+    {extended + scan_code::right,     nullptr,       nullptr,                             Use::moves, move_right},
+    {extended + scan_code::page_up,   "PgUp PgDn",   "a page up, down",                   Use::moves, move_page_up},
+    {extended + scan_code::page_down, nullptr,       nullptr,                             Use::moves, move_page_down},
     {extended + scan_code::home,      "Home",        "line's start",                      Use::moves, move_home},
     {extended + scan_code::end,       "End",         "line's end",                        Use::moves, move_end},
     {extended + scan_code::ctrl_home, "Ctrl-Home",   "text's start",                      Use::moves, move_text_start},
@@ -489,8 +490,8 @@ const KeyAction key_table[] = {
     {key_code::backspace,             "Backspace",   "delete left",                       Use::edits, key_backspace},
     {127,                             nullptr,       nullptr,                             Use::edits, key_backspace},
     {extended + scan_code::del,       "Delete",      "delete here",                       Use::edits, key_delete},
-    {key_code::enter,                 "Enter",       "new line, same indentation",        Use::edits, key_enter},
-    {key_code::tab,                   "Tab",         "blanks to the next 2 columns",      Use::edits, key_tab},
+    {key_code::enter,                 "Enter",       "new line, same indent",        Use::edits, key_enter},
+    {key_code::tab,                   "Tab",         "blanks to a multiple of 2",      Use::edits, key_tab},
     {extended + scan_code::insert,    "Insert",      "insert or overwrite",               Use::moves, key_insert_mode},
     {key_code::break_key,             "Ctrl-C",      "stops a running program",           Use::other, key_break_ignored},
 };
@@ -503,7 +504,7 @@ const char* const stepping_help[][2] = {
     {"Shift-F11  o", "step out"},
     {"F5  c", "run to a breakpoint"},
     {"Shift-F10  b", "step back"},
-    {"Tab", "variables: Up/Down, Enter"},
+    {"Tab", "the variables window"},
     {"Esc", "end the run"},
 };
 
@@ -515,7 +516,7 @@ void key_help() {
     for (const KeyAction& k : key_table) {
         if (!k.name) continue;
         put_text(col, row, k.name, 0x1E, 11);
-        put_text(col + 11, row, k.what, colour::help, 26);
+        put_text(col + 11, row, k.what, colour::help, 25);
         if (++row > bottom - 1) {
             row = top + 2;
             col += 38;
@@ -524,7 +525,7 @@ void key_help() {
     put_text(col, row++, "While stopped:", 0x1B, 36);
     for (const auto& k : stepping_help) {
         put_text(col, row, k[0], 0x1E, 13);
-        put_text(col + 13, row, k[1], colour::help, 24);
+        put_text(col + 13, row, k[1], colour::help, 23);
         ++row;
     }
     move_cursor(leftmost + 2 + 46, top);

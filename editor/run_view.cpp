@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -156,19 +157,22 @@ bool is_aggregate(int type) {
     return t.kind == runner::ValueKind::array || t.kind == runner::ValueKind::record;
 }
 
-void add_rows(std::vector<PanelRow>& rows, const runner::VariableView& v, int indent, bool changed) {
+// A row and, when it is opened, its elements or fields; `top` the variable's own row.
+void add_rows(std::vector<PanelRow>& rows, const runner::VariableView& v, int indent,
+              const runner::VariableView& top) {
     bool opens = is_aggregate(v.type);
+    bool changed = indent == 0 ? R.stepper->changed_by_last_step(v)
+                               : R.stepper->member_changed_by_last_step(top, v);
     rows.push_back({v, indent, opens, changed});
     if (opens && R.opened.count({v.type, v.address})) {
         for (const runner::VariableView& m : R.stepper->members(v.type, v.address))
-            add_rows(rows, m, indent + 2, false);
+            add_rows(rows, m, indent + 2, top);
     }
 }
 
 std::vector<PanelRow> panel_rows() {
     std::vector<PanelRow> rows;
-    for (const runner::VariableView& v : R.stepper->variables())
-        add_rows(rows, v, 0, R.stepper->changed_by_last_step(v));
+    for (const runner::VariableView& v : R.stepper->variables()) add_rows(rows, v, 0, v);
     return rows;
 }
 
@@ -206,8 +210,13 @@ void run_compose_panel() {
     int row = panel_top_row + 1;
     for (const runner::CallView& c : R.stepper->calls()) {
         if (row >= status_row) break;
-        put_text(variables_width + 2, row, " " + c.procedure + " (line " + std::to_string(c.line) + ")",
-                 colour::panel, screen_width - variables_width - 1);
+        // The line is what the row is read for: a name too long for the column is cut instead.
+        int width = screen_width - variables_width - 1;
+        std::string where = " (line " + std::to_string(c.line) + ")";
+        std::string name = c.procedure;
+        int room = width - 1 - int(where.size());
+        if (int(name.size()) > room) name = name.substr(0, size_t(std::max(0, room - 2))) + "..";
+        put_text(variables_width + 2, row, " " + name + where, colour::panel, width);
         ++row;
     }
     put_text(variables_width + 1, panel_top_row + 1, std::string(1, char(179)), colour::panel_title, 1);

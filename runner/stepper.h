@@ -89,9 +89,11 @@ class Stepper {
     // deeper into the window.
     std::vector<VariableView> members(int type, uint32_t address) const;
     std::vector<CallView> calls() const;
-    // Values of the variables at the stop before, by row (name and frame), to mark what the
-    // last step changed; empty at the first stop.
+    // Whether the last step changed a row's value: the variable found at the stop before by
+    // its name, frame and address, and its whole value compared; false at the first stop.
     bool changed_by_last_step(const VariableView& v) const;
+    // The same for an element or a field (members(), at any depth) of the row `top`.
+    bool member_changed_by_last_step(const VariableView& top, const VariableView& member) const;
     // The program's screen as it is at this stop.
     const ConsoleState& screen() const { return screen_; }
 
@@ -101,6 +103,9 @@ class Stepper {
     void keep_checkpoint();
     void put_back(const Checkpoint& c);
     std::string format(int type, uint32_t address) const;
+    std::string format_in(const uint8_t* memory, size_t memory_size, int type, uint32_t address) const;
+    bool same_in(const uint8_t* a, size_t a_size, const uint8_t* b, size_t b_size, int type,
+                 uint32_t address) const;
     std::string declared_name(int line, int column, int end_column) const;
 
     Program program_;

@@ -279,6 +279,17 @@ TEST(Editor, HelpWindowListsTheKeys) {
                             "Ctrl-Left", "Insert", "Esc"}) {
         EXPECT_NE(ed.s.screen_text().find(key), std::string::npos) << key;
     }
+    // All of it inside its window (rows 2-23): the status and key rows stay as they were,
+    // and the last of the stepping keys is whole.
+    EXPECT_NE(ed.status().find("INS 1:1"), std::string::npos) << ed.s.screen_text();
+    EXPECT_EQ(ed.s.row_text(25).substr(0, 7), "F1 Help") << ed.s.screen_text();
+    bool esc_ends = false;
+    for (int row = 4; row <= 22; ++row) {
+        std::string text = ed.s.row_text(row);
+        size_t at = text.find("Esc");
+        if (at != std::string::npos && text.find("end the run", at) != std::string::npos) esc_ends = true;
+    }
+    EXPECT_TRUE(esc_ends) << ed.s.screen_text();
     ed.s.type(" ");
     ASSERT_TRUE(ed.s.wait_until([&] { return ed.s.screen_text().find("Keys of the editor") == std::string::npos; }));
     ed.s.type(ctrl('q'));

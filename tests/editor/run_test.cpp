@@ -463,6 +463,10 @@ TEST(EditorStep, ValuesArraysRecordsAndAFileWrite) {
     ed.s.press(Key::enter);
     ASSERT_TRUE(ed.s.wait_for_text("[2] = 17"));
     EXPECT_NE(ed.s.row_text(a_row + 2).find("[2] = 17"), std::string::npos) << ed.s.screen_text();
+    // The element the step changed is marked as its array is; the others are not.
+    EXPECT_EQ(ed.s.row_text(a_row + 2).substr(0, 1), "*") << ed.s.screen_text();
+    EXPECT_EQ(ed.s.row_text(a_row + 1).substr(0, 1), " ") << ed.s.screen_text();
+    EXPECT_EQ(ed.s.row_text(a_row + 3).substr(0, 1), " ") << ed.s.screen_text();
     ed.s.press(Key::enter);  // closed again
     ASSERT_TRUE(ed.s.wait_until([&] { return ed.s.screen_text().find("[2] = 17") == std::string::npos; }));
     ed.s.press(Key::tab);
@@ -585,6 +589,77 @@ TEST(EditorStep, AProgramsWindowStaysItsOwn) {
     ASSERT_TRUE(ed.s.wait_for_text_at(41, 11, "insidemore"));
     ed.s.type(" ");
     ASSERT_TRUE(ed.s.wait_for_cursor(1, 7));
+    ed.s.press(Key::escape);
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The calls beside the variables: a procedure with a long name keeps its line whole (the name
+// is cut to make room), since the line is what the learner reads the row for.
+TEST(EditorStep, ALongProcedureNameKeepsItsLineInTheCalls) {
+    fs::path dir = e2e::make_temp_dir("editor-step");
+    e2e::write_file(dir / "L.PAS",
+                    "program l;\n"                                  // 1
+                    "procedure draw_every_square_of_the_board;\n"   // 2
+                    "begin\n"                                       // 3
+                    "  writeln('square');\n"                        // 4
+                    "end;\n"                                        // 5
+                    "begin\n"                                       // 6
+                    "  draw_every_square_of_the_board;\n"           // 7
+                    "end.\n");                                      // 8
+    Editor ed(file_args(dir, "L.PAS"));
+    ASSERT_TRUE(ed.ready());
+    ed.s.press(Key::f11);
+    ASSERT_TRUE(ed.status_has("stopped at line 7,"));
+    ed.s.type("s");
+    ASSERT_TRUE(ed.status_has("stopped at line 4,"));
+    std::string innermost = ed.s.row_text(16).substr(53);
+    EXPECT_NE(innermost.find(" draw_every_squa.."), std::string::npos) << ed.s.screen_text();
+    EXPECT_NE(innermost.find("(line 4)"), std::string::npos) << ed.s.screen_text();
+    EXPECT_NE(ed.s.row_text(17).find("program (line 7)"), std::string::npos);
+    ed.s.press(Key::escape);
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A change far into a long array, past what its row can show, still marks the row; a string
+// given the value it has already marks nothing.
+TEST(EditorStep, ChangedMarksLookAtTheWholeValue) {
+    fs::path dir = e2e::make_temp_dir("editor-values");
+    e2e::write_file(dir / "M.PAS",
+                    "program m;\n"                              // 1
+                    "var a : array[1..40] of integer;\n"        // 2
+                    "    s : string;\n"                         // 3
+                    "begin\n"                                   // 4
+                    "  s := 'longer';\n"                        // 5
+                    "  a[40] := 5;\n"                           // 6
+                    "  s := 'longer';\n"                        // 7
+                    "  writeln(s);\n"                           // 8
+                    "end.\n");                                  // 9
+    Editor ed(file_args(dir, "M.PAS"));
+    ASSERT_TRUE(ed.ready());
+    ed.s.press(Key::f10);
+    ASSERT_TRUE(ed.status_has("stopped at line 5,"));
+    ed.s.type("n");
+    ASSERT_TRUE(ed.status_has("stopped at line 6,"));
+    ed.s.type("n");
+    ASSERT_TRUE(ed.status_has("stopped at line 7,"));
+    std::string a = variable_row(ed.s, "a");
+    ASSERT_NE(a, "") << ed.s.screen_text();
+    EXPECT_EQ(a.substr(0, 1), "*") << ed.s.screen_text();
+    EXPECT_EQ(variable_row(ed.s, "s").substr(0, 1), " ") << ed.s.screen_text();
+    ed.s.type("n");
+    ASSERT_TRUE(ed.status_has("stopped at line 8,"));
+    EXPECT_EQ(variable_row(ed.s, "a").substr(0, 1), " ") << ed.s.screen_text();
+    EXPECT_EQ(variable_row(ed.s, "s").substr(0, 1), " ") << ed.s.screen_text();
     ed.s.press(Key::escape);
     ed.s.type(ctrl('q'));
     EXPECT_EQ(ed.s.wait_for_exit(), 0);
