@@ -26,7 +26,7 @@ namespace {
 constexpr int extended = 256;
 
 struct RunView {
-    std::vector<runner::Diagnostic> errors;  // the last check's
+    std::vector<runner::Diagnostic> errors;    // the last check's
     std::unique_ptr<runner::Stepper> stepper;  // while stopped
     runner::ConsoleState last_screen;          // the program's, as the last run left it
     bool has_screen = false;
@@ -66,7 +66,9 @@ struct InFolderOfFile {
     InFolderOfFile() {
         back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         size_t slash = E.path.rfind('/');
-        std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : E.path.substr(0, slash);
+        std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : E.path.substr(0, slash);
         if (::chdir(folder.c_str()) != 0) {
             // Stays where it is: the files are looked for there instead.
         }
@@ -148,7 +150,7 @@ void show_screen(const runner::ConsoleState& s) {
 struct PanelRow {
     runner::VariableView view;
     int indent;
-    bool opens;   // an array or a record
+    bool opens;  // an array or a record
     bool changed;
 };
 
@@ -186,7 +188,8 @@ void run_compose_panel() {
     fill_row(panel_top_row, colour::panel_title);
     std::string rule(screen_width, char(196));
     put_text(1, panel_top_row, rule, colour::panel_title);
-    put_text(3, panel_top_row, " Variables " + std::string(R.focus ? "(Up/Down, Enter opens, Tab back) " : "(Tab) "),
+    put_text(3, panel_top_row,
+             " Variables " + std::string(R.focus ? "(Up/Down, Enter opens, Tab back) " : "(Tab) "),
              colour::panel_title, -1);
     put_text(variables_width + 3, panel_top_row, " Calls ", colour::panel_title, 7);
     for (int row = panel_top_row + 1; row < status_row; ++row) fill_row(row, colour::panel);
@@ -194,16 +197,26 @@ void run_compose_panel() {
     std::vector<PanelRow> rows = panel_rows();
     if (R.selected >= int(rows.size())) R.selected = std::max(0, int(rows.size()) - 1);
     if (R.selected < R.first_shown) R.first_shown = R.selected;
-    if (R.selected >= R.first_shown + panel_rows_shown) R.first_shown = R.selected - panel_rows_shown + 1;
+    if (R.selected >= R.first_shown + panel_rows_shown)
+        R.first_shown = R.selected - panel_rows_shown + 1;
+    // More rows than the window holds: which are shown, so that the learner knows to scroll.
+    if (int(rows.size()) > panel_rows_shown) {
+        int last = std::min(int(rows.size()), R.first_shown + panel_rows_shown);
+        std::string shown = " " + std::to_string(R.first_shown + 1) + "-" + std::to_string(last) +
+                            " of " + std::to_string(rows.size()) + " ";
+        put_text(variables_width - int(shown.size()), panel_top_row, shown, colour::panel_title,
+                 int(shown.size()));
+    }
     for (int i = 0; i < panel_rows_shown; ++i) {
         size_t k = size_t(R.first_shown + i);
         if (k >= rows.size()) break;
         const PanelRow& r = rows[k];
         uint8_t attribute = r.changed ? colour::changed : colour::panel;
         if (R.focus && int(k) == R.selected) attribute = colour::selected;
-        std::string line = std::string(r.changed ? "*" : " ") + std::string(size_t(r.indent), ' ') +
-                           (r.opens ? (R.opened.count({r.view.type, r.view.address}) ? "-" : "+") : " ") +
-                           r.view.name + " = " + r.view.value;
+        std::string line =
+            std::string(r.changed ? "*" : " ") + std::string(size_t(r.indent), ' ') +
+            (r.opens ? (R.opened.count({r.view.type, r.view.address}) ? "-" : "+") : " ") +
+            r.view.name + " = " + r.view.value;
         put_text(1, panel_top_row + 1 + i, line, attribute, variables_width);
     }
     // The chain of calls, the innermost first.
@@ -219,7 +232,8 @@ void run_compose_panel() {
         put_text(variables_width + 2, row, " " + name + where, colour::panel, width);
         ++row;
     }
-    put_text(variables_width + 1, panel_top_row + 1, std::string(1, char(179)), colour::panel_title, 1);
+    put_text(variables_width + 1, panel_top_row + 1, std::string(1, char(179)), colour::panel_title,
+             1);
     for (int r2 = panel_top_row + 1; r2 < status_row; ++r2)
         put_text(variables_width + 1, r2, std::string(1, char(179)), colour::panel_title, 1);
 }
@@ -252,8 +266,8 @@ void run_check_and_start(bool stepping) {
     R.opened.clear();
     R.selected = R.first_shown = 0;
     InFolderOfFile folder;
-    after_step(R.stepper->start(stepping ? runner::StepKind::into : runner::StepKind::run,
-                                E.breakpoints));
+    after_step(
+        R.stepper->start(stepping ? runner::StepKind::into : runner::StepKind::run, E.breakpoints));
 }
 
 void run_next_error(int direction) {
@@ -297,7 +311,8 @@ void run_stopped_key(int key) {
                 return;
             case key_code::enter:
                 if (R.selected < int(rows.size()) && rows[size_t(R.selected)].opens) {
-                    std::pair<int, uint32_t> k{rows[size_t(R.selected)].view.type, rows[size_t(R.selected)].view.address};
+                    std::pair<int, uint32_t> k{rows[size_t(R.selected)].view.type,
+                                               rows[size_t(R.selected)].view.address};
                     if (!R.opened.erase(k)) R.opened.insert(k);
                 }
                 return;
@@ -353,5 +368,6 @@ void run_stopped_key(int key) {
         default:
             break;
     }
-    if (!editor_take_key_while_stopped(key)) E.message = "stopped: F10, F11, F5, b, Esc (F1 lists them)";
+    if (!editor_take_key_while_stopped(key))
+        E.message = "stopped: F10, F11, F5, b, Esc (F1 lists them)";
 }

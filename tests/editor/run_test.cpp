@@ -665,4 +665,35 @@ TEST(EditorStep, ChangedMarksLookAtTheWholeValue) {
     EXPECT_EQ(ed.s.wait_for_exit(), 0);
 }
 
+// More variables than the window's rows: its title says which are shown, and Tab with Down
+// scrolls to the rest.
+TEST(EditorStep, ManyVariablesSayWhichAreShown) {
+    fs::path dir = e2e::make_temp_dir("editor-many");
+    e2e::write_file(dir / "V.PAS",
+                    "program v;\n"
+                    "var a, b, c, d, e, f, g, h, i, j, k, l : integer;\n"
+                    "begin\n"
+                    "  l := 7;\n"
+                    "  writeln(l);\n"
+                    "end.\n");
+    Editor ed(file_args(dir, "V.PAS"));
+    ASSERT_TRUE(ed.ready());
+    ed.s.press(Key::f10);
+    ASSERT_TRUE(ed.status_has("stopped at line 4,"));
+    ed.s.type("n");
+    ASSERT_TRUE(ed.status_has("stopped at line 5,"));
+    EXPECT_NE(ed.s.screen_text().find(" of 12 "), std::string::npos) << ed.s.screen_text();
+    EXPECT_EQ(variable_row(ed.s, "l"), "") << ed.s.screen_text();
+    ed.s.press(Key::tab);
+    for (int n = 0; n < 11; ++n) ed.s.press(Key::down);
+    ASSERT_TRUE(ed.s.wait_until([&] { return variable_row(ed.s, "l") != ""; }))
+        << ed.s.screen_text();
+    EXPECT_EQ(variable_row(ed.s, "l").substr(0, 1), "*") << ed.s.screen_text();
+    EXPECT_NE(ed.s.screen_text().find(" of 12 "), std::string::npos) << ed.s.screen_text();
+    ed.s.press(Key::tab);
+    ed.s.press(Key::escape);
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
 }  // namespace
