@@ -341,10 +341,15 @@ TEST(JobControl, DisplayerEndedWhileAnExampleRuns) {
         ASSERT_GT(example, 0);
         s.send_signal(c.signal_number);
         EXPECT_EQ(s.wait_for_exit(), c.exit_code);
-        EXPECT_TRUE(s.wait_until([&] {
-            char state = process_state(example);
-            return state == 0 || state == 'Z';
-        })) << "the example still runs";
+        // A generous limit: on a machine loaded with builds the example's own end (it hears of
+        // its parent's, then gives the terminal back) has been seen to take over five seconds.
+        EXPECT_TRUE(s.wait_until(
+            [&] {
+                char state = process_state(example);
+                return state == 0 || state == 'Z';
+            },
+            30000ms))
+            << "the example still runs";
         EXPECT_TRUE(s.wait_until([&] {
             return !s.alternate_screen() && s.terminal_modes() == s.initial_terminal_modes();
         })) << s.terminal_modes();
