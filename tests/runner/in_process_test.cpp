@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -100,16 +99,16 @@ TEST_F(InProcess, EachEndingComesBackAndTheNextProgramRuns) {
 }
 
 TEST_F(InProcess, UncheckedErrorsAndTheSwitchDoNotOutliveTheRun) {
-    runner::RunOutcome first = runner::run_listing(checked(
-        "program p;\nvar f : text;\nbegin\n  set_io_checking(false);\n"
-        "  open_for_reading(f, 'NOT-THERE.DAT');\nend.\n"));
+    runner::RunOutcome first =
+        runner::run_listing(checked("program p;\nvar f : text;\nbegin\n  set_io_checking(false);\n"
+                                    "  open_for_reading(f, 'NOT-THERE.DAT');\nend.\n"));
     EXPECT_EQ(first.end, runner::RunEnd::normal);
     EXPECT_TRUE(io_checking());
     EXPECT_EQ(last_io_result(), 0);
     // The next program starts with checking on: its failure ends it.
-    runner::RunOutcome second = runner::run_listing(checked(
-        "program p;\nvar f : text;\nbegin\n  open_for_reading(f, 'NOT-THERE.DAT');\n"
-        "  halt(9);\nend.\n"));
+    runner::RunOutcome second = runner::run_listing(
+        checked("program p;\nvar f : text;\nbegin\n  open_for_reading(f, 'NOT-THERE.DAT');\n"
+                "  halt(9);\nend.\n"));
     EXPECT_EQ(second.end, runner::RunEnd::run_time_error);
     EXPECT_EQ(second.exit_code, 2);
     EXPECT_EQ(second.line, 4);
@@ -117,23 +116,20 @@ TEST_F(InProcess, UncheckedErrorsAndTheSwitchDoNotOutliveTheRun) {
 
 TEST_F(InProcess, TheBreakKeyEndsTheRunNotTheProcess) {
     delay_ms(1);  // the platform's signal handlers, before any break is sent
-    runner::Program program =
-        checked("program p;\nbegin\n  repeat\n    delay_ms(5);\n  until false;\nend.\n");
-    std::atomic<bool> done{false};
+    // The program says it is running (a file, written and closed) and then loops for ever; the
+    // break is sent once, when that file is there.
+    runner::Program program = checked(
+        "program p;\nvar f : text;\nbegin\n  open_for_writing(f, 'RUNNING.TXT');\n"
+        "  writeln(f, 'yes');\n  close_file(f);\n  repeat\n    delay_ms(5);\n  until false;\n"
+        "end.\n");
     std::thread breaker([&] {
-        while (!done) {
-            kill(getpid(), SIGINT);
-            usleep(2000);
-        }
+        while (contents(dir_ / "RUNNING.TXT").empty()) std::this_thread::yield();
+        kill(getpid(), SIGINT);
     });
     runner::RunOutcome r = runner::run_listing(program);
-    done = true;
     breaker.join();
     EXPECT_EQ(r.end, runner::RunEnd::break_key);
     EXPECT_EQ(r.exit_code, 255);
-    // A break the breaker sent after the run had ended is still pending: a program that waits
-    // takes it, and one after that runs undisturbed.
-    runner::run_listing(checked("program p;\nbegin\n  delay_ms(1);\nend.\n"));
     // Still usable: another program runs to its end.
     EXPECT_EQ(runner::run_listing(checked("program p;\nbegin\n  delay_ms(1);\nend.\n")).end,
               runner::RunEnd::normal);
