@@ -34,21 +34,12 @@ bool Parser::parse_body() {
 // A statement, where a declaration or 'begin' was expected: a name and what only follows a
 // name in a statement, or a word that only starts one.
 bool Parser::looks_like_statement() const {
-    Tok after = peek().kind;
-    switch (cur().kind) {
-        case Tok::name:
-            return after == Tok::assign || after == Tok::open_paren || after == Tok::semicolon ||
-                   after == Tok::open_bracket || after == Tok::kw_end;
-        case Tok::kw_if:
-        case Tok::kw_while:
-        case Tok::kw_repeat:
-        case Tok::kw_for:
-        case Tok::kw_case:
-        case Tok::kw_with:
-            return true;
-        default:
-            return false;
+    if (cur().kind == Tok::name) {
+        Tok after = peek().kind;
+        return after == Tok::assign || after == Tok::open_paren || after == Tok::semicolon ||
+               after == Tok::open_bracket || after == Tok::kw_end;
     }
+    return cur().kind != Tok::kw_begin && starts_statement();
 }
 
 bool Parser::starts_statement() const {

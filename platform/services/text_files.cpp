@@ -2,8 +2,9 @@
 // the printer. A TextFile reads through its buffer; the console is a TextFile whose buffer is
 // filled a line at a time by the screen's line input (or from standard input in the standard
 // console). Every operation holds an IoGuard (io_error.h) for the error rule.
+#include <strings.h>
+
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -335,16 +336,9 @@ void reset_buffer(TextFile& f) {
     f.bytes_left = -1;
 }
 
-bool same_letters(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) !=
-            std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
-
 bool is_printer_name(const char* name) {
-    return same_letters(name, "LPT1") || same_letters(name, "LPT1:") || same_letters(name, "PRN");
+    return strcasecmp(name, "LPT1") == 0 || strcasecmp(name, "LPT1:") == 0 ||
+           strcasecmp(name, "PRN") == 0;
 }
 
 // The path a file's name stands for: a name the user typed is taken in the user's folder.

@@ -4,11 +4,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,14 +16,6 @@
 #include "error_codes.h"
 
 namespace {
-
-bool same_letters(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) !=
-            std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
 
 int open_error_code(int error) {
     switch (error) {
@@ -60,7 +52,7 @@ std::string files_case_insensitive_match(const std::string& path) {
     std::string found;
     int matches = 0;
     while (dirent* e = readdir(dir)) {
-        if (same_letters(e->d_name, base.c_str())) {
+        if (strcasecmp(e->d_name, base.c_str()) == 0) {
             ++matches;
             found = e->d_name;
         }
