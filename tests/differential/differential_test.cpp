@@ -464,27 +464,11 @@ Recording run(const Scenario& scenario, Side side) {
 // ---------------------------------------------------------------------------------------------
 // Differences, readably
 
-std::string utf8_of(uint8_t code) {
-    char32_t c = e2e::unicode_of_cp437(code);
-    std::string out;
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 std::string row_text(const Screen& screen, int row) {
     std::string text;
     for (int column = 0; column < 80; ++column) {
         uint8_t code = screen.cells[size_t(row * 80 + column)].character;
-        text += utf8_of(code == 0 ? ' ' : code);
+        text += e2e::utf8_of_cp437(code == 0 ? ' ' : code);
     }
     return text;
 }

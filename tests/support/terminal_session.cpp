@@ -504,6 +504,22 @@ char32_t unicode_of_cp437(uint8_t code) {
     return cp437_glyphs[code];
 }
 
+std::string utf8_of_cp437(uint8_t code) {
+    char32_t c = cp437_glyphs[code];
+    std::string out;
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
 std::string cp437(std::string_view utf8) {
     std::string codes;
     size_t at = 0;

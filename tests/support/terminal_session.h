@@ -32,6 +32,8 @@ std::string read_file(const std::filesystem::path& path);  // "" when missing
 // becomes '?'), so that a test can write cp437("╔══") to compare with row_text().
 char32_t unicode_of_cp437(uint8_t code);
 std::string cp437(std::string_view utf8);
+// The glyph a code shows, as UTF-8.
+std::string utf8_of_cp437(uint8_t code);
 
 struct Cell {
     uint8_t character = ' ';  // code page 437 code

@@ -121,19 +121,6 @@ void json_string(std::ostream& out, const std::string& utf8) {
     out << '"';
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 // The printer's text as the page gives it: code page 437 bytes as their Unicode glyphs above
 // 127, the rest (line ends and all) as they are.
 std::string printer_text(const std::string& bytes) {
@@ -142,7 +129,7 @@ std::string printer_text(const std::string& bytes) {
         if (c < 0x80)
             text += char(c);
         else
-            append_utf8(text, e2e::unicode_of_cp437(c));
+            text += e2e::utf8_of_cp437(c);
     }
     return text;
 }
@@ -152,7 +139,7 @@ void write_wait(std::ostream& out, const e2e::TerminalSession& s, const fs::path
     for (int row = 1; row <= 25; ++row) {
         std::string text;
         for (int column = 1; column <= 80; ++column)
-            append_utf8(text, e2e::unicode_of_cp437(s.cell(column, row).character));
+            text += e2e::utf8_of_cp437(s.cell(column, row).character);
         if (row > 1) out << ',';
         json_string(out, text);
     }
@@ -201,8 +188,8 @@ bool run(const Scenario& scenario, std::ostream& out) {
     out << "{\"waits\":[";
     for (size_t i = 0; i < scenario.typed.size(); ++i) {
         if (!s.wait_for_input(10000ms)) {
-            std::cerr << "web_terminal_screens: " << scenario.name << ": no wait for the keys of step "
-                      << i + 1 << "; the screen:\n"
+            std::cerr << "web_terminal_screens: " << scenario.name
+                      << ": no wait for the keys of step " << i + 1 << "; the screen:\n"
                       << s.screen_text() << "\n";
             return false;
         }
@@ -235,7 +222,8 @@ int main(int argc, char** argv) {
     out << '{';
     bool ok = true, first = true;
     for (const Scenario& scenario : scenarios) {
-        if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), scenario.name) == wanted.end())
+        if (!wanted.empty() &&
+            std::find(wanted.begin(), wanted.end(), scenario.name) == wanted.end())
             continue;
         out << (first ? "" : ",") << '\n';
         first = false;

@@ -90,4 +90,10 @@ async function untilScreenHas(page, text, timeout = 20000) {
   }
 }
 
-module.exports = { siteDir, serveSite, launchBrowser, openDisk, atWait, untilScreenHas };
+// Runs body(context) in a browser context of its own (its own storage), closed afterwards.
+async function withContext(browser, body) {
+  const context = await browser.createBrowserContext();
+  try { await body(context); } finally { await context.close(); }
+}
+
+module.exports = { siteDir, serveSite, launchBrowser, openDisk, atWait, untilScreenHas, withContext };

@@ -6,7 +6,7 @@
 
 const { test, before, after } = require("node:test");
 const assert = require("node:assert");
-const { serveSite, launchBrowser, openDisk, atWait, untilScreenHas } = require("./browser.js");
+const { serveSite, launchBrowser, openDisk, atWait, untilScreenHas, withContext: withOwnContext } = require("./browser.js");
 
 const clock = "2026-01-01T10:20:30";
 let site, browser;
@@ -14,10 +14,8 @@ let site, browser;
 before(async () => { site = await serveSite(); browser = await launchBrowser(); });
 after(async () => { await browser.close(); site.server.close(); });
 
-async function withContext(body) {
-  const context = await browser.createBrowserContext();
-  try { await body(context); } finally { await context.close(); }
-}
+// Each test in a browser context of its own: its own storage.
+const withContext = (body) => withOwnContext(browser, body);
 
 // Keys as the learner types them: "<Enter>", "<Ctrl+s>", "<Shift+F8>", or text as it is.
 async function press(page, ...keys) {

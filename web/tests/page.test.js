@@ -8,7 +8,7 @@ const { test, before, after } = require("node:test");
 const assert = require("node:assert");
 const fs = require("node:fs");
 const path = require("node:path");
-const { serveSite, launchBrowser, openDisk, atWait, untilScreenHas } = require("./browser.js");
+const { serveSite, launchBrowser, openDisk, atWait, untilScreenHas, withContext: withOwnContext } = require("./browser.js");
 
 const clock = "2026-01-01T10:20:30";
 const storageKey = "tutorial-disk/files";
@@ -18,10 +18,7 @@ before(async () => { site = await serveSite(); browser = await launchBrowser(); 
 after(async () => { await browser.close(); site.server.close(); });
 
 // Each test in a browser context of its own: its own storage.
-async function withContext(body) {
-  const context = await browser.createBrowserContext();
-  try { await body(context); } finally { await context.close(); }
-}
+const withContext = (body) => withOwnContext(browser, body);
 
 async function press(page, ...keys) {
   for (const k of keys) {
