@@ -108,9 +108,10 @@ struct Machine {
 // Makes the machine ready to run the program from its start (memory, stacks, registers).
 void start_machine(Machine& m, const Program& program);
 
-// The dispatch loop: runs from m.pc until the program's end (m.finished). Halt, a run-time
-// error and the break key leave it as RunStop (thrown by run_builtin or the platform's hooks);
-// the machine's registers are current then.
+// Runs from m.pc until the program's end (m.finished) or a stepped run's stop: the dispatch
+// loop, and the calls it hands back for (the built-ins, the look at the break key), which are
+// the only ones that can wait. Halt, a run-time error and the break key leave it as RunStop
+// (thrown by run_builtin or the platform's hooks); the machine's registers are current then.
 void run_machine(Machine& m);
 
 // Runs the machine (from the program's start, or on from m.pc) with the platform's error and

@@ -2,6 +2,15 @@
 // operands read inline, no allocation while running. The registers (pc, the stack tops, the
 // frame) live in locals and are written back to the Machine before anything that may end the
 // program or that a built-in needs. Also the in-process run over it (run_listing).
+//
+// The loop itself never waits. Whatever can (a built-in: reads, delays, writes that show the
+// screen; the look at the break key, which lets a page draw) is made by its driver,
+// run_machine: the loop hands back with its registers written and the operation's pc, the
+// driver makes the call and enters the loop again. In a web page that keeps the loop out of
+// the transform that lets a wait suspend the program (which would save and restore its
+// locals around every call it makes), and costs a native run nothing that can be measured.
+// The loop may still end the run (a run-time error, from the platform's error exit): that
+// writes the report and throws from the error hook, and never waits.
 #include "vm.h"
 
 #include <algorithm>
@@ -88,7 +97,15 @@ void start_machine(Machine& m, const Program& program) {
     m.finished = false;
 }
 
-void run_machine(Machine& m) {
+// Why the loop handed back to its driver: the run ended (or a stepped run stopped), or the
+// operation at m.pc needs a call that may wait.
+enum class LoopExit { ended, builtin, look_outside };
+
+// The loop by a name of its own (the web build names it to the transform, web/CMakeLists.txt),
+// and never inlined into its driver.
+extern "C" __attribute__((noinline)) LoopExit runner_dispatch_loop(Machine& m);
+
+LoopExit runner_dispatch_loop(Machine& m) {
     const Program& program = *m.program;
     uint8_t* const mem = m.memory.get();
     const int32_t* const code = program.code.data();
@@ -103,7 +120,11 @@ void run_machine(Machine& m) {
     int32_t fp = m.fp;
 
 #define SYNC() (m.pc = pc, m.sp = sp, m.ssp = ssp, m.fp = fp)
-#define RELOAD() (sp = m.sp, ssp = m.ssp)
+#define LOOK_OUTSIDE() \
+    do {               \
+        SYNC();        \
+        return LoopExit::look_outside; \
+    } while (false)
 
     static void* const labels[] = {
 #define RUNNER_OP_LABEL(name, operands) &&L_##name,
@@ -138,7 +159,7 @@ L_step : {
              (size_t(line) < st.breakpoints.size() && st.breakpoints[size_t(line)]))) {
             SYNC();
             st.stopped = true;
-            return;
+            return LoopExit::ended;
         }
     }
     goto* labels[*pc];
@@ -146,7 +167,7 @@ L_step : {
 L_halt_program:
     SYNC();
     m.finished = true;
-    return;
+    return LoopExit::ended;
 L_push_int:
     sp->i = pc[1];
     ++sp;
@@ -623,8 +644,7 @@ L_jump:
 L_jump_back:
     if (--m.break_countdown == 0) {
         m.break_countdown = break_interval;
-        SYNC();
-        look_outside(m);
+        LOOK_OUTSIDE();
     }
     pc = code + pc[1];
     NEXT();
@@ -662,6 +682,7 @@ L_case_range_l : {
 }
 // A for loop's step: ends at its limit (checked before the step, so it never wraps), else
 // steps and goes back to the body.
+// The look outside comes before the step, so that the operation run again after it steps once.
 #define FOR_STEP(label, base, step)             \
     label : {                                   \
         uint8_t* var = mem + (base) + pc[1];    \
@@ -670,12 +691,11 @@ L_case_range_l : {
             pc += 4;                            \
             NEXT();                             \
         }                                       \
-        put_w(var, v step 1);                   \
         if (--m.break_countdown == 0) {         \
             m.break_countdown = break_interval; \
-            SYNC();                             \
-            look_outside(m);                    \
+            LOOK_OUTSIDE();                     \
         }                                       \
+        put_w(var, v step 1);                   \
         pc = code + pc[3];                      \
         NEXT();                                 \
     }
@@ -687,8 +707,7 @@ L_call : {
     const Procedure& p = program.procedures[size_t(pc[1])];
     if (--m.break_countdown <= 0) {
         m.break_countdown = break_interval;
-        SYNC();
-        look_outside(m);
+        LOOK_OUTSIDE();
     }
     int32_t new_fp = m.frame_end;
     if (m.depth >= max_call_depth || sp > operand_limit || ssp > string_limit ||
@@ -778,17 +797,40 @@ L_ret : {
     pc = c.return_pc;
     NEXT();
 }
-L_builtin : {
+L_builtin:
     SYNC();
-    const int32_t* operands = pc + 2;
-    run_builtin(m, Builtin(pc[1]), operands);
-    RELOAD();
-    pc = operands;
-    NEXT();
-}
+    return LoopExit::builtin;
 #undef NEXT
 #undef SYNC
-#undef RELOAD
+#undef LOOK_OUTSIDE
+}
+
+namespace {
+#ifdef __EMSCRIPTEN__
+// Reached through a pointer, so that the link's optimiser cannot inline the loop into its
+// driver (it inlines a function called once) and the loop keeps the name the transform is told.
+LoopExit (*volatile dispatch_loop)(Machine&) = runner_dispatch_loop;
+#else
+constexpr auto dispatch_loop = runner_dispatch_loop;
+#endif
+}  // namespace
+
+void run_machine(Machine& m) {
+    for (;;) {
+        switch (dispatch_loop(m)) {
+            case LoopExit::ended:
+                return;
+            case LoopExit::builtin: {
+                const int32_t* operands = m.pc + 2;
+                run_builtin(m, Builtin(m.pc[1]), operands);
+                m.pc = operands;
+                break;
+            }
+            case LoopExit::look_outside:
+                look_outside(m);  // the operation at m.pc runs again, its countdown begun anew
+                break;
+        }
+    }
 }
 
 }  // namespace runner

@@ -34,6 +34,7 @@ struct WebConsole {
     double last_yield_ms = 0.0;  // when the page last ran
     int calls_to_clock = 0;      // console_flush_if_due calls left before the next clock read
     int programs_running = 0;    // programs run from the displayer, in progress
+    bool runner_warmed = false;  // web_launch_warm_up has been called
 } web;
 
 }  // namespace
@@ -144,6 +145,15 @@ KeyWait keyboard_read_key(HostKey& key, int timeout_ms) {
         if (deadline >= 0) {
             left = int(deadline - emscripten_get_now());
             if (left <= 0) return KeyWait::timed_out;
+        }
+        // The first wait of the first program, its screen drawn: the runner is made ready
+        // while the learner reads it.
+        if (!web.runner_warmed) {
+            web.runner_warmed = true;
+            if (web.programs_running == 0) {
+                web_launch_warm_up();
+                continue;
+            }
         }
         web_key_wait(left);
         web.last_yield_ms = emscripten_get_now();

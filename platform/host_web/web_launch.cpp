@@ -90,6 +90,59 @@ int launch_and_wait(const std::string& name, const std::string&) {
     return outcome.exit_code;
 }
 
+// A page compiles each of its functions when it is first called, and makes the busiest ones
+// faster while they run: a learner's first run would pay for compiling the checker and the
+// runner. So the host checks and runs this listing once, when the first program is idle at its
+// first key wait. It touches no screen, file, device or random number: nothing a program sees.
+namespace {
+constexpr const char warm_up_listing[] = R"(program warm;
+type
+  pair = record a, b : integer; end;
+var
+  i, k : integer;
+  r : real;
+  s, t : string[40];
+  p : array[1..8] of pair;
+  done : boolean;
+
+function twice(n : integer) : integer;
+begin
+  twice := n * 2;
+end;
+
+procedure step(var x : integer; d : integer);
+begin
+  x := (x + d) mod 1000;
+end;
+
+begin
+  k := 0;
+  r := 0.5;
+  s := '';
+  for i := 1 to 600 do
+  begin
+    step(k, twice(i) div 3);
+    if odd(i) and (k > 10) then r := r * 1.5 + sqrt(i) else r := r / 2 - sin(r);
+    case i mod 4 of
+      0 : s := concat(copy('warm', 1, 2), chr(ord('a') + i mod 26));
+      1, 2 : t := s + 'x';
+    else
+      done := pos('a', s) > 0;
+    end;
+    p[1 + i mod 8].a := length(t) + trunc(r) mod 7;
+  end;
+  str(k, s);
+  while k > 0 do k := k - 7;
+  repeat k := k + 1 until k >= 3;
+end.
+)";
+}  // namespace
+
+void web_launch_warm_up() {
+    runner::CheckResult checked = runner::check_program(warm_up_listing, "WARM.PAS");
+    if (checked.errors.empty()) runner::run_listing(checked.program);
+}
+
 // The run-time error report gives the failing call's place relative to the start of the
 // program's code, which a native linker marks; the WebAssembly's code starts at 0.
 char __executable_start = 0;
