@@ -225,7 +225,8 @@ enum class Builtin : int32_t {
     sound_on,
     sound_off,
     delay_ms,
-    // Numbers, characters, strings.
+    // Numbers, characters, strings: from here on the built-ins that never wait (no screen,
+    // keyboard, file, clock wait or device), which the dispatch loop runs itself.
     upper_case,
     random_below,
     random_real,
@@ -251,6 +252,12 @@ enum class Builtin : int32_t {
     val_real,
     halt,
 };
+
+// A built-in that may wait, for a key, a delay or the page: the dispatch loop hands it to its
+// driver (vm.cpp).
+constexpr bool builtin_may_wait(Builtin b) {
+    return b < Builtin::upper_case;
+}
 
 // The operand words a builtin has of its own, after its number.
 constexpr int builtin_operands(Builtin b) {

@@ -3,14 +3,15 @@
 // frame) live in locals and are written back to the Machine before anything that may end the
 // program or that a built-in needs. Also the in-process run over it (run_listing).
 //
-// The loop itself never waits. Whatever can (a built-in: reads, delays, writes that show the
-// screen; the look at the break key, which lets a page draw) is made by its driver,
-// run_machine: the loop hands back with its registers written and the operation's pc, the
-// driver makes the call and enters the loop again. In a web page that keeps the loop out of
-// the transform that lets a wait suspend the program (which would save and restore its
-// locals around every call it makes), and costs a native run nothing that can be measured.
-// The loop may still end the run (a run-time error, from the platform's error exit): that
-// writes the report and throws from the error hook, and never waits.
+// The loop itself never waits. Whatever can (a built-in of the screen, the keyboard or the
+// files: reads, delays, writes that show the screen; the look at the break key, which lets a
+// page draw) is made by its driver, run_machine: the loop hands back with its registers
+// written and the operation's pc, the driver makes the call and enters the loop again. The
+// built-ins that never wait (numbers, characters, strings) the loop runs itself. In a web page
+// that keeps the loop out of the transform that lets a wait suspend the program (which would
+// save and restore its locals around every call it makes). The loop may still end the run (a
+// run-time error, from the platform's error exit): that writes the report and throws from the
+// error hook, and never waits.
 #include "vm.h"
 
 #include <algorithm>
@@ -120,10 +121,13 @@ LoopExit runner_dispatch_loop(Machine& m) {
     int32_t fp = m.fp;
 
 #define SYNC() (m.pc = pc, m.sp = sp, m.ssp = ssp, m.fp = fp)
-#define LOOK_OUTSIDE() \
-    do {               \
-        SYNC();        \
-        return LoopExit::look_outside; \
+// Every break_interval backward jumps and calls: back to the driver for the look outside.
+#define LOOK_OUTSIDE_WHEN_DUE()            \
+    do {                                   \
+        if (--m.break_countdown <= 0) {    \
+            SYNC();                        \
+            return LoopExit::look_outside; \
+        }                                  \
     } while (false)
 
     static void* const labels[] = {
@@ -642,10 +646,7 @@ L_jump:
     pc = code + pc[1];
     NEXT();
 L_jump_back:
-    if (--m.break_countdown == 0) {
-        m.break_countdown = break_interval;
-        LOOK_OUTSIDE();
-    }
+    LOOK_OUTSIDE_WHEN_DUE();
     pc = code + pc[1];
     NEXT();
 L_jump_false:
@@ -681,23 +682,20 @@ L_case_range_l : {
     NEXT();
 }
 // A for loop's step: ends at its limit (checked before the step, so it never wraps), else
-// steps and goes back to the body.
-// The look outside comes before the step, so that the operation run again after it steps once.
-#define FOR_STEP(label, base, step)             \
-    label : {                                   \
-        uint8_t* var = mem + (base) + pc[1];    \
-        int32_t v = get_w(var);                 \
-        if (v == get_w(mem + fp + pc[2])) {     \
-            pc += 4;                            \
-            NEXT();                             \
-        }                                       \
-        if (--m.break_countdown == 0) {         \
-            m.break_countdown = break_interval; \
-            LOOK_OUTSIDE();                     \
-        }                                       \
-        put_w(var, v step 1);                   \
-        pc = code + pc[3];                      \
-        NEXT();                                 \
+// steps and goes back to the body. The look outside comes before the step, so that the
+// operation, run again after it, steps once.
+#define FOR_STEP(label, base, step)          \
+    label : {                                \
+        uint8_t* var = mem + (base) + pc[1]; \
+        int32_t v = get_w(var);              \
+        if (v == get_w(mem + fp + pc[2])) {  \
+            pc += 4;                         \
+            NEXT();                          \
+        }                                    \
+        LOOK_OUTSIDE_WHEN_DUE();             \
+        put_w(var, v step 1);                \
+        pc = code + pc[3];                   \
+        NEXT();                              \
     }
     FOR_STEP(L_for_up_l, fp, +)
     FOR_STEP(L_for_up_g, 0, +)
@@ -705,10 +703,7 @@ L_case_range_l : {
     FOR_STEP(L_for_down_g, 0, -)
 L_call : {
     const Procedure& p = program.procedures[size_t(pc[1])];
-    if (--m.break_countdown <= 0) {
-        m.break_countdown = break_interval;
-        LOOK_OUTSIDE();
-    }
+    LOOK_OUTSIDE_WHEN_DUE();
     int32_t new_fp = m.frame_end;
     if (m.depth >= max_call_depth || sp > operand_limit || ssp > string_limit ||
         int64_t(new_fp) + p.frame_size > memory_size) {
@@ -797,12 +792,19 @@ L_ret : {
     pc = c.return_pc;
     NEXT();
 }
-L_builtin:
+L_builtin : {
     SYNC();
-    return LoopExit::builtin;
+    if (builtin_may_wait(Builtin(pc[1]))) return LoopExit::builtin;
+    const int32_t* operands = pc + 2;
+    run_builtin(m, Builtin(pc[1]), operands);
+    sp = m.sp;
+    ssp = m.ssp;
+    pc = operands;
+    NEXT();
+}
 #undef NEXT
 #undef SYNC
-#undef LOOK_OUTSIDE
+#undef LOOK_OUTSIDE_WHEN_DUE
 }
 
 namespace {
@@ -827,7 +829,9 @@ void run_machine(Machine& m) {
                 break;
             }
             case LoopExit::look_outside:
-                look_outside(m);  // the operation at m.pc runs again, its countdown begun anew
+                // The operation at m.pc runs again, its countdown begun anew.
+                m.break_countdown = break_interval;
+                look_outside(m);
                 break;
         }
     }

@@ -146,8 +146,8 @@ KeyWait keyboard_read_key(HostKey& key, int timeout_ms) {
             left = int(deadline - emscripten_get_now());
             if (left <= 0) return KeyWait::timed_out;
         }
-        // The first wait of the first program, its screen drawn: the runner is made ready
-        // while the learner reads it.
+        // The first wait of the first program, its screen handed to the page: the runner is
+        // made ready before the learner's first key.
         if (!web.runner_warmed) {
             web.runner_warmed = true;
             if (web.programs_running == 0) {

@@ -29,19 +29,20 @@ async function press(page, ...keys) {
 const messages = (page) => page.evaluate(() => diskTest.messages());
 const screenText = (page) => page.evaluate(() => diskTest.screen().text.join("\n"));
 
-// From the menu to an example's first wait: its number, run it, past the key help and the
-// listing, no print-out.
+// From the menu through an example's questions: its number, "Display & Run" answered, past
+// the key help and the listing, the print-out's question answered.
+async function chooseExample(page, number, displayAndRun, printOut) {
+  await press(page, ...String(number), "Enter");
+  for (const k of [displayAndRun, " ", "Escape", printOut]) {
+    await atWait(page);
+    await press(page, k);
+  }
+}
+
+// From the menu to an example's first wait: run it, no print-out.
 async function runExample(page, number) {
   await atWait(page);
-  await press(page, ...String(number), "Enter");
-  await atWait(page);
-  await press(page, "Y");
-  await atWait(page);
-  await press(page, " ");
-  await atWait(page);
-  await press(page, "Escape");
-  await atWait(page);
-  await press(page, "N");
+  await chooseExample(page, number, "Y", "N");
 }
 
 test("keys become the PC's key codes; the browser keeps its own shortcuts", async () => {
@@ -103,15 +104,7 @@ test("a learner's changed listing and data file survive a reload; the button put
 test("a print-out fills the printed pages and saves as a text file; a printer switched off is not ready", async () => {
   await withContext(async (context) => {
     const page = await openDisk(context, site.url, `?fresh&clock=${clock}`);
-    for (const k of ["2", "Enter"]) await press(page, k);
-    await atWait(page);
-    await press(page, "N");
-    await atWait(page);
-    await press(page, " ");
-    await atWait(page);
-    await press(page, "Escape");
-    await atWait(page);
-    await press(page, "Y");
+    await chooseExample(page, 2, "N", "Y");
     await atWait(page);
     const printed = await page.evaluate(() => diskTest.printed());
     const listing = fs.readFileSync(path.join(__dirname, "../../disk/EXAM02.PAS"), "latin1");
@@ -136,15 +129,7 @@ test("a print-out fills the printed pages and saves as a text file; a printer sw
     // Switched off: the displayer says so.
     await page.click("#printer-on");
     await atWait(page);
-    for (const k of ["2", "Enter"]) await press(page, k);
-    await atWait(page);
-    await press(page, "N");
-    await atWait(page);
-    await press(page, " ");
-    await atWait(page);
-    await press(page, "Escape");
-    await atWait(page);
-    await press(page, "Y");
+    await chooseExample(page, 2, "N", "Y");
     await untilScreenHas(page, "Your PRINTER is NOT turned on !");
     assert.strictEqual(await page.evaluate(() => diskTest.printed()), printed, "nothing more printed");
   });
