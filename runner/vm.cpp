@@ -1,7 +1,7 @@
 // The virtual machine's dispatch loop: one computed jump per operation, the operation's
 // operands read inline, no allocation while running. The registers (pc, the stack tops, the
 // frame) live in locals and are written back to the Machine before anything that may end the
-// program or that a built-in needs. Also the in-process run over it (run_listing).
+// program or that a built-in needs.
 //
 // The loop itself never waits. Whatever can (a built-in of the screen, the keyboard or the
 // files: reads, delays, writes that show the screen; the look at the break key, which lets a
@@ -835,86 +835,6 @@ void run_machine(Machine& m) {
                 break;
         }
     }
-}
-
-}  // namespace runner
-
-namespace runner {
-
-namespace {
-
-[[noreturn]] void stop_for_error(int code) {
-    throw RunStop{RunEnd::run_time_error, code};
-}
-[[noreturn]] void stop_for_break() {
-    throw RunStop{RunEnd::break_key, 255};
-}
-
-}  // namespace
-
-// What a run leaves behind in the platform, put back for the next one.
-void tidy_after_run(Machine& m) {
-    for (auto& f : m.files) {
-        if (f->mode != FileMode::closed) close_file(*f);
-    }
-    m.files.clear();
-    m.file = nullptr;
-    (void)last_io_result();
-    if (m.program->uses_screen) {
-        sound_off();
-        if (window_left() != 1 || window_top() != 1 || window_right() != screen_width ||
-            window_bottom() != screen_height) {
-            int x = window_left() + cursor_column() - 1;
-            int y = window_top() + cursor_row() - 1;
-            set_window(1, 1, screen_width, screen_height);
-            move_cursor(x, y);
-        }
-    }
-}
-
-// The platform's exits become the outcome while the machine runs; its checking is the
-// machine's own then (builtins.cpp).
-bool resume_machine(Machine& m, RunOutcome& outcome, bool from_start, const RunLimits& limits) {
-    ErrorHook previous_error_hook = set_error_hook(stop_for_error);
-    BreakHook previous_break_hook = set_break_hook(stop_for_break);
-    bool checking = io_checking();
-    set_io_checking(false);
-    bool ended = true;
-    try {
-        if (from_start) {
-            start_machine(m, *m.program);
-            if (limits.max_steps > 0) m.looks_left = limits.max_steps / break_interval + 1;
-            if (limits.max_seconds > 0) {
-                m.has_deadline = true;
-                m.deadline = std::chrono::steady_clock::now() +
-                             std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                 std::chrono::duration<double>(limits.max_seconds));
-            }
-        }
-        run_machine(m);
-        ended = !(m.step && m.step->stopped && !m.finished);
-    } catch (const RunStop& stop) {
-        outcome.end = stop.end;
-        outcome.exit_code = stop.code;
-        if (stop.end == RunEnd::run_time_error) outcome.line = line_at(m);
-    }
-    set_io_checking(checking);
-    set_error_hook(previous_error_hook);
-    set_break_hook(previous_break_hook);
-    return ended;
-}
-
-RunOutcome run_listing(const Program& program, const RunLimits& limits) {
-    Machine m;
-    m.program = &program;
-    RunOutcome outcome{RunEnd::normal};
-    resume_machine(m, outcome, true, limits);
-    try {
-        tidy_after_run(m);
-    } catch (const RunStop&) {
-        // A break key pressed while the files close: the run has ended anyway.
-    }
-    return outcome;
 }
 
 }  // namespace runner
