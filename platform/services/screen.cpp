@@ -270,6 +270,7 @@ void set_hangup_hook(HangupHook hook) {
 void check_break() {
     if (keyboard_break_pending()) break_exit();
     console_flush_if_due();
+    send_terminal_output_when_due();
 }
 
 ScreenCell* screen_buffer() {

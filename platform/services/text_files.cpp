@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console.h"
+#include "host/clock.h"
 #include "host/console.h"
 #include "host/files.h"
 #include "host/keyboard.h"
@@ -197,13 +198,17 @@ bool fill(TextFile& f) {
             return true;
         }
         // Standard input and a Unix file come with the host's line ends: a lone line feed is a
-        // line end too.
+        // line end too. The line feed of a CR LF whose CR a line's end took already is dropped.
         for (long i = 0; i < n; ++i) {
             unsigned char c = raw[i];
+            bool owed = f.line_feed_owed;
+            f.line_feed_owed = false;
+            if (c == '\n' && owed) continue;
             if (c == '\n' && !f.previous_was_cr) f.buffer[f.buffer_end++] = '\r';
             f.buffer[f.buffer_end++] = c;
             f.previous_was_cr = c == '\r';
         }
+        if (f.buffer_end == 0) continue;  // that line feed was all
         return true;
     }
 }
@@ -233,6 +238,37 @@ void printer_hooks_ready() {
 }
 
 }  // namespace
+
+// Standard output on a terminal is read as it is written: sent at each line end, and a line
+// still being written once it has waited a while (the screen's 40 ms), as a long stretch of
+// work goes on. Into a pipe or a file it keeps the large buffer.
+namespace {
+constexpr long long terminal_output_wait_ms = 40;
+long long terminal_output_held_since = -1;  // a line being written is held from then on
+
+bool standard_output_on_terminal() {
+    static const bool terminal = files_is_terminal(files_standard_output);
+    return terminal;
+}
+
+void send_terminal_output(bool line_ended) {
+    if (!line_ended) {
+        if (terminal_output_held_since < 0) terminal_output_held_since = clock_monotonic_ms();
+        return;
+    }
+    terminal_output_held_since = -1;
+    int code = send_held(console_out());
+    if (code != 0) io_fail(code);
+}
+}  // namespace
+
+void send_terminal_output_when_due() {
+    if (terminal_output_held_since < 0) return;
+    if (console_output.buffer_end > 0 &&
+        clock_monotonic_ms() - terminal_output_held_since < terminal_output_wait_ms)
+        return;
+    send_terminal_output(true);
+}
 
 void before_wait() {
     if (held_count > 0) send_all_held();
@@ -287,6 +323,11 @@ void text_send(TextFile& f, const char* data, size_t length) {
                 screen_write(data, int(length));
                 return;
             }
+            if (standard_output_on_terminal()) {
+                hold(console_out(), data, length);
+                send_terminal_output(std::memchr(data, '\n', length) != nullptr);
+                return;
+            }
             [[fallthrough]];
         case FileKind::standard_stream:
         case FileKind::disk:
@@ -331,6 +372,7 @@ void reset_buffer(TextFile& f) {
     f.buffer_start = f.buffer_end = 0;
     f.data_ended = false;
     f.previous_was_cr = false;
+    f.line_feed_owed = false;
     f.end_mark_lines = false;
     f.unix_lines = false;
     f.bytes_left = -1;
@@ -469,7 +511,8 @@ void open_for_output(TextFile& f, std::string_view name, bool at_end) {
         f.mode = FileMode::output;
     } else {
         int fd = -1;
-        int code = at_end ? files_open_for_appending(path_of(f), fd)
+        long long size = 0;
+        int code = at_end ? files_open_for_appending(path_of(f), fd, size)
                           : files_open_for_writing(path_of(f), fd);
         if (code != 0) {
             io_fail(code);
@@ -478,6 +521,8 @@ void open_for_output(TextFile& f, std::string_view name, bool at_end) {
             f.kind = FileKind::disk;
             f.descriptor = fd;
             f.mode = FileMode::output;
+            // Lines added to a Unix file end as its own do, so that it still reads as lines.
+            f.unix_lines = size > 0 && !files_contain_byte(fd, '\r', size);
         }
     }
 }
@@ -520,7 +565,7 @@ void write_text(char c, int width) {
 }
 
 void write_line_end(TextFile& f) {
-    write_text(f, "\r\n");
+    write_text(f, f.unix_lines ? "\n" : "\r\n");
 }
 void write_line_end() {
     write_line_end(console_out());
@@ -565,7 +610,11 @@ void skip_line(TextFile& f) {
         while ((c = text_peek(f)) != -1) {
             text_advance(f);
             if (c == '\r') {
-                if (peek_buffered(f) == '\n') text_advance(f);
+                if (peek_buffered(f) == '\n')
+                    text_advance(f);
+                else if (f.previous_was_cr && f.buffer_start >= f.buffer_end)
+                    // Standard input's CR came last: a line feed after it is this line's.
+                    f.line_feed_owed = true;
                 break;
             }
         }

@@ -231,6 +231,11 @@ const RunCase run_cases[] = {
      "  readln(a, b);\n  readln(r);\n  read(c);\n  readln;\n  readln(s);\n"
      "  writeln(a + b, ' ', r:0:2, ' ', c, ' ', s);\nend.\n",
      "12 30\n2.5\nxyz\nabcdef\n", "42 2.50 x abc\r\n"},
+    {"CR LF on standard input is one line end, as the platform's own output has it",
+     "program p;\nvar n, lines : integer;\n    name : string;\nbegin\n  readln(n);\n  readln(name);\n"
+     "  write('[', name, ']');\n  lines := 0;\n  while not eof do\n  begin\n    readln(name);\n"
+     "    lines := lines + 1;\n  end;\n  writeln(n, ' ', lines, ' [', name, ']');\nend.\n",
+     "2\r\nAnn\r\nBob\r\n", "[Ann]2 1 [Bob]\r\n"},
 };
 // clang-format on
 
