@@ -222,31 +222,56 @@ TEST_F(TextFiles, HeldOutputReachesTheFileAtEveryFlushPoint) {
         close_file(out);
         EXPECT_EQ(contents(path), expected);
     }
+    // In a child, however the program goes on: what it wrote is in the file at its end, and
+    // while it waits for a key (before every wait).
     const struct {
         const char* name;
         void (*end)();
+        bool waits;  // for a key, which the test gives once it has seen the file
     } endings[] = {
-        {"exit", [] { std::exit(0); }},
-        {"run-time error", [] { error_exit(error_code::division_by_zero); }},
+        {"exit", [] { std::exit(0); }, false},
+        {"run-time error", [] { error_exit(error_code::division_by_zero); }, false},
         {"break key", [] {
              raise(SIGINT);
              check_break();
-         }},
+         }, false},
+        {"key wait", [] {
+             read_key();
+             std::exit(0);
+         }, true},
     };
     for (const auto& e : endings) {
         SCOPED_TRACE(e.name);
+        fs::remove(path);
+        int keys[2];
+        ASSERT_EQ(pipe(keys), 0);
         pid_t child = fork();
         if (child == 0) {
+            // Headless: keys from the pipe, the final screen to nowhere.
+            dup2(keys[0], 0);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            close(keys[1]);
+            delay_ms(1);  // a wait, before anything is held; the break key's flag from here on
             static TextFile out;
             open_for_writing(out, path);
             write_text(out, e.name);
-            delay_ms(1);  // the break key's flag is set from here on
             e.end();
             _exit(99);
         }
+        close(keys[0]);
         int status = 0;
-        waitpid(child, &status, 0);
+        bool ended = false;
+        for (int tries = 0; tries < 20000 && !ended && contents(path) != e.name; ++tries) {
+            ended = waitpid(child, &status, WNOHANG) == child;
+            usleep(1000);
+        }
         EXPECT_EQ(contents(path), e.name);
+        if (e.waits) {
+            EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "still waiting for a key";
+        }
+        close(keys[1]);
+        if (!ended) waitpid(child, &status, 0);
     }
 }
 

@@ -231,6 +231,29 @@ const RunCase run_cases[] = {
      "  readln(a, b);\n  readln(r);\n  read(c);\n  readln;\n  readln(s);\n"
      "  writeln(a + b, ' ', r:0:2, ' ', c, ' ', s);\nend.\n",
      "12 30\n2.5\nxyz\nabcdef\n", "42 2.50 x abc\r\n"},
+    {"constants and expressions group to the left: 10 - 3 - 2 is 5, 100 div 10 div 5 is 2",
+     "program p;\nconst a = 10 - 3 - 2;\n  b = 100 div 10 div 5;\n  c = 2 * 12 div 4 mod 4;\n"
+     "var x, y, z : integer;\nbegin\n  x := 10;\n  y := 3;\n  z := 2;\n"
+     "  writeln(a, ' ', b, ' ', c, ' ', x - y - z, ' ', 100 div x div 5, ' ', 10 - 3 - 2);\nend.\n",
+     "", "5 2 2 5 2 5\r\n"},
+    {"and and or stop as soon as the result is known: the right side is not evaluated",
+     "program p;\nvar z : integer;\nfunction noisy(b : boolean) : boolean;\nbegin\n"
+     "  write('[noisy]');\n  noisy := b;\nend;\nbegin\n  z := 0;\n"
+     "  if false and (1 div z = 0) then write('no');\n  if true or (1 div z = 0) then write('or ');\n"
+     "  if not (false and noisy(true)) then write('and ');\n  if true or noisy(false) then write('or ');\n"
+     "  if true and noisy(true) then write(' both');\n  writeln;\nend.\n",
+     "", "or and or [noisy] both\r\n"},
+    {"val: blanks before and after the number belong to it, one inside does not",
+     "program p;\nvar n, code : integer;\n    r : real;\nbegin\n  val('12 ', n, code);\n"
+     "  write(n, ' ', code);\n  val('  7  ', n, code);\n  write(' ', n, ' ', code);\n"
+     "  val('1 2', n, code);\n  write(' ', n, ' ', code);\n  val('2.5 ', r, code);\n"
+     "  writeln(' ', r:0:1, ' ', code);\nend.\n",
+     "", "12 0 7 0 0 2 2.5 0\r\n"},
+    {"copy from an index below 1 starts at 1, past the end gives ''; pos of '' is 0",
+     "program p;\nvar s : string;\nbegin\n  s := 'abcdef';\n"
+     "  writeln('[', copy(s, 0, 3), '][', copy(s, -2, 4), '][', copy(s, 7, 2), '][', copy(s, 5, 10),"
+     " ']', pos('', s), pos('', ''), pos('ef', s));\nend.\n",
+     "", "[abc][abcd][][ef]005\r\n"},
     {"CR LF on standard input is one line end, as the platform's own output has it",
      "program p;\nvar n, lines : integer;\n    name : string;\nbegin\n  readln(n);\n  readln(name);\n"
      "  write('[', name, ']');\n  lines := 0;\n  while not eof do\n  begin\n    readln(name);\n"
