@@ -15,11 +15,8 @@
 #include <cstring>
 #include <string>
 
+#include "command_line.h"
 #include "editor.h"
-
-#ifndef DISK_VERSION
-#define DISK_VERSION "0"
-#endif
 
 namespace {
 
@@ -42,14 +39,6 @@ int usage_error(const std::string& why) {
     return refused;
 }
 
-int finish_standard_output() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fputs("editlisting: cannot write standard output\n", stderr);
-        return 1;
-    }
-    return 0;
-}
-
 int help() {
     std::fputs(usage_text, stdout);
     std::fputs(
@@ -59,7 +48,7 @@ int help() {
         "Refused (exit 2): a folder, an unreadable file, a file that is not text, no\n"
         "terminal, TERM=dumb. See tutorial-disk(1).\n",
         stdout);
-    return finish_standard_output();
+    return finish_standard_output("editlisting");
 }
 
 // 1 to 25 for "NN", else 0 (a file name).
@@ -145,10 +134,7 @@ int main(int argc, char** argv) {
     std::string disk;
     int at = 1;
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return help();
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("editlisting (tutorial-disk) %s\n", DISK_VERSION);
-        return finish_standard_output();
-    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return answer_version("editlisting");
     if (argc >= 3 && std::strcmp(argv[1], "--disk") == 0) {
         disk = argv[2];
         at = 3;
