@@ -1,7 +1,7 @@
 // The command line's answers that every program of the disk shares (command_line.h).
-#include "command_line.h"
-
 #include <cstdio>
+
+#include "command_line.h"
 
 #ifndef DISK_VERSION
 #define DISK_VERSION "0"
