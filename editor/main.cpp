@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "command_line.h"
+#include "command_line_answers.h"
 #include "editor.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "command_line.h"
+#include "command_line_answers.h"
 #include "parser.h"
 #include "run_time_error.h"
 #include "text.h"

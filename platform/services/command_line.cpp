@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "command_line.h"
+#include "command_line_answers.h"
 #include "program_info.h"
 
 const char command_line_anchor = 0;

@@ -1,7 +1,7 @@
-// The command line's answers that every program of the disk shares (command_line.h).
-#include <cstdio>
+// The command line's answers that every program of the disk shares (command_line_answers.h).
+#include "command_line_answers.h"
 
-#include "command_line.h"
+#include <cstdio>
 
 #ifndef DISK_VERSION
 #define DISK_VERSION "0"

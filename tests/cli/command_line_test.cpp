@@ -119,9 +119,9 @@ TEST(Messages, AFailedWriteOfStandardOutputIsAnError) {
         SCOPED_TRACE(std::string(c.program) + " " + c.input);
         SessionOptions options;
         const bool option = std::string(c.input).rfind("--", 0) == 0;
-        options.arguments = {
-            "-c", std::string("exec \"$0\" ") + (option ? c.input : "") + " >/dev/full",
-            e2e::program_path(c.program).string()};
+        options.arguments = {"-c",
+                             std::string("exec \"$0\" ") + (option ? c.input : "") + " >/dev/full",
+                             e2e::program_path(c.program).string()};
         PipeResult r = e2e::run_with_pipes("/bin/sh", option ? "" : c.input, options);
         EXPECT_NE(r.exit_code, 0);
         EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
