@@ -326,8 +326,14 @@ void text_send(TextFile& f, const char* data, size_t length) {
                 return;
             }
             if (line_end) console_flush_if_due();
+            // The line's end joins its text: the port takes the line in one piece.
+            if (f.buffer_end > 0 && size_t(f.buffer_end) + length <= sizeof f.buffer) {
+                std::memcpy(f.buffer + f.buffer_end, data, length);
+                f.buffer_end += int(length);
+                length = 0;
+            }
             int code = send_held(f);
-            if (code == 0) code = printer_port_write(data, length);
+            if (code == 0 && length > 0) code = printer_port_write(data, length);
             if (code == printer_broken) break_exit();
             if (code != 0) io_fail(code);
             return;
