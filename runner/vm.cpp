@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 
@@ -452,25 +453,25 @@ L_odd_i:
 L_add_r:
     SYNC();
     --sp;
-    set_slot_real(sp[-1], slot_real(sp[-1]) + slot_real(sp[0]));
+    sp[-1].raw = real_fast::sum_words(sp[-1].raw, sp[0].raw);
     ++pc;
     NEXT();
 L_sub_r:
     SYNC();
     --sp;
-    set_slot_real(sp[-1], slot_real(sp[-1]) - slot_real(sp[0]));
+    sp[-1].raw = real_fast::sum_words(sp[-1].raw, real_fast::negated_word(sp[0].raw));
     ++pc;
     NEXT();
 L_mul_r:
     SYNC();
     --sp;
-    set_slot_real(sp[-1], slot_real(sp[-1]) * slot_real(sp[0]));
+    sp[-1].raw = real_fast::product_words(sp[-1].raw, sp[0].raw);
     ++pc;
     NEXT();
 L_div_r:
     SYNC();
     --sp;
-    set_slot_real(sp[-1], slot_real(sp[-1]) / slot_real(sp[0]));
+    sp[-1].raw = real_fast::quotient_words(sp[-1].raw, sp[0].raw);
     ++pc;
     NEXT();
 L_neg_r:
@@ -483,15 +484,15 @@ L_abs_r:
     NEXT();
 L_sqr_r:
     SYNC();
-    set_slot_real(sp[-1], slot_real(sp[-1]) * slot_real(sp[-1]));
+    sp[-1].raw = real_fast::product_words(sp[-1].raw, sp[-1].raw);
     ++pc;
     NEXT();
 L_int_to_real:
-    set_slot_real(sp[-1], Real(sp[-1].i));
+    sp[-1].raw = real_fast::word_of_int(sp[-1].i);
     ++pc;
     NEXT();
 L_int_to_real2:
-    set_slot_real(sp[-2], Real(sp[-2].i));
+    sp[-2].raw = real_fast::word_of_int(sp[-2].i);
     ++pc;
     NEXT();
 #define COMPARE_I(label, op)        \
