@@ -45,12 +45,18 @@ namespace runner {
     X(load_w_g, 1)          /* offset: ( -- n ) */                                                \
     X(load_w_l, 1)          /* offset: ( -- n ) */                                                \
     X(load_w_d, 2)          /* level offset: ( -- n ) */                                          \
+    X(load_r_g, 1)          /* offset: ( -- x ) */                                                \
+    X(load_r_l, 1)          /* offset: ( -- x ) */                                                \
+    X(load_r_d, 2)          /* level offset: ( -- x ) */                                          \
     X(load_b_g, 1)          /* offset: ( -- n ) */                                                \
     X(load_b_l, 1)          /* offset: ( -- n ) */                                                \
     X(load_b_d, 2)          /* level offset: ( -- n ) */                                          \
     X(store_w_g, 1)         /* offset: ( n -- ) */                                                \
     X(store_w_l, 1)         /* offset: ( n -- ) */                                                \
     X(store_w_d, 2)         /* level offset: ( n -- ) */                                          \
+    X(store_r_g, 1)         /* offset: ( x -- ) */                                                \
+    X(store_r_l, 1)         /* offset: ( x -- ) */                                                \
+    X(store_r_d, 2)         /* level offset: ( x -- ) */                                          \
     X(store_b_g, 1)         /* offset: ( n -- ) */                                                \
     X(store_b_l, 1)         /* offset: ( n -- ) */                                                \
     X(store_b_d, 2)         /* level offset: ( n -- ) */                                          \

@@ -43,13 +43,26 @@ inline uint32_t get_u(const uint8_t* p) {
     std::memcpy(&v, p, 4);
     return v;
 }
+// A real in memory, as its layout's word in a slot (machine.h): four bytes and two, read and
+// written the same way every time, so that a load finds the store before it whole.
+inline uint64_t get_real_word(const uint8_t* p) {
+    uint32_t low;
+    uint16_t high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + 4, 2);
+    return uint64_t(high) << 32 | low;
+}
+inline void put_real_word(uint8_t* p, uint64_t w) {
+    const auto low = uint32_t(w);
+    const auto high = uint16_t(w >> 32);
+    std::memcpy(p, &low, 4);
+    std::memcpy(p + 4, &high, 2);
+}
 inline Real get_r(const uint8_t* p) {
-    Real r;
-    std::memcpy(static_cast<void*>(&r), p, sizeof r);
-    return r;
+    return RealWord::make(get_real_word(p));
 }
 inline void put_r(uint8_t* p, Real r) {
-    std::memcpy(p, static_cast<const void*>(&r), sizeof r);
+    put_real_word(p, RealWord::get(r));
 }
 
 inline int compare(const Str& a, const Str& b) {
@@ -248,6 +261,21 @@ L_load_w_d:
     ++sp;
     pc += 3;
     NEXT();
+L_load_r_g:
+    sp->raw = get_real_word(mem + pc[1]);
+    ++sp;
+    pc += 2;
+    NEXT();
+L_load_r_l:
+    sp->raw = get_real_word(mem + fp + pc[1]);
+    ++sp;
+    pc += 2;
+    NEXT();
+L_load_r_d:
+    sp->raw = get_real_word(mem + display[pc[1]] + pc[2]);
+    ++sp;
+    pc += 3;
+    NEXT();
 L_load_b_g:
     sp->i = mem[pc[1]];
     ++sp;
@@ -276,6 +304,21 @@ L_store_w_l:
 L_store_w_d:
     --sp;
     put_w(mem + display[pc[1]] + pc[2], sp->i);
+    pc += 3;
+    NEXT();
+L_store_r_g:
+    --sp;
+    put_real_word(mem + pc[1], sp->raw);
+    pc += 2;
+    NEXT();
+L_store_r_l:
+    --sp;
+    put_real_word(mem + fp + pc[1], sp->raw);
+    pc += 2;
+    NEXT();
+L_store_r_d:
+    --sp;
+    put_real_word(mem + display[pc[1]] + pc[2], sp->raw);
     pc += 3;
     NEXT();
 L_store_b_g:
