@@ -293,9 +293,10 @@ struct Procedure {
     int32_t result_size = 0;  // max length of a string result
 };
 
+// A string constant's characters, in the program's string_chars.
 struct StringConstant {
+    uint32_t offset;
     uint8_t length;
-    char text[255];
 };
 
 struct Program {
@@ -305,6 +306,7 @@ struct Program {
     std::vector<Procedure> procedures;
     std::vector<Real> reals;
     std::vector<StringConstant> strings;
+    std::vector<char> string_chars;  // every string constant's characters, one after another
     // Initial global memory: the printer's handle, the variables and typed constants, then the
     // main program's temporaries (its frame is the globals).
     std::vector<uint8_t> globals;

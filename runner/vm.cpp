@@ -199,7 +199,7 @@ L_push_real:
 L_push_str : {
     const StringConstant& s = program.strings[size_t(pc[1])];
     ssp->length = s.length;
-    std::memcpy(ssp->text, s.text, s.length);
+    std::memcpy(ssp->text, program.string_chars.data() + s.offset, s.length);
     ++ssp;
     pc += 2;
     NEXT();
