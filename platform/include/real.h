@@ -155,6 +155,22 @@ inline Real round_bits(uint64_t bits, bool tie_up) {
 // The arithmetic on words, for an interpreter that keeps reals in 64-bit slots: the same
 // results as the operators below (which are these, on Reals).
 namespace real_fast {
+// What quick_word gives when the double cannot decide alone: a tie of the second rounding, or a
+// result beyond the type's range (run-time error 205). No word of the type has all bits set.
+inline constexpr uint64_t unsure_word = ~uint64_t(0);
+// The word of a sum's, product's or quotient's double when that decides it, without a call:
+// an interpreter then saves its state for an error only on the rare way that can have one.
+inline uint64_t quick_word(double rounded) {
+    const uint64_t bits = bits_of(rounded);
+    if ((bits & dropped_mask) == dropped_half) return unsure_word;
+    const uint64_t up = (bits & ~dropped_mask) + (uint64_t((bits & dropped_mask) > dropped_half)
+                                                  << dropped_bits);
+    const uint64_t biased = (up >> 52) & 0x7FF;
+    if (biased > 255 + double_exponent_offset) return unsure_word;
+    if (biased < 1 + double_exponent_offset) return 0;
+    return (biased - double_exponent_offset) | ((up >> dropped_bits) & fraction_mask) << 8 |
+           (up >> 63) << 47;
+}
 inline uint64_t sum_words(uint64_t a, uint64_t b) {
     const uint64_t bits = bits_of(double_of_word(a) + double_of_word(b));
     if ((bits & dropped_mask) != dropped_half) return word_of_bits(bits, false);
