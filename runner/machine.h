@@ -24,14 +24,14 @@ union Slot {
     uint64_t raw;
 };
 
+// A real in a slot is its layout's word (RealWord), read and written whole: a slot written
+// in pieces and read as one word (or the other way round) would stall the processor's
+// forwarding of the store to the load at every operation of a loop of reals.
 inline Real slot_real(const Slot& s) {
-    Real r;
-    std::memcpy(static_cast<void*>(&r), &s, sizeof r);
-    return r;
+    return RealWord::make(s.raw);
 }
 inline void set_slot_real(Slot& s, Real r) {
-    s.raw = 0;
-    std::memcpy(&s, static_cast<const void*>(&r), sizeof r);
+    s.raw = RealWord::get(r);
 }
 
 // One string on the string stack, as a string variable holds it: length, then characters.

@@ -10,14 +10,13 @@
 namespace runner::checker {
 
 Parser::Parser(std::string_view source, std::string_view file_name, CheckResult& out)
-    : out_(out), gen_(out.program) {
-    std::vector<LexProblem> problems;
-    toks_ = tokenize(source, problems, token_texts_);
-    for (const LexProblem& p : problems) errors_.push_back({p.line, p.column, p.message});
-    // An unclosed comment runs to the end: what is missing there is only a consequence.
-    unclosed_comment_ = !problems.empty();
-    if (toks_[0].kind == Tok::bad) {
-        errors_.push_back({toks_[0].line, toks_[0].column, std::string(toks_[0].text())});
+    : out_(out), gen_(out.program), reader_(source, lex_problems_, token_texts_) {
+    // Room for the code a listing of this size gives, taken once: growing by copies would hold
+    // the old and the new copy at once (pages never written are never resident).
+    out.program.code.reserve(source.size() / 2 + 64);
+    out.program.lines.reserve(source.size() / 2 + 64);
+    if (cur().kind == Tok::bad) {
+        errors_.push_back({cur().line, cur().column, std::string(cur().text())});
         ++pos_;
     }
     out.program.file_name = std::string(file_name);
@@ -44,7 +43,7 @@ void Parser::parse_program() {
         std::string name(cur().text());
         if (!nearest_word(name, heading).empty()) {
             error("'" + name + "' is not a word of the language: did you mean 'program'?");
-            toks_[pos_].kind = Tok::kw_program;
+            current_token().kind = Tok::kw_program;
         }
     }
     if (accept(Tok::kw_program)) {
@@ -104,11 +103,11 @@ void Parser::parse_declarations() {
     for (;;) {
         if (Tok meant = misspelt_section_word(); meant != Tok::end_of_text) {
             if (meant == Tok::kw_begin) {
-                toks_[pos_].kind = Tok::kw_begin;  // the body's 'begin' after all
+                current_token().kind = Tok::kw_begin;  // the body's 'begin' after all
                 break;
             }
             if (meant == Tok::kw_procedure || meant == Tok::kw_function) {
-                toks_[pos_].kind = meant;
+                current_token().kind = meant;
                 continue;
             }
             next();

@@ -405,9 +405,7 @@ bool Parser::at_declared_name() {
     Tok k = cur().kind;
     if (k == Tok::kw_file || k == Tok::kw_set || k == Tok::kw_label || k == Tok::kw_goto ||
         k == Tok::kw_nil || k == Tok::kw_uses) {
-        for (size_t i = pos_; i < toks_.size(); ++i) {
-            if (toks_[i].kind == k) toks_[i].kind = Tok::name;
-        }
+        read_as_name(k);
     }
     return true;
 }

@@ -34,6 +34,8 @@ void Parser::load(Ref& r) {
         } else {
             gen_.emit(op_load_b);
         }
+    } else if (t->kind == Kind::real && r.direct) {
+        emit_place(op_load_r_g, op_load_r_l, op_load_r_d, r.level, r.offset);
     } else {
         materialize(r);
         if (t->kind == Kind::real) gen_.emit(op_load_r);
@@ -43,7 +45,7 @@ void Parser::load(Ref& r) {
 
 // Prepares a variable to be assigned: its address first when it has no fixed place.
 void Parser::prepare_store(Ref& r) {
-    if (!(r.direct && is_ordinal(r.type))) materialize(r);
+    if (!(r.direct && (is_ordinal(r.type) || r.type->kind == Kind::real))) materialize(r);
 }
 
 void Parser::store(Ref& r) {
@@ -61,7 +63,11 @@ void Parser::store(Ref& r) {
             gen_.emit(op_store_b);
         }
     } else if (t->kind == Kind::real) {
-        gen_.emit(op_store_r);
+        if (r.direct) {
+            emit_place(op_store_r_g, op_store_r_l, op_store_r_d, r.level, r.offset);
+        } else {
+            gen_.emit(op_store_r);
+        }
     } else if (t->kind == Kind::string) {
         gen_.emit(op_store_s, {t->max_length});
     } else if (is_aggregate(t)) {

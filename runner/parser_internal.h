@@ -187,10 +187,23 @@ class Parser {
     void end_declaration(bool name_may_follow = false);
 
     // parser_diagnostics.cpp
-    const Token& cur() const { return toks_[pos_]; }
-    const Token& prev() const { return toks_[pos_ > 0 ? pos_ - 1 : 0]; }
+    // The tokens are read as the parser comes to them, and only the last few are kept (the one
+    // before the current one, the current one and the one after it): they are given as copies.
+    Token cur() const { return token_at(pos_); }
+    Token prev() const { return token_at(pos_ > 0 ? pos_ - 1 : 0); }
     // The token after the current one (the end of the text, at the end).
-    const Token& peek() const { return toks_[pos_ + 1 < toks_.size() ? pos_ + 1 : pos_]; }
+    Token peek() const { return token_at(pos_ + 1); }
+    // The current token itself, to be read as another kind.
+    Token& current_token() { return const_cast<Token&>(token_at(pos_)); }
+    const Token& token_at(size_t index) const {
+        while (tokens_read_ <= index) read_token();
+        return window_[index % window_size];
+    }
+    void read_token() const;
+    // Passes over the rest of the text.
+    void skip_to_end();
+    // The reserved word `kind` is a name from the current token on.
+    void read_as_name(Tok kind);
     bool at(Tok k) const { return cur().kind == k; }
     void next();
     bool accept(Tok k);
@@ -337,19 +350,25 @@ class Parser {
     CheckResult& out_;
     CodeGen gen_;
     TokenTexts token_texts_;  // what the tokens' texts point into
-    std::vector<Token> toks_;
+    // The lexer's problems, and the reading of the tokens, which a look at a token may do: a
+    // problem becomes an error when the reading reaches it.
+    mutable std::vector<LexProblem> lex_problems_;
+    mutable TokenReader reader_;
+    static constexpr size_t window_size = 4;
+    mutable Token window_[window_size];
+    mutable size_t tokens_read_ = 0;
     size_t pos_ = 0;
     // The rest of the text is not read (procedures nested beyond what the machine keeps): the
     // parser stands at the end, and nothing more is reported.
     bool abandoned_ = false;
-    std::vector<Diagnostic> errors_;
+    mutable std::vector<Diagnostic> errors_;  // the lexer's are added as they are read
     int errors_dropped_ = 0;  // beyond the ones kept
     bool panic_ = false;
     // What the language leaves out, once reported: its other traces give no second error.
     bool labels_reported_ = false;
     bool pointers_reported_ = false;
     bool in_bad_ = false;
-    bool unclosed_comment_ = false;
+    mutable bool unclosed_comment_ = false;
     int depth_ = 0;
     std::deque<Type> types_;
     std::vector<Scope> scopes_;

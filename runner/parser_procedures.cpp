@@ -32,7 +32,7 @@ void Parser::parse_procedure() {
         // deep as the text does: stop here, with the one report.
         error_at(name_tok, "procedures nested too deeply");
         abandoned_ = true;
-        pos_ = toks_.size() - 1;
+        skip_to_end();
         return;
     }
     ProcInfo info;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 
@@ -42,13 +43,26 @@ inline uint32_t get_u(const uint8_t* p) {
     std::memcpy(&v, p, 4);
     return v;
 }
+// A real in memory, as its layout's word in a slot (machine.h): four bytes and two, read and
+// written the same way every time, so that a load finds the store before it whole.
+inline uint64_t get_real_word(const uint8_t* p) {
+    uint32_t low;
+    uint16_t high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + 4, 2);
+    return uint64_t(high) << 32 | low;
+}
+inline void put_real_word(uint8_t* p, uint64_t w) {
+    const auto low = uint32_t(w);
+    const auto high = uint16_t(w >> 32);
+    std::memcpy(p, &low, 4);
+    std::memcpy(p + 4, &high, 2);
+}
 inline Real get_r(const uint8_t* p) {
-    Real r;
-    std::memcpy(static_cast<void*>(&r), p, sizeof r);
-    return r;
+    return RealWord::make(get_real_word(p));
 }
 inline void put_r(uint8_t* p, Real r) {
-    std::memcpy(p, static_cast<const void*>(&r), sizeof r);
+    put_real_word(p, RealWord::get(r));
 }
 
 inline int compare(const Str& a, const Str& b) {
@@ -185,7 +199,7 @@ L_push_real:
 L_push_str : {
     const StringConstant& s = program.strings[size_t(pc[1])];
     ssp->length = s.length;
-    std::memcpy(ssp->text, s.text, s.length);
+    std::memcpy(ssp->text, program.string_chars.data() + s.offset, s.length);
     ++ssp;
     pc += 2;
     NEXT();
@@ -247,6 +261,21 @@ L_load_w_d:
     ++sp;
     pc += 3;
     NEXT();
+L_load_r_g:
+    sp->raw = get_real_word(mem + pc[1]);
+    ++sp;
+    pc += 2;
+    NEXT();
+L_load_r_l:
+    sp->raw = get_real_word(mem + fp + pc[1]);
+    ++sp;
+    pc += 2;
+    NEXT();
+L_load_r_d:
+    sp->raw = get_real_word(mem + display[pc[1]] + pc[2]);
+    ++sp;
+    pc += 3;
+    NEXT();
 L_load_b_g:
     sp->i = mem[pc[1]];
     ++sp;
@@ -275,6 +304,21 @@ L_store_w_l:
 L_store_w_d:
     --sp;
     put_w(mem + display[pc[1]] + pc[2], sp->i);
+    pc += 3;
+    NEXT();
+L_store_r_g:
+    --sp;
+    put_real_word(mem + pc[1], sp->raw);
+    pc += 2;
+    NEXT();
+L_store_r_l:
+    --sp;
+    put_real_word(mem + fp + pc[1], sp->raw);
+    pc += 2;
+    NEXT();
+L_store_r_d:
+    --sp;
+    put_real_word(mem + display[pc[1]] + pc[2], sp->raw);
     pc += 3;
     NEXT();
 L_store_b_g:
@@ -449,30 +493,44 @@ L_odd_i:
     sp[-1].i &= 1;
     ++pc;
     NEXT();
-L_add_r:
-    SYNC();
-    --sp;
-    set_slot_real(sp[-1], slot_real(sp[-1]) + slot_real(sp[0]));
-    ++pc;
-    NEXT();
-L_sub_r:
-    SYNC();
-    --sp;
-    set_slot_real(sp[-1], slot_real(sp[-1]) - slot_real(sp[0]));
-    ++pc;
-    NEXT();
-L_mul_r:
-    SYNC();
-    --sp;
-    set_slot_real(sp[-1], slot_real(sp[-1]) * slot_real(sp[0]));
-    ++pc;
-    NEXT();
+// The double decides nearly every result: the machine's state is written back only on the way
+// that can end in an error (a tie of the rounding is decided by the exact routine).
+#define REAL_OPERATION(label, quick, slow)                                        \
+    label : {                                                                     \
+        const uint64_t a = sp[-2].raw, b = sp[-1].raw;                            \
+        uint64_t w = real_fast::quick_word(real_fast::double_of_word(a)           \
+                                               quick real_fast::double_of_word(b)); \
+        if (w == real_fast::unsure_word) {                                        \
+            SYNC();                                                               \
+            w = slow;                                                             \
+        }                                                                         \
+        --sp;                                                                     \
+        sp[-1].raw = w;                                                           \
+        ++pc;                                                                     \
+        NEXT();                                                                   \
+    }
+    REAL_OPERATION(L_add_r, +, real_fast::sum_words(a, b))
+    REAL_OPERATION(L_sub_r, -, real_fast::sum_words(a, real_fast::negated_word(b)))
+    REAL_OPERATION(L_mul_r, *, real_fast::product_words(a, b))
 L_div_r:
-    SYNC();
-    --sp;
-    set_slot_real(sp[-1], slot_real(sp[-1]) / slot_real(sp[0]));
-    ++pc;
-    NEXT();
+    if ((sp[-1].raw & 0xFF) == 0) {
+        SYNC();
+        real_fast::division_by_zero();
+    }
+    {
+        const uint64_t a = sp[-2].raw, b = sp[-1].raw;
+        uint64_t w = real_fast::quick_word(real_fast::double_of_word(a) /
+                                           real_fast::double_of_word(b));
+        if (w == real_fast::unsure_word) {
+            SYNC();
+            w = real_fast::quotient_words(a, b);
+        }
+        --sp;
+        sp[-1].raw = w;
+        ++pc;
+        NEXT();
+    }
+#undef REAL_OPERATION
 L_neg_r:
     set_slot_real(sp[-1], -slot_real(sp[-1]));
     ++pc;
@@ -483,15 +541,15 @@ L_abs_r:
     NEXT();
 L_sqr_r:
     SYNC();
-    set_slot_real(sp[-1], slot_real(sp[-1]) * slot_real(sp[-1]));
+    sp[-1].raw = real_fast::product_words(sp[-1].raw, sp[-1].raw);
     ++pc;
     NEXT();
 L_int_to_real:
-    set_slot_real(sp[-1], Real(sp[-1].i));
+    sp[-1].raw = real_fast::word_of_int(sp[-1].i);
     ++pc;
     NEXT();
 L_int_to_real2:
-    set_slot_real(sp[-2], Real(sp[-2].i));
+    sp[-2].raw = real_fast::word_of_int(sp[-2].i);
     ++pc;
     NEXT();
 #define COMPARE_I(label, op)        \

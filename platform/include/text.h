@@ -89,7 +89,7 @@ const std::string& text_failed_open_name();
 // Writing.
 void write_text(TextFile& file, std::string_view text, int width = 0);
 void write_text(std::string_view text, int width = 0);
-void write_text(TextFile& file, char c, int width = 0);
+inline void write_text(TextFile& file, char c, int width = 0);  // inline below
 void write_text(char c, int width = 0);
 void write_integer(TextFile& file, long value, int width = 0);
 void write_integer(long value, int width = 0);
@@ -155,6 +155,21 @@ inline char read_char(TextFile& file) {
         file.buffer_start < file.buffer_end && file.buffer[file.buffer_start] != 26)
         return char(file.buffer[file.buffer_start++]);
     return read_char_refilled(file);
+}
+
+void write_char_sent(TextFile& file, char c, int width);
+
+// One character on a line the printer's buffer is gathering (printfile's every character):
+// added to it, nothing else. Anything else, the first character of a line among them, takes
+// the whole path.
+inline void write_text(TextFile& file, char c, int width) {
+    if (width <= 1 && file.kind == FileKind::printer && file.mode == FileMode::output &&
+        io_state::pending_error == 0 && c != '\n' && file.buffer_end > 0 &&
+        file.buffer_end < int(sizeof file.buffer)) {
+        file.buffer[file.buffer_end++] = static_cast<unsigned char>(c);
+        return;
+    }
+    write_char_sent(file, c, width);
 }
 
 inline bool at_end_of_line(TextFile& file) {

@@ -66,11 +66,15 @@ void unlist(TextFile& f) {
 }
 
 // Sends what the file holds; 0 or the failure's code (what was held is dropped either way).
+// The printer's held text (a line being gathered) goes to its port, which keeps a line whole;
+// printer_broken when the break key ended a wait for it.
 int send_held(TextFile& f) {
     if (f.mode != FileMode::output || f.buffer_end == 0) return 0;
     int length = f.buffer_end;
     f.buffer_end = 0;
     unlist(f);
+    if (f.kind == FileKind::printer)
+        return printer_port_write(reinterpret_cast<const char*>(f.buffer), size_t(length));
     return send_all(output_descriptor(f), f.buffer, size_t(length));
 }
 
@@ -79,6 +83,7 @@ void send_all_held() {
     while (held_count > 0) {
         TextFile& f = *held_files[held_count - 1];
         int code = send_held(f);
+        if (code == printer_broken) break_exit();
         if (code != 0) io_fail(code);
     }
 }
@@ -86,6 +91,8 @@ void send_all_held() {
 void flush_at_exit();
 
 void hold(TextFile& f, const char* data, size_t length) {
+    // Nothing to hold: listing the file with an empty buffer would leave it listed for ever.
+    if (length == 0) return;
     if (f.buffer_end == 0) {
         if (held_count == most_held_files) {
             // No room in the list: this file goes unbuffered.
@@ -130,12 +137,23 @@ void hold(TextFile& f, const char* data, size_t length) {
 void flush_at_exit() {
     int code = 0;
     const char* name = nullptr;
+    bool printer_held = false;
     while (held_count > 0) {
         TextFile& f = *held_files[held_count - 1];
+        printer_held = printer_held || f.kind == FileKind::printer;
         int c = send_held(f);
+        if (c == printer_broken) continue;
         if (c != 0 && code == 0) {
             code = c;
             name = f.kind == FileKind::console ? "standard output" : f.name;
+        }
+    }
+    // The printer's last line, given to its port just now, goes out with no line end.
+    if (printer_held) {
+        int c = printer_port_flush();
+        if (c != 0 && c != printer_broken && code == 0) {
+            code = c;
+            name = "the printer";
         }
     }
     if (code == 0 && failed_output_name) code = error_code::disk_write_error;
@@ -339,8 +357,24 @@ void text_send(TextFile& f, const char* data, size_t length) {
             // The break key at every send; the screen's progress only at line ends (its clock
             // is dearer than the character printed).
             if (keyboard_break_pending()) break_exit();
-            if (length > 0 && data[length - 1] == '\n') console_flush_if_due();
-            int code = printer_port_write(data, length);
+            // A line is gathered in the file's buffer (write_text's one character adds to it
+            // inline) and given to the port at its end, when the buffer is full and before
+            // every wait.
+            bool line_end = std::memchr(data, '\n', length) != nullptr;
+            if (!line_end && size_t(f.buffer_end) + length <= sizeof f.buffer &&
+                held_count < most_held_files) {
+                hold(f, data, length);
+                return;
+            }
+            if (line_end) console_flush_if_due();
+            // The line's end joins its text: the port takes the line in one piece.
+            if (f.buffer_end > 0 && size_t(f.buffer_end) + length <= sizeof f.buffer) {
+                std::memcpy(f.buffer + f.buffer_end, data, length);
+                f.buffer_end += int(length);
+                length = 0;
+            }
+            int code = send_held(f);
+            if (code == 0 && length > 0) code = printer_port_write(data, length);
             if (code == printer_broken) break_exit();
             if (code != 0) io_fail(code);
             return;
@@ -551,7 +585,7 @@ void write_text(TextFile& f, std::string_view text, int width) {
 void write_text(std::string_view text, int width) {
     write_text(console_out(), text, width);
 }
-void write_text(TextFile& f, char c, int width) {
+void write_char_sent(TextFile& f, char c, int width) {
     if (width > 1) {
         write_text(f, std::string_view(&c, 1), width);
         return;

@@ -42,6 +42,11 @@ const RunCase run_cases[] = {
      "  if b < 0 then write('neg ');\n  if not (b >= 0) then write('still ');\n  while b < -32760 do b := b + 3;\n"
      "  writeln(b);\nend.\n",
      "", "-32768 32767 0 -1 1 -3\r\nneg still -32759\r\n"},
+    {"an empty write to a file just opened holds nothing: the files after it still work",
+     "program p;\nvar f : text;\n    s : string;\nbegin\n  open_for_writing(f, 'e.txt');\n"
+     "  write(f, '');\n  close_file(f);\n  open_for_writing(f, 'e.txt');\n  write(f, '', 'ok');\n"
+     "  close_file(f);\n  open_for_reading(f, 'e.txt');\n  readln(f, s);\n  writeln(s);\nend.\n",
+     "", "ok\r\n"},
     {"a listing saved the old way: CR LF line ends and a Ctrl-Z after the end",
      "program p;\r\nbegin\r\n  writeln('old')\r\nend.\r\n\x1a", "", "old\r\n"},
     {"field widths for integers, characters, strings and booleans",
