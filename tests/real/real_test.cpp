@@ -142,9 +142,13 @@ TEST(RealArithmetic, TheFastPathGivesTheExactResultsBytes) {
         ASSERT_EQ(a < b, a.to_double() < b.to_double()) << i;
         // The interpreter's quick way: the same word, or unsure where only the routine knows.
         const uint64_t quick = real_fast::quick_word(a.to_double() * b.to_double());
-        if (quick != real_fast::unsure_word) ASSERT_EQ(quick, RealWord::get(a * b)) << i;
+        if (quick != real_fast::unsure_word) {
+            ASSERT_EQ(quick, RealWord::get(a * b)) << i;
+        }
         const uint64_t quick_sum = real_fast::quick_word(a.to_double() + b.to_double());
-        if (quick_sum != real_fast::unsure_word) ASSERT_EQ(quick_sum, RealWord::get(a + b)) << i;
+        if (quick_sum != real_fast::unsure_word) {
+            ASSERT_EQ(quick_sum, RealWord::get(a + b)) << i;
+        }
     }
 }
 
