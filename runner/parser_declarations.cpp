@@ -89,6 +89,7 @@ std::string Parser::nearest_known(const std::string& name) const {
 // An unknown name, reported once: from here on it is known, of no particular type.
 Symbol* Parser::unknown(const Token& where, const std::string& name) {
     error_at(where, "unknown name '" + name + "'" + nearest_known(name));
+    unknown_names_.try_emplace(name, UnknownName{where.line, where.column, level_});
     Symbol sym;
     sym.kind = SymKind::variable;
     sym.type = t_error_;
@@ -126,7 +127,7 @@ int Parser::allocate_global(int size, const Token& where) {
 }
 
 void Parser::parse_const_section() {
-    while (at_declared_name()) {
+    while (!at_misspelt_section_word() && at_declared_name()) {
         Token where = cur();
         std::string name = std::string(cur().text());
         next();
@@ -229,14 +230,27 @@ ConstValue Parser::parse_const_value() {
     return v;
 }
 
-// One level of the constant's operators: the adding ones, or (`term`) the multiplying ones.
-ConstValue Parser::parse_const_operands(bool term) {
+// The rest of a constant whose first operand (a bracket, a name) has been read.
+ConstValue Parser::continue_constant(const ConstValue& first) {
+    ConstValue term = parse_const_operands(true, &first);
+    return parse_const_operands(false, &term);
+}
+
+// After a first operand in brackets: an operator of constants, or the '..' of a range.
+bool Parser::at_constant_operator() const {
+    return at(Tok::dot_dot) || at(Tok::plus) || at(Tok::minus) || at(Tok::star) ||
+           at(Tok::slash) || at(Tok::kw_div) || at(Tok::kw_mod);
+}
+
+// One level of the constant's operators: the adding ones, or (`term`) the multiplying ones;
+// `first`, when given, is the level's first operand, already read.
+ConstValue Parser::parse_const_operands(bool term, const ConstValue* first) {
     auto operand = [&] { return term ? parse_const_atom() : parse_const_operands(true); };
     auto at_operator = [&] {
         return term ? at(Tok::star) || at(Tok::slash) || at(Tok::kw_div) || at(Tok::kw_mod)
                     : at(Tok::plus) || at(Tok::minus);
     };
-    ConstValue v = operand();
+    ConstValue v = first ? *first : operand();
     while (!panic_ && at_operator()) {
         Tok op = cur().kind;
         Token w = cur();
@@ -427,12 +441,52 @@ std::vector<Token> Parser::parse_name_list(const char* what) {
     return names;
 }
 
+// var x := integer: ':=' where the ':' before a type belongs.
+bool Parser::type_follows_assign() const {
+    Tok k = peek().kind;
+    if (k == Tok::kw_string || k == Tok::kw_array || k == Tok::kw_record || k == Tok::kw_packed) {
+        return true;
+    }
+    if (k != Tok::name) return false;
+    // const_cast: find does not change the scopes.
+    const Symbol* s = const_cast<Parser*>(this)->find(std::string(peek().text()));
+    return s && s->kind == SymKind::type;
+}
+
+// var x := 5: a value where the type belongs. Reported with the type the value has.
+void Parser::value_in_var_declaration(const Token& name) {
+    std::string n(name.text());
+    Tok k = peek().kind;
+    std::string value = k == Tok::integer ? std::to_string(peek().integer())
+                        : k == Tok::real  ? std::string(peek().text())
+                                          : "...";
+    std::string type = k == Tok::integer ? "integer"
+                       : k == Tok::real  ? "real"
+                       : k == Tok::string ? (peek().text().size() == 1 ? "char" : "string")
+                                          : "...";
+    if (k == Tok::string) value = "'" + std::string(peek().text()) + "'";
+    syntax_error("a variable gets its value in the program, not where it is declared: write '" +
+                 n + " : " + type + ";' here and '" + n + " := " + value + ";' after the 'begin'");
+}
+
 void Parser::parse_var_section() {
-    // A statement ends the section: its 'begin' is missing (parse_body says so).
-    while (at_declared_name() && !looks_like_statement()) {
+    // A statement ends the section: its 'begin' is missing (parse_body says so). Just after
+    // 'var', a name and ':=' is a declaration with a value instead.
+    while (!at_misspelt_section_word() && at_declared_name() &&
+           (prev().kind == Tok::kw_var || !looks_like_statement())) {
         std::vector<Token> names = parse_name_list("a variable name");
         const Type* t = t_error_;
-        if (!panic_ && expect(Tok::colon)) t = parse_type();
+        if (!panic_ && at(Tok::assign) && type_follows_assign()) {
+            error("a variable's type follows ':', not ':=': write '" +
+                  std::string(names.front().text()) + " : " + std::string(peek().text()) +
+                  "'");
+            next();
+            t = parse_type();
+        } else if (!panic_ && at(Tok::assign)) {
+            value_in_var_declaration(names.front());
+        } else if (!panic_ && expect(Tok::colon)) {
+            t = parse_type();
+        }
         if (!panic_ && at(Tok::equal)) {
             const Token& n = names.front();
             syntax_error(

@@ -213,6 +213,7 @@ class Parser {
     std::string nearest_known(const std::string& name) const;
     static std::string nearest_word(const std::string& name, std::span<const char* const> words);
     Tok misspelt_section_word();
+    bool at_misspelt_section_word() const;
     int allocate(int size, const Token& where);
     int allocate_global(int size, const Token& where);
     // A hidden 2-byte place in the current frame (for-loop limits, case selectors).
@@ -221,13 +222,17 @@ class Parser {
     void parse_initial_value(const Type* t, int offset);
     void store_const(const Type* t, const ConstValue& v, uint8_t* mem, const Token& w);
     ConstValue parse_const_value();
-    ConstValue parse_const_operands(bool term);
+    ConstValue parse_const_operands(bool term, const ConstValue* first = nullptr);
+    ConstValue continue_constant(const ConstValue& first);
+    bool at_constant_operator() const;
     ConstValue combine_constants(Tok op, const ConstValue& a, const ConstValue& b,
                                  const Token& where);
     ConstValue parse_const_atom();
     void negate_constant(ConstValue& v, const Token& where);
     std::vector<Token> parse_name_list(const char* what);
     void parse_var_section();
+    bool type_follows_assign() const;
+    void value_in_var_declaration(const Token& name);
 
     // parser_types.cpp
     const Type* new_type(Type t);
@@ -239,10 +244,21 @@ class Parser {
     const Type* parse_type();
     const Type* parse_type_inner();
     const Type* parse_subrange();
+    const Type* parse_subrange_rest(const Token& w, const ConstValue& lo);
     const Type* parse_index_type();
 
     // parser_procedures.cpp
     void parse_procedure();
+    Symbol* forward_declared(const std::string& name);
+    void parse_params(ProcInfo& info, std::vector<Token>& param_tokens);
+    const Type* parse_result_type();
+    void match_forward(ProcInfo& info, int proc, const Token& name_tok, bool is_function,
+                       bool has_params, bool has_result);
+    int declare_procedure(const ProcInfo& info, const Token& name_tok, bool is_function,
+                          int body_level);
+    void called_before_declared(const Token& name_tok, bool is_function);
+    void parse_procedure_body(int proc, const ProcInfo& info,
+                              const std::vector<Token>& param_tokens, const std::string& name);
     void lay_out_frame(int proc);
     bool is_open(int proc) const;
     void unknown_call(const Token& w, const std::string& name);
@@ -253,12 +269,16 @@ class Parser {
 
     // parser_statements.cpp
     void parse_compound();
-    void parse_block_rest(const Token& begin);
-    bool parse_body();
+    void parse_block_rest(const Token& begin, Token* last_compound = nullptr);
+    bool parse_body(const std::string* procedure = nullptr);
+    void parse_after_early_end();
+    void note_body_without_begin();
     bool looks_like_statement() const;
     bool at_declared_name();
     bool starts_statement() const;
-    void parse_statement_list(Tok closer);
+    bool starts_statement_at(const Token& t) const;
+    bool at_statement_not_label();
+    void parse_statement_list(Tok closer, Token* last_compound = nullptr);
     void parse_statement();
     void parse_with();
     void parse_condition(const char* what);
@@ -357,6 +377,19 @@ class Parser {
     std::map<int, int64_t> frame_used_;
     std::vector<int> open_functions_;
     std::vector<Loop> loops_;
+    // Where each name first reported unknown stands: a procedure declared after its call
+    // turns that report into the 'forward' it needs.
+    struct UnknownName {
+        int line, column, level;
+    };
+    std::unordered_map<std::string, UnknownName> unknown_names_;
+    // The main program was read as the last statement of a body whose 'end' is missing.
+    bool main_in_body_ = false;
+    // In the main program's statements, the latest 'do', 'then' or 'else' whose single
+    // statement the next statement stands level with: its 'begin' is likely missing.
+    Token bare_body_keyword_{};
+    int bare_body_column_ = 0;
+    Token unbegun_body_{};
     const Symbol* printer_symbol_ = nullptr;
     int level_ = 0;
     int body_proc_ = -1;  // the procedure whose declarations are being read, -1: the program's

@@ -3,25 +3,44 @@
 
 namespace runner::checker {
 
+// compound = "begin" statement { ";" statement } "end" .
 void Parser::parse_compound() {
     Token begin = cur();
     expect(Tok::kw_begin);
     parse_block_rest(begin);
 }
 
-void Parser::parse_block_rest(const Token& begin) {
-    parse_statement_list(Tok::kw_end);
+void Parser::parse_block_rest(const Token& begin, Token* last_compound) {
+    parse_statement_list(Tok::kw_end, last_compound);
     if (!accept(Tok::kw_end)) {
         error("expected 'end' (to close the 'begin' on line " + std::to_string(begin.line) +
               "), found " + describe(cur()));
     }
 }
 
-// A body's 'begin' ... 'end'. Statements where the 'begin' should be are read as the body, with
-// the one error that says so.
-bool Parser::parse_body() {
+// A body's 'begin' ... 'end' (of the procedure named, or of the main program). Statements
+// where the 'begin' should be are read as the body, with the one error that says so.
+bool Parser::parse_body(const std::string* procedure) {
     if (at(Tok::kw_begin)) {
-        parse_compound();
+        if (!procedure) {
+            parse_compound();
+            return true;
+        }
+        Token begin = cur();
+        next();
+        Token last_compound{};
+        parse_statement_list(Tok::kw_end, &last_compound);
+        if (accept(Tok::kw_end)) return true;
+        if (at(Tok::dot) && last_compound.kind == Tok::kw_begin) {
+            // Its last statement was the main program: the body's 'end;' belongs before it.
+            error_at(last_compound, "expected 'end;' before the main program's 'begin' (to close "
+                                    "the body of '" + *procedure + "', begun on line " +
+                                    std::to_string(begin.line) + ")");
+            main_in_body_ = true;
+            return true;
+        }
+        error("expected 'end' (to close the 'begin' on line " + std::to_string(begin.line) +
+              "), found " + describe(cur()));
         return true;
     }
     if (!looks_like_statement()) return false;
@@ -29,6 +48,33 @@ bool Parser::parse_body() {
     error("expected 'begin' before the statements");
     parse_block_rest(where);
     return true;
+}
+
+// The main program's 'end' with a ';' and statements after it: a 'begin' is missing before it,
+// most likely after the 'do', 'then' or 'else' whose statement the next ones stood level with.
+// The statements after it are read as the main program's.
+void Parser::parse_after_early_end() {
+    Token end = prev();
+    if (unbegun_body_.kind != Tok::end_of_text) {
+        error_at(unbegun_body_, "expected 'begin' after this " + describe(unbegun_body_) +
+                                    ": the statements down to the 'end' on line " +
+                                    std::to_string(end.line) + " are its body");
+    } else {
+        error_at(end, "this 'end' closes the main program, but statements follow it: a 'begin' "
+                      "is missing before it, or the 'end' is one too many");
+    }
+    next();
+    parse_block_rest(end);
+}
+
+// After 'do', 'then' or 'else' in the main program: a statement without 'begin' on a line of
+// its own, the first of the statement the list is reading.
+void Parser::note_body_without_begin() {
+    if (level_ != 0 || at(Tok::kw_begin) || cur().line == prev().line) return;
+    if (bare_body_keyword_.kind == Tok::end_of_text) {
+        bare_body_keyword_ = prev();
+        bare_body_column_ = cur().column;
+    }
 }
 
 // A statement, where a declaration or 'begin' was expected: a name and what only follows a
@@ -43,7 +89,11 @@ bool Parser::looks_like_statement() const {
 }
 
 bool Parser::starts_statement() const {
-    switch (cur().kind) {
+    return starts_statement_at(cur());
+}
+
+bool Parser::starts_statement_at(const Token& t) const {
+    switch (t.kind) {
         case Tok::name:
         case Tok::kw_begin:
         case Tok::kw_if:
@@ -58,7 +108,17 @@ bool Parser::starts_statement() const {
     }
 }
 
-void Parser::parse_statement_list(Tok closer) {
+// statement { ";" statement } up to `closer`; `last_compound` (when given) keeps the last
+// statement that is a compound one.
+void Parser::parse_statement_list(Tok closer, Token* last_compound) {
+    // The statement around this list goes on watching its own bodies after it.
+    struct Keep {
+        Token& keyword;
+        int& column;
+        Token saved_keyword;
+        int saved_column;
+        ~Keep() { keyword = saved_keyword, column = saved_column; }
+    } keep{bare_body_keyword_, bare_body_column_, bare_body_keyword_, bare_body_column_};
     for (;;) {
         if (at(closer)) return;
         // Declarations among the statements: read as declarations all the same, so that
@@ -82,10 +142,22 @@ void Parser::parse_statement_list(Tok closer) {
         }
         // A procedure here means the body's 'end' is missing: the caller says so.
         if (at(Tok::kw_procedure) || at(Tok::kw_function)) return;
+        if (last_compound && at(Tok::kw_begin)) *last_compound = cur();
+        bare_body_keyword_ = {};
         parse_statement();
         if (panic_) skip_to_statement_end();
-        if (accept(Tok::semicolon)) continue;
+        if (accept(Tok::semicolon)) {
+            // The next statement level with a body that has no 'begin': it was meant inside.
+            if (bare_body_keyword_.kind != Tok::end_of_text && cur().column == bare_body_column_ &&
+                starts_statement()) {
+                unbegun_body_ = bare_body_keyword_;
+            }
+            bare_body_keyword_ = {};
+            continue;
+        }
         if (at(closer)) return;
+        // A statement that read the ';' before this one (a 'case' whose 'end' is missing).
+        if (prev().kind == Tok::semicolon && starts_statement()) continue;
         if (at(Tok::end_of_text) || at(Tok::dot) || at(Tok::kw_end) || at(Tok::kw_until)) return;
         if (starts_statement()) {
             error_after_prev("expected ';' before " + describe(cur()));
@@ -211,7 +283,10 @@ void Parser::parse_with() {
         scopes_.push_back(std::move(scope));
     } while (!panic_ && accept(Tok::comma));
     if (!panic_) expect(Tok::kw_do);
-    if (!panic_) parse_statement();
+    if (!panic_) {
+        note_body_without_begin();
+        parse_statement();
+    }
     scopes_.resize(scopes);
 }
 
@@ -235,11 +310,13 @@ void Parser::parse_if() {
     expect(Tok::kw_then);
     if (panic_) return;
     int32_t skip = gen_.emit_jump(op_jump_false);
+    note_body_without_begin();
     parse_statement();
     if (at(Tok::kw_else)) {
         next();
         int32_t over = gen_.emit_jump(op_jump);
         gen_.patch_here(skip);
+        note_body_without_begin();
         parse_statement();
         gen_.patch_here(over);
     } else {
@@ -258,6 +335,7 @@ void Parser::parse_while() {
     int32_t exit = gen_.emit_jump(op_jump_false);
     loops_.push_back({});
     loops_.back().continue_target = top;
+    note_body_without_begin();
     parse_statement();
     gen_.set_line(line);  // the jump back is the loop's, not its last statement's (stepping)
     gen_.emit(op_jump_back, {top});
@@ -338,6 +416,7 @@ void Parser::parse_for() {
     gen_.emit(op_store_w_l, {limit});
     expect(Tok::kw_do);
     if (panic_) return;
+    note_body_without_begin();
     if (!plain) {
         loops_.push_back({});
         parse_statement();
@@ -409,6 +488,13 @@ void Parser::parse_case() {
     std::vector<int32_t> to_end;
     std::vector<std::pair<int64_t, int64_t>> seen;
     while (!at(Tok::kw_end) && !at(Tok::kw_else) && !at(Tok::end_of_text)) {
+        if (at_statement_not_label()) {
+            // The 'end' is missing: the statements after the case go on in the list around it.
+            error("expected 'end' (to close the 'case' on line " + std::to_string(cw.line) +
+                  ") before this statement");
+            for (int32_t h : to_end) gen_.patch_here(h);
+            return;
+        }
         std::vector<int32_t> to_arm;
         do {
             Token lw = cur();
@@ -451,6 +537,31 @@ void Parser::parse_case() {
                      "), found " + describe(cur()));
     }
     for (int32_t h : to_end) gen_.patch_here(h);
+}
+
+// Where a case label belongs: a statement (a word that starts one, a name with ':=', or a
+// variable's, procedure's or built-in's name that no ':' or ',' of a label follows).
+bool Parser::at_statement_not_label() {
+    switch (cur().kind) {
+        case Tok::kw_if:
+        case Tok::kw_while:
+        case Tok::kw_repeat:
+        case Tok::kw_for:
+        case Tok::kw_case:
+        case Tok::kw_with:
+        case Tok::kw_begin:
+            return true;
+        case Tok::name: {
+            Tok after = peek().kind;
+            if (after == Tok::assign) return true;
+            if (after == Tok::colon || after == Tok::comma || after == Tok::dot_dot) return false;
+            Symbol* s = find(std::string(cur().text()));
+            if (!s || s->kind == SymKind::constant || s->kind == SymKind::type) return false;
+            return s->kind != SymKind::builtin || std::string_view(s->builtin->name) != "chr";
+        }
+        default:
+            return false;
+    }
 }
 
 // An assignment or a procedure call.

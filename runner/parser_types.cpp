@@ -138,7 +138,7 @@ void Parser::coerce(const Type* to, const Type* from, const Token& where, const 
 }
 
 void Parser::parse_type_section() {
-    while (at_declared_name()) {
+    while (!at_misspelt_section_word() && at_declared_name()) {
         Token where = cur();
         std::string name = std::string(cur().text());
         next();
@@ -231,12 +231,29 @@ const Type* Parser::parse_type_inner() {
             if (panic_) skip_to_statement_end();
             if (!accept(Tok::semicolon)) break;
         }
-        expect(Tok::kw_end);
+        if (!accept(Tok::kw_end)) {
+            // A section or a body after the fields: the record's 'end' is missing before it,
+            // and what follows is read as usual.
+            std::string message = "expected 'end' (to close the 'record' on line " +
+                                  std::to_string(w.line) + "), found " + describe(cur());
+            if (prev().kind == Tok::semicolon && starts_declaration_or_body()) {
+                error(message);
+            } else {
+                syntax_error(message);
+            }
+        }
         t.size = int(offset);
         return new_type(t);
     }
     if (at(Tok::open_paren)) {
         next();
+        // A bound in brackets, (n - 1)..(n + 1), rather than an enumeration's names.
+        if (!at(Tok::name) || (peek().kind != Tok::comma && peek().kind != Tok::close_paren)) {
+            ConstValue inner = parse_const_value();
+            expect(Tok::close_paren);
+            if (panic_) return t_error_;
+            return parse_subrange_rest(w, continue_constant(inner));
+        }
         Type t;
         t.kind = Kind::enumeration;
         t.size = 1;
@@ -252,6 +269,13 @@ const Type* Parser::parse_type_inner() {
             }
         } while (accept(Tok::comma));
         expect(Tok::close_paren);
+        // (n)..(m): a constant's name in brackets, the low bound of a range.
+        if (names.size() == 1 && !panic_ && at_constant_operator()) {
+            Symbol* s = find(std::string(names[0].text()));
+            if (s && s->kind == SymKind::constant) {
+                return parse_subrange_rest(w, continue_constant(s->value));
+            }
+        }
         if (names.size() > 256) error_at(w, "at most 256 names");
         t.lo = 0;
         t.hi = int(names.size()) - 1;
@@ -305,9 +329,14 @@ const Type* Parser::parse_type_inner() {
     return parse_subrange();
 }
 
+// subrange = constant ".." constant .
 const Type* Parser::parse_subrange() {
     Token w = cur();
-    ConstValue lo = parse_const_value();
+    return parse_subrange_rest(w, parse_const_value());
+}
+
+// A range whose low bound `lo` (starting at w) has been read.
+const Type* Parser::parse_subrange_rest(const Token& w, const ConstValue& lo) {
     if (panic_) return t_error_;
     if (!expect(Tok::dot_dot)) return t_error_;
     ConstValue hi = parse_const_value();
