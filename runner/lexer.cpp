@@ -227,6 +227,20 @@ class Lexer {
             scan_string(t);
             return;
         }
+        // Comparisons of other languages: one error that says what to write.
+        static const std::pair<const char*, const char*> foreign[] = {
+            {"==", "'==' is not in this language: write '=' to compare"},
+            {"!=", "'!=' is not in this language: write '<>' for 'not equal'"},
+        };
+        for (auto& [text, message] : foreign) {
+            if (c == text[0] && at(pos_ + 1) == text[1]) {
+                advance();
+                advance();
+                t.kind = Tok::bad;
+                t.set_text(message);
+                return;
+            }
+        }
         static const std::pair<const char*, Tok> two[] = {
             {"<>", Tok::not_equal}, {"<=", Tok::less_equal}, {">=", Tok::greater_equal},
             {"..", Tok::dot_dot},   {":=", Tok::assign},

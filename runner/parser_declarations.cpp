@@ -65,17 +65,23 @@ std::string Parser::nearest_word(const std::string& name, std::span<const char* 
 }
 
 // ": did you mean 'writeln'?" for the nearest name known here, or "".
-std::string Parser::nearest_known(const std::string& name) const {
+// With `types_only`, the nearest type's name (or 'string').
+std::string Parser::nearest_known(const std::string& name, bool types_only) const {
     // Short names are too near too many others for a guess to help.
     if (name.size() < 4) return "";
     int limit = name.size() <= 5 ? 1 : 2;
     std::string best;
     int best_edits = limit + 1;
+    if (types_only && edits_between(name, "string", limit) <= limit) {
+        best = "string";
+        best_edits = edits_between(name, "string", limit);
+    }
     for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
         for (const auto& [known, sym] : it->symbols) {
             bool stands_for_nothing = (sym.kind == SymKind::variable && sym.type == t_error_) ||
+                                      (sym.kind == SymKind::type && sym.type == t_error_) ||
                                       (sym.kind == SymKind::procedure && sym.proc < 0);
-            if (stands_for_nothing) continue;
+            if (stands_for_nothing || (types_only && sym.kind != SymKind::type)) continue;
             int e = edits_between(name, known, limit);
             if (e < best_edits || (e == best_edits && !best.empty() && known < best)) {
                 best_edits = e;
@@ -423,6 +429,17 @@ bool Parser::at_declared_name() {
             if (toks_[i].kind == k) toks_[i].kind = Tok::name;
         }
     }
+    return true;
+}
+
+// A reserved word declared as a variable's name (its one error given there), where a name
+// stands: that variable here.
+bool Parser::take_reserved_as_name() {
+    Tok k = cur().kind;
+    if (k <= Tok::caret || k == Tok::bad) return false;
+    Symbol* s = find(std::string(cur().text()));
+    if (!s || s->kind != SymKind::variable) return false;
+    toks_[pos_].kind = Tok::name;
     return true;
 }
 

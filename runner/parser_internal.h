@@ -210,7 +210,7 @@ class Parser {
     Symbol* find(const std::string& name);
     void declare(const Token& where, const std::string& name, const Symbol& sym);
     Symbol* unknown(const Token& where, const std::string& name);
-    std::string nearest_known(const std::string& name) const;
+    std::string nearest_known(const std::string& name, bool types_only = false) const;
     static std::string nearest_word(const std::string& name, std::span<const char* const> words);
     Tok misspelt_section_word();
     bool at_misspelt_section_word() const;
@@ -230,6 +230,7 @@ class Parser {
     ConstValue parse_const_atom();
     void negate_constant(ConstValue& v, const Token& where);
     std::vector<Token> parse_name_list(const char* what);
+    bool take_reserved_as_name();
     void parse_var_section();
     bool type_follows_assign() const;
     void value_in_var_declaration(const Token& name);
@@ -280,6 +281,7 @@ class Parser {
     bool at_statement_not_label();
     void parse_statement_list(Tok closer, Token* last_compound = nullptr);
     void parse_statement();
+    Tok take_misspelt_statement_word();
     void parse_with();
     void parse_condition(const char* what);
     void parse_if();
@@ -302,7 +304,10 @@ class Parser {
     Ref parse_designator(Symbol& sym);
     const Type* parse_expression();
     const Type* parse_relation();
-    const Type* parse_in(const Type* a);
+    const Type* parse_in(const Type* a, const std::string& left);
+    bool at_variable_element();
+    void variables_after_in(const std::string& left);
+    void skip_brackets();
     const Type* parse_simple();
     void parse_short_circuit(Op jump, const char* word, const Token& w,
                              const Type* (Parser::*operand)());
@@ -368,6 +373,9 @@ class Parser {
     // What the language leaves out, once reported: its other traces give no second error.
     bool labels_reported_ = false;
     bool pointers_reported_ = false;
+    bool sets_reported_ = false;
+    // The value read is for a real (an integer constant too large says how to write a real).
+    bool real_wanted_ = false;
     bool in_bad_ = false;
     bool unclosed_comment_ = false;
     int depth_ = 0;

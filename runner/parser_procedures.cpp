@@ -400,12 +400,16 @@ void Parser::parse_argument(const Param& prm, size_t number, const Token& callee
 // A variable where one is needed (a var argument, read, inc); reports the message and
 // parses whatever expression it is when it is not one.
 bool Parser::parse_variable_argument(Ref& r, const std::string& message) {
+    take_reserved_as_name();
     Token aw = cur();
     if (at(Tok::name)) {
         Symbol* s = find(std::string(cur().text()));
         Tok after = peek().kind;
+        // A value just after the name has lost its comma (the ')' or ',' after it says so).
         bool simple = after == Tok::comma || after == Tok::close_paren ||
-                      after == Tok::open_bracket || after == Tok::dot || after == Tok::colon;
+                      after == Tok::open_bracket || after == Tok::dot || after == Tok::colon ||
+                      after == Tok::integer || after == Tok::real || after == Tok::string ||
+                      after == Tok::name;
         if (!s && simple) s = unknown(aw, std::string(aw.text()));
         if (s && s->kind == SymKind::variable && simple) {
             next();

@@ -80,6 +80,8 @@ void Parser::note_body_without_begin() {
 // A statement, where a declaration or 'begin' was expected: a name and what only follows a
 // name in a statement, or a word that only starts one.
 bool Parser::looks_like_statement() const {
+    // A reserved word that a ':' or ',' follows is being declared as a name.
+    if (peek().kind == Tok::colon || peek().kind == Tok::comma) return false;
     if (cur().kind == Tok::name) {
         Tok after = peek().kind;
         return after == Tok::assign || after == Tok::open_paren || after == Tok::semicolon ||
@@ -179,6 +181,14 @@ void Parser::parse_statement_list(Tok closer, Token* last_compound) {
 void Parser::parse_statement() {
     if (!deeper("statements nested too deeply")) return;
     gen_.set_line(cur().line);
+    Tok after = peek().kind;
+    if (after == Tok::assign || after == Tok::open_bracket || after == Tok::dot) {
+        take_reserved_as_name();
+    }
+    if (take_misspelt_statement_word() == Tok::kw_end) {
+        --depth_;
+        return;  // the empty statement, before the 'end' it was meant to be
+    }
     switch (cur().kind) {
         case Tok::kw_begin:
             parse_compound();
@@ -225,6 +235,38 @@ void Parser::parse_statement() {
             break;  // the empty statement
     }
     --depth_;
+}
+
+// An unknown name where a statement starts, a letter or two from a word that starts one, and
+// followed by what no call or assignment has ('whle n > 0 do', 'ned.'): reported once with the
+// word meant, and taken for it. Gives the word's kind, or end_of_text.
+Tok Parser::take_misspelt_statement_word() {
+    static constexpr const char* words[] = {"while", "if",   "for",  "repeat",
+                                            "case",  "with", "begin"};
+    static constexpr Tok kinds[] = {Tok::kw_while, Tok::kw_if,   Tok::kw_for,  Tok::kw_repeat,
+                                    Tok::kw_case,  Tok::kw_with, Tok::kw_begin};
+    if (!at(Tok::name)) return Tok::end_of_text;
+    std::string name(cur().text());
+    if (find(name)) return Tok::end_of_text;
+    Tok after = peek().kind;
+    std::string meant;
+    Tok kind = Tok::end_of_text;
+    if (after == Tok::dot || after == Tok::end_of_text) {
+        static constexpr const char* end_word[] = {"end"};
+        meant = nearest_word(name, end_word);
+        kind = Tok::kw_end;
+    } else if (after != Tok::assign && after != Tok::open_paren && after != Tok::open_bracket &&
+               after != Tok::semicolon && after != Tok::kw_end && after != Tok::kw_else &&
+               after != Tok::kw_until) {
+        meant = nearest_word(name, words);
+        for (size_t i = 0; i < std::size(words); ++i) {
+            if (meant == words[i]) kind = kinds[i];
+        }
+    }
+    if (meant.empty()) return Tok::end_of_text;
+    error("'" + name + "' is not a word of the language: did you mean '" + meant + "'?");
+    toks_[pos_].kind = kind;
+    return kind;
 }
 
 // with r1, r2 do statement: the fields of each record are names in the statement. A record
@@ -590,6 +632,10 @@ void Parser::parse_simple_statement() {
                     op = op.substr(1, op.size() - 2);
                     syntax_error("'" + op + "=' is not in this language: write '" + name +
                                  " := " + name + " " + op + " ...'");
+                } else if ((at(Tok::plus) || at(Tok::minus)) && after == cur().kind) {
+                    std::string op = at(Tok::plus) ? "+" : "-";
+                    syntax_error("'" + name + op + op + "' is not in this language: write '" +
+                                 name + " := " + name + " " + op + " 1'");
                 } else if (at(Tok::equal)) {
                     syntax_error("expected ':=' to assign (a single '=' compares)");
                 } else {
@@ -618,7 +664,8 @@ void Parser::parse_simple_statement() {
                 return;
             }
             if (at(Tok::assign)) {
-                syntax_error("'" + name + "' is a procedure or function, not a variable");
+                error_at(w, "'" + name + "' is a procedure or function, not a variable");
+                panic_ = true;
                 return;
             }
             const Type* rt = parse_call(s->proc, w);
@@ -648,14 +695,23 @@ void Parser::parse_simple_statement() {
 
 void Parser::assign_to(Ref& r, const Token& w) {
     if (!r.writable) error_at(w, "'" + std::string(w.text()) + "' cannot be changed here");
-    if (r.type->kind == Kind::text) error_at(w, "a text file cannot be assigned");
+    if (r.type->kind == Kind::text) {
+        std::string f(w.text());
+        error_at(w, "a text file cannot be assigned: open it by a file's name, as in "
+                    "open_for_reading(" + f + ", 'name.txt')");
+        panic_ = true;  // what it was given is no second error
+        return;
+    }
     prepare_store(r);
     assign_value(r, w);
 }
 
 void Parser::assign_value(Ref& r, const Token& w) {
     Token vw = cur();
+    bool was = real_wanted_;
+    real_wanted_ = r.type->kind == Kind::real;
     const Type* vt = parse_expression();
+    real_wanted_ = was;
     if (panic_) return;
     if (!assignable(r.type, vt)) {
         std::string hint;

@@ -292,6 +292,7 @@ const Type* Parser::parse_type_inner() {
         return e;
     }
     if (at(Tok::kw_set)) {
+        sets_reported_ = true;
         syntax_error(
             "set variables are not in this language: use an array of boolean, or 'in' with a "
             "list of constants such as ['a', 'e']");
@@ -314,7 +315,8 @@ const Type* Parser::parse_type_inner() {
         }
         if (!s || s->kind != SymKind::constant) {
             if (!s) {
-                error("unknown type '" + std::string(cur().text()) + "'");
+                error("unknown type '" + std::string(cur().text()) + "'" +
+                      nearest_known(std::string(cur().text()), true));
                 Symbol sym;
                 sym.kind = SymKind::type;
                 sym.type = t_error_;
