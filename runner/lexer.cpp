@@ -227,20 +227,6 @@ class Lexer {
             scan_string(t);
             return;
         }
-        // Comparisons of other languages: one error that says what to write.
-        static const std::pair<const char*, const char*> foreign[] = {
-            {"==", "'==' is not in this language: write '=' to compare"},
-            {"!=", "'!=' is not in this language: write '<>' for 'not equal'"},
-        };
-        for (auto& [text, message] : foreign) {
-            if (c == text[0] && at(pos_ + 1) == text[1]) {
-                advance();
-                advance();
-                t.kind = Tok::bad;
-                t.set_text(message);
-                return;
-            }
-        }
         static const std::pair<const char*, Tok> two[] = {
             {"<>", Tok::not_equal}, {"<=", Tok::less_equal}, {">=", Tok::greater_equal},
             {"..", Tok::dot_dot},   {":=", Tok::assign},
@@ -265,10 +251,22 @@ class Lexer {
             if (c == ch) {
                 advance();
                 t.kind = kind;
+                // Comparisons of other languages: one error that says what to write.
+                if (kind == Tok::equal && at(pos_) == '=') {
+                    advance();
+                    t.kind = Tok::bad;
+                    t.set_text("'==' is not in this language: write '=' to compare");
+                }
                 return;
             }
         }
         t.kind = Tok::bad;
+        if (c == '!' && at(pos_ + 1) == '=') {
+            advance();
+            advance();
+            t.set_text("'!=' is not in this language: write '<>' for 'not equal'");
+            return;
+        }
         if (c == '"') {
             t.set_text("strings are written between single quotes: 'like this'");
             advance();

@@ -72,8 +72,8 @@ void Parser::parse_program() {
         panic_ = false;
     }
     parse_body();
-    if (at(Tok::semicolon) && prev().kind == Tok::kw_end && (peek().kind == Tok::kw_end ||
-                                                            starts_statement_at(peek()))) {
+    if (at(Tok::semicolon) && prev().kind == Tok::kw_end &&
+        (peek().kind == Tok::kw_end || starts_statement_at(peek()))) {
         parse_after_early_end();
     }
     gen_.set_line(prev().line);  // the final 'end', where a stepped run stops last

@@ -244,8 +244,8 @@ ConstValue Parser::continue_constant(const ConstValue& first) {
 
 // After a first operand in brackets: an operator of constants, or the '..' of a range.
 bool Parser::at_constant_operator() const {
-    return at(Tok::dot_dot) || at(Tok::plus) || at(Tok::minus) || at(Tok::star) ||
-           at(Tok::slash) || at(Tok::kw_div) || at(Tok::kw_mod);
+    return at(Tok::dot_dot) || at(Tok::plus) || at(Tok::minus) || at(Tok::star) || at(Tok::slash) ||
+           at(Tok::kw_div) || at(Tok::kw_mod);
 }
 
 // One level of the constant's operators: the adding ones, or (`term`) the multiplying ones;
@@ -477,13 +477,13 @@ void Parser::value_in_var_declaration(const Token& name) {
     std::string value = k == Tok::integer ? std::to_string(peek().integer())
                         : k == Tok::real  ? std::string(peek().text())
                                           : "...";
-    std::string type = k == Tok::integer ? "integer"
-                       : k == Tok::real  ? "real"
+    std::string type = k == Tok::integer  ? "integer"
+                       : k == Tok::real   ? "real"
                        : k == Tok::string ? (peek().text().size() == 1 ? "char" : "string")
                                           : "...";
     if (k == Tok::string) value = "'" + std::string(peek().text()) + "'";
-    syntax_error("a variable gets its value in the program, not where it is declared: write '" +
-                 n + " : " + type + ";' here and '" + n + " := " + value + ";' after the 'begin'");
+    syntax_error("a variable gets its value in the program, not where it is declared: write '" + n +
+                 " : " + type + ";' here and '" + n + " := " + value + ";' after the 'begin'");
 }
 
 void Parser::parse_var_section() {
@@ -495,8 +495,7 @@ void Parser::parse_var_section() {
         const Type* t = t_error_;
         if (!panic_ && at(Tok::assign) && type_follows_assign()) {
             error("a variable's type follows ':', not ':=': write '" +
-                  std::string(names.front().text()) + " : " + std::string(peek().text()) +
-                  "'");
+                  std::string(names.front().text()) + " : " + std::string(peek().text()) + "'");
             next();
             t = parse_type();
         } else if (!panic_ && at(Tok::assign)) {

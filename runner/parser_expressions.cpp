@@ -172,14 +172,14 @@ const Type* Parser::parse_expression() {
 }
 
 const Type* Parser::parse_relation() {
-    Token first = cur();
+    std::string_view first = at(Tok::name) ? cur().text() : std::string_view();
     size_t start = pos_;
     const Type* a = parse_simple();
     Tok k = cur().kind;
     if (k == Tok::kw_in) {
         next();
-        bool one_name = first.kind == Tok::name && pos_ == start + 2;
-        return parse_in(a, one_name ? std::string(first.text()) : "");
+        bool one_name = pos_ == start + 2;  // the name, and 'in'
+        return parse_in(a, one_name ? std::string(first) : "");
     }
     if (k != Tok::equal && k != Tok::not_equal && k != Tok::less && k != Tok::less_equal &&
         k != Tok::greater && k != Tok::greater_equal) {
@@ -486,9 +486,9 @@ const Type* Parser::parse_factor_inner() {
             int64_t v = cur().integer();
             if (v > 32767) {
                 error("integer constant out of range (-32768 to 32767)" +
-                      (real_wanted_ ? ": a real is written with a point, " +
-                                          std::to_string(v) + ".0"
-                                    : std::string()));
+                      (real_wanted_
+                           ? ": a real is written with a point, " + std::to_string(v) + ".0"
+                           : std::string()));
                 v = 0;
             }
             next();

@@ -393,11 +393,16 @@ class Parser {
     std::unordered_map<std::string, UnknownName> unknown_names_;
     // The main program was read as the last statement of a body whose 'end' is missing.
     bool main_in_body_ = false;
-    // In the main program's statements, the latest 'do', 'then' or 'else' whose single
-    // statement the next statement stands level with: its 'begin' is likely missing.
-    Token bare_body_keyword_{};
-    int bare_body_column_ = 0;
-    Token unbegun_body_{};
+    // In the main program's statements: a 'do', 'then' or 'else' whose one statement, without
+    // 'begin', starts a line of its own (the first in the statement being read), and the latest
+    // of them that the next statement stood level with: its 'begin' is likely missing.
+    struct BareBody {
+        int line = 0, column = 0;  // the word's
+        int body_column = 0;       // its statement's
+        Tok word = Tok::end_of_text;
+    };
+    BareBody bare_body_{};
+    BareBody unbegun_body_{};
     const Symbol* printer_symbol_ = nullptr;
     int level_ = 0;
     int body_proc_ = -1;  // the procedure whose declarations are being read, -1: the program's

@@ -127,8 +127,8 @@ void Parser::parse_params(ProcInfo& info, std::vector<Token>& param_tokens) {
         // (a: integer, b: integer): the ',' taken for the ';' it should be.
         if (!panic_ && at(Tok::comma) && peek().kind == Tok::name && !names.empty()) {
             error("expected ';' after a parameter's type: write '" +
-                  std::string(names.back().text()) + " : " + std::string(prev().text()) +
-                  "; " + std::string(peek().text()) + " ...'");
+                  std::string(names.back().text()) + " : " + std::string(prev().text()) + "; " +
+                  std::string(peek().text()) + " ...'");
             next();
             continue;
         }
@@ -190,8 +190,7 @@ int Parser::declare_procedure(const ProcInfo& info, const Token& name_tok, bool 
 // The body: its own scope and frame, the parameters as its first variables, its declarations
 // and its statements, a return at its end.
 void Parser::parse_procedure_body(int proc, const ProcInfo& info,
-                                  const std::vector<Token>& param_tokens,
-                                  const std::string& name) {
+                                  const std::vector<Token>& param_tokens, const std::string& name) {
     int body_level = out_.program.procedures[size_t(proc)].level;
     int saved_level = level_;
     int64_t saved_frame = frame_next_;
@@ -240,8 +239,8 @@ void Parser::called_before_declared(const Token& name_tok, bool is_function) {
     const UnknownName call = it->second;
     unknown_names_.erase(it);
     const ProcInfo& info = procs_.back();
-    std::string heading = std::string(is_function ? "function " : "procedure ") +
-                          std::string(name_tok.text());
+    std::string heading =
+        std::string(is_function ? "function " : "procedure ") + std::string(name_tok.text());
     for (size_t i = 0; i < info.params.size(); ++i) {
         heading += (i == 0 ? "(" : "; ");
         if (info.params[i].by_ref) heading += "var ";

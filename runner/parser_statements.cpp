@@ -33,9 +33,10 @@ bool Parser::parse_body(const std::string* procedure) {
         if (accept(Tok::kw_end)) return true;
         if (at(Tok::dot) && last_compound.kind == Tok::kw_begin) {
             // Its last statement was the main program: the body's 'end;' belongs before it.
-            error_at(last_compound, "expected 'end;' before the main program's 'begin' (to close "
-                                    "the body of '" + *procedure + "', begun on line " +
-                                    std::to_string(begin.line) + ")");
+            error_at(last_compound,
+                     "expected 'end;' before the main program's 'begin' (to close "
+                     "the body of '" +
+                         *procedure + "', begun on line " + std::to_string(begin.line) + ")");
             main_in_body_ = true;
             return true;
         }
@@ -55,13 +56,15 @@ bool Parser::parse_body(const std::string* procedure) {
 // The statements after it are read as the main program's.
 void Parser::parse_after_early_end() {
     Token end = prev();
-    if (unbegun_body_.kind != Tok::end_of_text) {
-        error_at(unbegun_body_, "expected 'begin' after this " + describe(unbegun_body_) +
-                                    ": the statements down to the 'end' on line " +
-                                    std::to_string(end.line) + " are its body");
+    if (unbegun_body_.word != Tok::end_of_text) {
+        error_at(unbegun_body_.line, unbegun_body_.column,
+                 "expected 'begin' after this " + describe(unbegun_body_.word) +
+                     ": the statements down to the 'end' on line " + std::to_string(end.line) +
+                     " are its body");
     } else {
-        error_at(end, "this 'end' closes the main program, but statements follow it: a 'begin' "
-                      "is missing before it, or the 'end' is one too many");
+        error_at(end,
+                 "this 'end' closes the main program, but statements follow it: a 'begin' "
+                 "is missing before it, or the 'end' is one too many");
     }
     next();
     parse_block_rest(end);
@@ -71,9 +74,8 @@ void Parser::parse_after_early_end() {
 // its own, the first of the statement the list is reading.
 void Parser::note_body_without_begin() {
     if (level_ != 0 || at(Tok::kw_begin) || cur().line == prev().line) return;
-    if (bare_body_keyword_.kind == Tok::end_of_text) {
-        bare_body_keyword_ = prev();
-        bare_body_column_ = cur().column;
+    if (bare_body_.word == Tok::end_of_text) {
+        bare_body_ = {prev().line, prev().column, cur().column, prev().kind};
     }
 }
 
@@ -115,12 +117,10 @@ bool Parser::starts_statement_at(const Token& t) const {
 void Parser::parse_statement_list(Tok closer, Token* last_compound) {
     // The statement around this list goes on watching its own bodies after it.
     struct Keep {
-        Token& keyword;
-        int& column;
-        Token saved_keyword;
-        int saved_column;
-        ~Keep() { keyword = saved_keyword, column = saved_column; }
-    } keep{bare_body_keyword_, bare_body_column_, bare_body_keyword_, bare_body_column_};
+        BareBody& watched;
+        BareBody saved;
+        ~Keep() { watched = saved; }
+    } keep{bare_body_, bare_body_};
     for (;;) {
         if (at(closer)) return;
         // Declarations among the statements: read as declarations all the same, so that
@@ -145,16 +145,16 @@ void Parser::parse_statement_list(Tok closer, Token* last_compound) {
         // A procedure here means the body's 'end' is missing: the caller says so.
         if (at(Tok::kw_procedure) || at(Tok::kw_function)) return;
         if (last_compound && at(Tok::kw_begin)) *last_compound = cur();
-        bare_body_keyword_ = {};
+        bare_body_.word = Tok::end_of_text;
         parse_statement();
         if (panic_) skip_to_statement_end();
         if (accept(Tok::semicolon)) {
             // The next statement level with a body that has no 'begin': it was meant inside.
-            if (bare_body_keyword_.kind != Tok::end_of_text && cur().column == bare_body_column_ &&
+            if (bare_body_.word != Tok::end_of_text && cur().column == bare_body_.body_column &&
                 starts_statement()) {
-                unbegun_body_ = bare_body_keyword_;
+                unbegun_body_ = bare_body_;
             }
-            bare_body_keyword_ = {};
+            bare_body_.word = Tok::end_of_text;
             continue;
         }
         if (at(closer)) return;
@@ -185,7 +185,12 @@ void Parser::parse_statement() {
     if (after == Tok::assign || after == Tok::open_bracket || after == Tok::dot) {
         take_reserved_as_name();
     }
-    if (take_misspelt_statement_word() == Tok::kw_end) {
+    // What a call or an assignment has after its name needs no look at the words (the usual
+    // case, kept quick).
+    if (at(Tok::name) && after != Tok::assign && after != Tok::open_paren &&
+        after != Tok::open_bracket && after != Tok::semicolon && after != Tok::kw_end &&
+        after != Tok::kw_else && after != Tok::kw_until &&
+        take_misspelt_statement_word() == Tok::kw_end) {
         --depth_;
         return;  // the empty statement, before the 'end' it was meant to be
     }
@@ -237,17 +242,15 @@ void Parser::parse_statement() {
     --depth_;
 }
 
-// An unknown name where a statement starts, a letter or two from a word that starts one, and
-// followed by what no call or assignment has ('whle n > 0 do', 'ned.'): reported once with the
-// word meant, and taken for it. Gives the word's kind, or end_of_text.
+// An unknown name where a statement starts (parse_statement has seen it), a letter or two from
+// a word that starts one, and followed by what no call or assignment has ('whle n > 0 do', 'ned.'):
+// reported once with the word meant, and taken for it. Gives the word's kind, or end_of_text.
 Tok Parser::take_misspelt_statement_word() {
     static constexpr const char* words[] = {"while", "if",   "for",  "repeat",
                                             "case",  "with", "begin"};
     static constexpr Tok kinds[] = {Tok::kw_while, Tok::kw_if,   Tok::kw_for,  Tok::kw_repeat,
                                     Tok::kw_case,  Tok::kw_with, Tok::kw_begin};
-    if (!at(Tok::name)) return Tok::end_of_text;
     std::string name(cur().text());
-    if (find(name)) return Tok::end_of_text;
     Tok after = peek().kind;
     std::string meant;
     Tok kind = Tok::end_of_text;
@@ -255,15 +258,13 @@ Tok Parser::take_misspelt_statement_word() {
         static constexpr const char* end_word[] = {"end"};
         meant = nearest_word(name, end_word);
         kind = Tok::kw_end;
-    } else if (after != Tok::assign && after != Tok::open_paren && after != Tok::open_bracket &&
-               after != Tok::semicolon && after != Tok::kw_end && after != Tok::kw_else &&
-               after != Tok::kw_until) {
+    } else {
         meant = nearest_word(name, words);
         for (size_t i = 0; i < std::size(words); ++i) {
             if (meant == words[i]) kind = kinds[i];
         }
     }
-    if (meant.empty()) return Tok::end_of_text;
+    if (meant.empty() || find(name)) return Tok::end_of_text;
     error("'" + name + "' is not a word of the language: did you mean '" + meant + "'?");
     toks_[pos_].kind = kind;
     return kind;
@@ -697,8 +698,10 @@ void Parser::assign_to(Ref& r, const Token& w) {
     if (!r.writable) error_at(w, "'" + std::string(w.text()) + "' cannot be changed here");
     if (r.type->kind == Kind::text) {
         std::string f(w.text());
-        error_at(w, "a text file cannot be assigned: open it by a file's name, as in "
-                    "open_for_reading(" + f + ", 'name.txt')");
+        error_at(w,
+                 "a text file cannot be assigned: open it by a file's name, as in "
+                 "open_for_reading(" +
+                     f + ", 'name.txt')");
         panic_ = true;  // what it was given is no second error
         return;
     }
