@@ -37,6 +37,7 @@ void Parser::run() {
     out_.errors = std::move(errors_);
 }
 
+// program = [ "program" name [ "(" names ")" ] ";" ] block "." .
 void Parser::parse_program() {
     // 'progam p;': the heading all the same.
     if (at(Tok::name) && peek().kind == Tok::name) {
@@ -119,6 +120,7 @@ Tok Parser::misspelt_section_word() {
     return Tok::end_of_text;
 }
 
+// block = { const-part | type-part | var-part | routine } compound .  (its declarations)
 void Parser::parse_declarations() {
     for (;;) {
         if (Tok meant = misspelt_section_word(); meant != Tok::end_of_text) {

@@ -132,6 +132,7 @@ int Parser::allocate_global(int size, const Token& where) {
     return at;
 }
 
+// const-part = "const" { name "=" constant ";" | name ":" type "=" initial ";" } .
 void Parser::parse_const_section() {
     while (!at_misspelt_section_word() && at_declared_name()) {
         Token where = cur();
@@ -164,6 +165,8 @@ void Parser::parse_const_section() {
     }
 }
 
+// initial = constant | "(" initial { "," initial } ")"
+//         | "(" field ":" initial { ";" field ":" initial } ")" .
 void Parser::parse_initial_value(const Type* t, int offset) {
     if (!deeper("constant nested too deeply")) return;
     uint8_t* mem = out_.program.globals.data() + offset;
@@ -227,6 +230,7 @@ void Parser::store_const(const Type* t, const ConstValue& v, uint8_t* mem, const
     }
 }
 
+// constant = const-term { ( "+" | "-" ) const-term } .
 // A constant: [sign] number, a string, a constant's name, chr(n), a constant in brackets, with
 // * / div mod binding before + - as in expressions.
 ConstValue Parser::parse_const_value() {
@@ -248,6 +252,7 @@ bool Parser::at_constant_operator() const {
            at(Tok::kw_div) || at(Tok::kw_mod);
 }
 
+// const-term = const-factor { ( "*" | "/" | "div" | "mod" ) const-factor } .
 // One level of the constant's operators: the adding ones, or (`term`) the multiplying ones;
 // `first`, when given, is the level's first operand, already read.
 ConstValue Parser::parse_const_operands(bool term, const ConstValue* first) {
@@ -327,6 +332,8 @@ void Parser::negate_constant(ConstValue& v, const Token& where) {
     }
 }
 
+// const-factor = [ "+" | "-" ] ( number | string | name | "chr" "(" constant ")"
+//              | "(" constant ")" ) .
 ConstValue Parser::parse_const_atom() {
     ConstValue v;
     bool negative = false;
@@ -443,6 +450,7 @@ bool Parser::take_reserved_as_name() {
     return true;
 }
 
+// names = name { "," name } .
 std::vector<Token> Parser::parse_name_list(const char* what) {
     std::vector<Token> names;
     names.push_back(cur());
@@ -486,6 +494,7 @@ void Parser::value_in_var_declaration(const Token& name) {
                  " : " + type + ";' here and '" + n + " := " + value + ";' after the 'begin'");
 }
 
+// var-part = "var" { names ":" type ";" } .
 void Parser::parse_var_section() {
     // A statement ends the section: its 'begin' is missing (parse_body says so). Just after
     // 'var', a name and ':=' is a declaration with a value instead.

@@ -69,6 +69,7 @@ void Parser::store(Ref& r) {
     }
 }
 
+// variable = name { "[" expression { "," expression } "]" | "." field } .
 // The variable named by sym, then its [index] and .field selectors.
 Ref Parser::parse_designator(Symbol& sym) {
     Token w0 = prev();  // the variable's name
@@ -164,6 +165,7 @@ Ref Parser::parse_designator(Symbol& sym) {
     }
 }
 
+// expression = ... .  (one level deeper; parse_relation reads it)
 const Type* Parser::parse_expression() {
     if (!deeper("expression nested too deeply")) return t_error_;
     const Type* t = parse_relation();
@@ -171,6 +173,8 @@ const Type* Parser::parse_expression() {
     return t;
 }
 
+// expression = simple [ ( "=" | "<>" | "<" | "<=" | ">" | ">=" ) simple
+//            | "in" "[" labels "]" ] .
 const Type* Parser::parse_relation() {
     std::string_view first = at(Tok::name) ? cur().text() : std::string_view();
     size_t start = pos_;
@@ -274,6 +278,7 @@ void Parser::skip_brackets() {
     }
 }
 
+// "in" "[" labels "]", labels = constant [ ".." constant ] { "," constant [ ".." constant ] } .
 // x in [a, b..c]: the elements are constants. `left` is the name on the left, if it is one.
 const Type* Parser::parse_in(const Type* a, const std::string& left) {
     Token w = cur();
@@ -315,6 +320,7 @@ const Type* Parser::parse_in(const Type* a, const std::string& left) {
     return t_boolean_;
 }
 
+// simple = [ "+" | "-" ] term { ( "+" | "-" | "or" | "xor" ) term } .
 const Type* Parser::parse_simple() {
     bool negate = false;
     Token sw = cur();
@@ -342,6 +348,7 @@ const Type* Parser::parse_simple() {
     return parse_simple_rest(a);
 }
 
+// "or" term (of simple), "and" factor (of term): the right side of a boolean one.
 // The right side of a boolean 'or' or 'and', skipped at run time when the left decides.
 void Parser::parse_short_circuit(Op jump, const char* word, const Token& w,
                                  const Type* (Parser::*operand)()) {
@@ -354,6 +361,7 @@ void Parser::parse_short_circuit(Op jump, const char* word, const Token& w,
     gen_.patch_here(hole);
 }
 
+// simple = [ "+" | "-" ] term { ( "+" | "-" | "or" | "xor" ) term } .  (the braces)
 const Type* Parser::parse_simple_rest(const Type* a) {
     for (;;) {
         Tok k = cur().kind;
@@ -369,6 +377,7 @@ const Type* Parser::parse_simple_rest(const Type* a) {
     }
 }
 
+// term = factor { ( "*" | "/" | "div" | "mod" | "and" | "shl" | "shr" ) factor } .  (the braces)
 const Type* Parser::parse_term_rest(const Type* a) {
     for (;;) {
         Tok k = cur().kind;
@@ -470,6 +479,7 @@ const Type* Parser::binary(Tok k, const Type* a, const Type* b, const Token& w) 
     }
 }
 
+// factor = ... .  (one level deeper, but for a bracket; parse_factor_inner reads it)
 const Type* Parser::parse_factor() {
     // A bracket is one level: its expression counts it. Signs and 'not' count here.
     if (at(Tok::open_paren)) return parse_factor_inner();
@@ -479,6 +489,8 @@ const Type* Parser::parse_factor() {
     return t;
 }
 
+// factor = number | string | variable | name [ "(" arguments ")" ] | "(" expression ")"
+//        | "not" factor | ( "+" | "-" ) factor | ordinal-type-name "(" expression ")" .
 const Type* Parser::parse_factor_inner() {
     Token w = cur();
     switch (cur().kind) {
@@ -571,6 +583,7 @@ const Type* Parser::parse_factor_inner() {
     }
 }
 
+// factor = variable | name [ "(" arguments ")" ] | ordinal-type-name "(" expression ")" .
 const Type* Parser::parse_name_factor() {
     Token w = cur();
     std::string name = std::string(cur().text());

@@ -137,6 +137,7 @@ void Parser::parse_params(ProcInfo& info, std::vector<Token>& param_tokens) {
     expect(Tok::close_paren);
 }
 
+// routine = "function" name [ params ] ":" name ";" ... .  (the ": name")
 // A function's ": name": its result type (the error type when it is missing or wrong).
 const Type* Parser::parse_result_type() {
     if (!expect(Tok::colon)) return t_error_;
@@ -187,6 +188,7 @@ int Parser::declare_procedure(const ProcInfo& info, const Token& name_tok, bool 
     return proc;
 }
 
+// routine = ... ";" block ";" .  (the block; block = { ... } compound .)
 // The body: its own scope and frame, the parameters as its first variables, its declarations
 // and its statements, a return at its end.
 void Parser::parse_procedure_body(int proc, const ProcInfo& info,
@@ -344,6 +346,7 @@ void Parser::skip_arguments() {
     }
 }
 
+// statement = name [ "(" arguments ")" ], factor = name [ "(" arguments ")" ] .  (a routine's)
 // A call of a procedure or function of the listing; gives the result type or nullptr.
 const Type* Parser::parse_call(int proc, const Token& w) {
     const ProcInfo& info = procs_[size_t(proc)];
@@ -371,6 +374,7 @@ const Type* Parser::parse_call(int proc, const Token& w) {
     return info.result;
 }
 
+// argument = expression .  (a variable for a var parameter)
 void Parser::parse_argument(const Param& prm, size_t number, const Token& callee) {
     Token aw = cur();
     std::string which =
@@ -396,6 +400,7 @@ void Parser::parse_argument(const Param& prm, size_t number, const Token& callee
     if (!r.writable) error_at(aw, "'" + std::string(aw.text()) + "' cannot be changed here");
 }
 
+// variable = name { "[" expression { "," expression } "]" | "." field } .
 // A variable where one is needed (a var argument, read, inc); reports the message and
 // parses whatever expression it is when it is not one.
 bool Parser::parse_variable_argument(Ref& r, const std::string& message) {

@@ -10,6 +10,7 @@ void Parser::parse_compound() {
     parse_block_rest(begin);
 }
 
+// compound = "begin" statement { ";" statement } "end" .  (after its "begin")
 void Parser::parse_block_rest(const Token& begin, Token* last_compound) {
     parse_statement_list(Tok::kw_end, last_compound);
     if (!accept(Tok::kw_end)) {
@@ -18,6 +19,7 @@ void Parser::parse_block_rest(const Token& begin, Token* last_compound) {
     }
 }
 
+// compound = "begin" statement { ";" statement } "end" .  (a block's)
 // A body's 'begin' ... 'end' (of the procedure named, or of the main program). Statements
 // where the 'begin' should be are read as the body, with the one error that says so.
 bool Parser::parse_body(const std::string* procedure) {
@@ -51,6 +53,7 @@ bool Parser::parse_body(const std::string* procedure) {
     return true;
 }
 
+// compound = "begin" statement { ";" statement } "end" .  (its statements after an "end")
 // The main program's 'end' with a ';' and statements after it: a 'begin' is missing before it,
 // most likely after the 'do', 'then' or 'else' whose statement the next ones stood level with.
 // The statements after it are read as the main program's.
@@ -112,6 +115,7 @@ bool Parser::starts_statement_at(const Token& t) const {
     }
 }
 
+// statement { ";" statement } .
 // statement { ";" statement } up to `closer`; `last_compound` (when given) keeps the last
 // statement that is a compound one.
 void Parser::parse_statement_list(Tok closer, Token* last_compound) {
@@ -178,6 +182,7 @@ void Parser::parse_statement_list(Tok closer, Token* last_compound) {
     }
 }
 
+// statement = [ simple-statement | compound | if | while | repeat | for | case | with ] .
 void Parser::parse_statement() {
     if (!deeper("statements nested too deeply")) return;
     gen_.set_line(cur().line);
@@ -270,6 +275,7 @@ Tok Parser::take_misspelt_statement_word() {
     return kind;
 }
 
+// with = "with" variable { "," variable } "do" statement .
 // with r1, r2 do statement: the fields of each record are names in the statement. A record
 // at a fixed place gives its fields fixed places; any other has its address kept in the
 // frame, as a var parameter's is.
@@ -333,6 +339,7 @@ void Parser::parse_with() {
     scopes_.resize(scopes);
 }
 
+// expression .  (the condition of "if", "while" or "until": a boolean)
 void Parser::parse_condition(const char* what) {
     Token w = cur();
     const Type* t = parse_expression();
@@ -346,6 +353,7 @@ void Parser::parse_condition(const char* what) {
     }
 }
 
+// if = "if" expression "then" statement [ "else" statement ] .
 void Parser::parse_if() {
     next();
     parse_condition("if");
@@ -367,6 +375,7 @@ void Parser::parse_if() {
     }
 }
 
+// while = "while" expression "do" statement .
 void Parser::parse_while() {
     int line = cur().line;
     next();
@@ -391,6 +400,7 @@ void Parser::end_loop() {
     loops_.pop_back();
 }
 
+// repeat = "repeat" statement { ";" statement } "until" expression .
 void Parser::parse_repeat() {
     Token begin = cur();
     next();
@@ -413,6 +423,7 @@ void Parser::parse_repeat() {
     end_loop();
 }
 
+// for = "for" name ":=" expression ( "to" | "downto" ) expression "do" statement .
 void Parser::parse_for() {
     next();
     Token vw = cur();
@@ -516,6 +527,7 @@ int32_t Parser::emit_label_test(int slot, int64_t lo, int64_t hi) {
     return gen_.here() - 1;
 }
 
+// case = "case" expression "of" { labels ":" statement ";" } [ "else" statements ] "end" .
 void Parser::parse_case() {
     Token cw = cur();
     next();
@@ -607,6 +619,7 @@ bool Parser::at_statement_not_label() {
     }
 }
 
+// simple-statement = variable ":=" expression | name [ "(" arguments ")" ] .
 // An assignment or a procedure call.
 void Parser::parse_simple_statement() {
     Token w = cur();

@@ -137,6 +137,7 @@ void Parser::coerce(const Type* to, const Type* from, const Token& where, const 
     convert(to, from);
 }
 
+// type-part = "type" { name "=" type ";" } .
 void Parser::parse_type_section() {
     while (!at_misspelt_section_word() && at_declared_name()) {
         Token where = cur();
@@ -154,6 +155,7 @@ void Parser::parse_type_section() {
     }
 }
 
+// type = ... .  (one level deeper; parse_type_inner reads it)
 const Type* Parser::parse_type() {
     if (!deeper("type nested too deeply")) return t_error_;
     const Type* t = parse_type_inner();
@@ -161,6 +163,9 @@ const Type* Parser::parse_type() {
     return t;
 }
 
+// type = name | "string" [ "[" constant "]" ] | constant ".." constant | "(" names ")"
+//      | [ "packed" ] "array" "[" index { "," index } "]" "of" type
+//      | "record" { names ":" type ";" } "end" .
 const Type* Parser::parse_type_inner() {
     Token w = cur();
     accept(Tok::kw_packed);
@@ -331,12 +336,13 @@ const Type* Parser::parse_type_inner() {
     return parse_subrange();
 }
 
-// subrange = constant ".." constant .
+// type = constant ".." constant .
 const Type* Parser::parse_subrange() {
     Token w = cur();
     return parse_subrange_rest(w, parse_const_value());
 }
 
+// type = constant ".." constant .  (after the first constant)
 // A range whose low bound `lo` (starting at w) has been read.
 const Type* Parser::parse_subrange_rest(const Token& w, const ConstValue& lo) {
     if (panic_) return t_error_;
@@ -359,6 +365,7 @@ const Type* Parser::parse_subrange_rest(const Token& w, const ConstValue& lo) {
     return new_type(t);
 }
 
+// index = constant ".." constant | name-of-an-ordinal-type .
 // An array's index type: lo..hi of constants, or an ordinal type's name (not integer itself).
 const Type* Parser::parse_index_type() {
     Token w = cur();
