@@ -66,6 +66,9 @@ void Parser::parse_program() {
     parse_declarations();
     out_.program.main_entry = gen_.here();
     gen_.set_line(cur().line);
+    // Only a main program that starts where it belongs, after no error that could have thrown
+    // its statements out of step, can be said to end too early.
+    bool begun = at(Tok::kw_begin) && errors_.empty();
     if (!at(Tok::kw_begin) && !looks_like_statement() && !main_in_body_) {
         syntax_error("expected 'begin' (the main program), found " + describe(cur()));
         // Pass over whatever it is, to find the main program all the same.
@@ -73,7 +76,7 @@ void Parser::parse_program() {
         panic_ = false;
     }
     parse_body();
-    if (at(Tok::semicolon) && prev().kind == Tok::kw_end &&
+    if (begun && at(Tok::semicolon) && prev().kind == Tok::kw_end &&
         (peek().kind == Tok::kw_end || starts_statement_at(peek()))) {
         parse_after_early_end();
     }

@@ -270,7 +270,7 @@ class Parser {
 
     // parser_statements.cpp
     void parse_compound();
-    void parse_block_rest(const Token& begin, Token* last_compound = nullptr);
+    void parse_block_rest(const Token& begin);
     bool parse_body(const std::string* procedure = nullptr);
     void parse_after_early_end();
     void note_body_without_begin();
@@ -279,7 +279,13 @@ class Parser {
     bool starts_statement() const;
     bool starts_statement_at(const Token& t) const;
     bool at_statement_not_label();
-    void parse_statement_list(Tok closer, Token* last_compound = nullptr);
+    // A body's compound statements, for a body whose 'end' is missing (parse_body).
+    struct CompoundSeen {
+        int column;       // the body's 'begin''s
+        Token outdented;  // the first at or left of that column
+        Token last;
+    };
+    void parse_statement_list(Tok closer, CompoundSeen* seen = nullptr);
     void parse_statement();
     Tok take_misspelt_statement_word();
     void parse_with();

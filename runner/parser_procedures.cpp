@@ -217,7 +217,7 @@ void Parser::parse_procedure_body(int proc, const ProcInfo& info,
     parse_declarations();
     out_.program.procedures[size_t(proc)].entry = gen_.here();
     gen_.set_line(cur().line);
-    if (!parse_body(&name)) {
+    if (!parse_body(&name) && !main_in_body_) {
         syntax_error("expected 'begin' (the body of '" + name + "'), found " + describe(cur()));
         skip_to_statement_end();
     }

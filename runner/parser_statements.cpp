@@ -11,8 +11,8 @@ void Parser::parse_compound() {
 }
 
 // compound = "begin" statement { ";" statement } "end" .  (after its "begin")
-void Parser::parse_block_rest(const Token& begin, Token* last_compound) {
-    parse_statement_list(Tok::kw_end, last_compound);
+void Parser::parse_block_rest(const Token& begin) {
+    parse_statement_list(Tok::kw_end);
     if (!accept(Tok::kw_end)) {
         error("expected 'end' (to close the 'begin' on line " + std::to_string(begin.line) +
               "), found " + describe(cur()));
@@ -30,15 +30,18 @@ bool Parser::parse_body(const std::string* procedure) {
         }
         Token begin = cur();
         next();
-        Token last_compound{};
-        parse_statement_list(Tok::kw_end, &last_compound);
+        CompoundSeen seen{begin.column, Token{}, Token{}};
+        parse_statement_list(Tok::kw_end, &seen);
         if (accept(Tok::kw_end)) return true;
-        if (at(Tok::dot) && last_compound.kind == Tok::kw_begin) {
-            // Its last statement was the main program: the body's 'end;' belongs before it.
-            error_at(last_compound,
-                     "expected 'end;' before the main program's 'begin' (to close "
-                     "the body of '" +
-                         *procedure + "', begun on line " + std::to_string(begin.line) + ")");
+        // The main program (the last compound statement), or the body of the routine around
+        // (the first left of this 'begin'), was read as statements of this body: its 'end;'
+        // belongs before that 'begin'.
+        const Token& before = level_ == 1 ? seen.last : seen.outdented;
+        if (at(Tok::dot) && before.kind == Tok::kw_begin) {
+            std::string whose = level_ == 1 ? "the main program's 'begin'" : "this 'begin'";
+            error_at(before, "expected 'end;' before " + whose + " (to close the body of '" +
+                                 *procedure + "', begun on line " + std::to_string(begin.line) +
+                                 ")");
             main_in_body_ = true;
             return true;
         }
@@ -116,9 +119,8 @@ bool Parser::starts_statement_at(const Token& t) const {
 }
 
 // statement { ";" statement } .
-// statement { ";" statement } up to `closer`; `last_compound` (when given) keeps the last
-// statement that is a compound one.
-void Parser::parse_statement_list(Tok closer, Token* last_compound) {
+// statement { ";" statement } up to `closer`; `seen` (when given) keeps its compound statements.
+void Parser::parse_statement_list(Tok closer, CompoundSeen* seen) {
     // The statement around this list goes on watching its own bodies after it.
     struct Keep {
         BareBody& watched;
@@ -148,7 +150,12 @@ void Parser::parse_statement_list(Tok closer, Token* last_compound) {
         }
         // A procedure here means the body's 'end' is missing: the caller says so.
         if (at(Tok::kw_procedure) || at(Tok::kw_function)) return;
-        if (last_compound && at(Tok::kw_begin)) *last_compound = cur();
+        if (seen && at(Tok::kw_begin)) {
+            seen->last = cur();
+            if (seen->outdented.kind != Tok::kw_begin && cur().column <= seen->column) {
+                seen->outdented = cur();
+            }
+        }
         bare_body_.word = Tok::end_of_text;
         parse_statement();
         if (panic_) skip_to_statement_end();
@@ -265,6 +272,8 @@ Tok Parser::take_misspelt_statement_word() {
         kind = Tok::kw_end;
     } else {
         meant = nearest_word(name, words);
+        // A word of two or three letters ('if', 'for') is guessed from its own length only.
+        if (meant.size() <= 3 && meant.size() != name.size()) meant.clear();
         for (size_t i = 0; i < std::size(words); ++i) {
             if (meant == words[i]) kind = kinds[i];
         }

@@ -1057,6 +1057,40 @@ end.
     for i := 1 to 3 do
                     ^
 )"},
+    {"a nested procedure's 'end;' missing before the body around it",
+     R"(program p;
+procedure outer;
+  procedure inner;
+  begin
+    writeln(1);
+
+begin
+  inner;
+end;
+begin
+  outer;
+end.
+)",
+     R"(CASE.PAS:7:1: error: expected 'end;' before this 'begin' (to close the body of 'inner', begun on line 4)
+  begin
+  ^
+)"},
+    {"an if's 'begin' missing",
+     R"(program p;
+var n : integer;
+begin
+  n := 0;
+  if n = 0 then
+    writeln('zero');
+    n := 1;
+  end;
+  writeln(n);
+end.
+)",
+     R"(CASE.PAS:5:12: error: expected 'begin' after this 'then': the statements down to the 'end' on line 8 are its body
+    if n = 0 then
+             ^
+)"},
     {"procedures that call each other, without 'forward'",
      R"(program p;
 procedure a(n : integer);
