@@ -177,12 +177,13 @@ const Type* Parser::parse_expression() {
 //            | "in" "[" labels "]" ] .
 const Type* Parser::parse_relation() {
     std::string_view first = at(Tok::name) ? cur().text() : std::string_view();
-    size_t start = pos_;
+    int first_line = cur().line, first_column = cur().column;
     const Type* a = parse_simple();
     Tok k = cur().kind;
     if (k == Tok::kw_in) {
+        // The name on the left, when it is all of the left side.
+        bool one_name = prev().line == first_line && prev().column == first_column;
         next();
-        bool one_name = pos_ == start + 2;  // the name, and 'in'
         return parse_in(a, one_name ? std::string(first) : "");
     }
     if (k != Tok::equal && k != Tok::not_equal && k != Tok::less && k != Tok::less_equal &&

@@ -118,8 +118,7 @@ bool Parser::starts_statement_at(const Token& t) const {
     }
 }
 
-// statement { ";" statement } .
-// statement { ";" statement } up to `closer`; `seen` (when given) keeps its compound statements.
+// statement { ";" statement } .  (up to `closer`; `seen`, when given, keeps its compound ones)
 void Parser::parse_statement_list(Tok closer, CompoundSeen* seen) {
     // The statement around this list goes on watching its own bodies after it.
     struct Keep {
@@ -255,8 +254,9 @@ void Parser::parse_statement() {
 }
 
 // An unknown name where a statement starts (parse_statement has seen it), a letter or two from
-// a word that starts one, and followed by what no call or assignment has ('whle n > 0 do', 'ned.'):
-// reported once with the word meant, and taken for it. Gives the word's kind, or end_of_text.
+// a word that starts one, and followed by what no call or assignment has ('whle n > 0 do',
+// 'ned.'): reported once with the word meant, and taken for it. Gives the word's kind, or
+// end_of_text.
 Tok Parser::take_misspelt_statement_word() {
     static constexpr const char* words[] = {"while", "if",   "for",  "repeat",
                                             "case",  "with", "begin"};
