@@ -825,6 +825,33 @@ end.
 // declared name stays known, a statement is not taken for something else).
 // clang-format off
 const BadProgram one_slip_programs[] = {
+    {"after each slip the check goes on: the independent errors all show, once each",
+     R"(program p;
+var x := 5;
+    y : integr;
+begin
+  whle x > 0 do
+    x := x - 1;
+  writeln(z);
+  x++;
+end.
+)",
+     R"(CASE.PAS:2:7: error: a variable gets its value in the program, not where it is declared: write 'x : integer;' here and 'x := 5;' after the 'begin'
+  var x := 5;
+        ^
+CASE.PAS:3:9: error: unknown type 'integr': did you mean 'integer'?
+      y : integr;
+          ^
+CASE.PAS:5:3: error: 'whle' is not a word of the language: did you mean 'while'?
+    whle x > 0 do
+    ^
+CASE.PAS:7:11: error: unknown name 'z'
+    writeln(z);
+            ^
+CASE.PAS:8:4: error: 'x++' is not in this language: write 'x := x + 1'
+    x++;
+     ^
+)"},
     {"a misspelt 'begin' after the variables",
      R"(program p;
 var n : integer;
