@@ -130,7 +130,12 @@ int real_value(std::string_view text, Real& value) {
 
 namespace {
 
-void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
+// Each group of built-ins below takes the ones of its stretch of Builtin (code.h): a new one
+// has its case in the group its place there puts it in.
+
+// Text files and the console as one: the file selected, writing, reading, the ends, opening
+// and closing, the I/O result and its checking.
+void text_builtin(Machine& m, Builtin b, const int32_t*& operands) {
     TextFile* f = m.file;
     switch (b) {
         case Builtin::select_file:
@@ -229,6 +234,14 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
         case Builtin::set_io_checking:
             m.io_checking = pop_int(m) != 0;
             return;
+        default:
+            return;
+    }
+}
+
+// The screen, the keyboard, the speaker and delays.
+void console_builtin(Machine& m, Builtin b) {
+    switch (b) {
         case Builtin::clear_screen:
             clear_screen();
             return;
@@ -272,6 +285,14 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             delay_ms(ms < 0 ? 0 : ms);
             return;
         }
+        default:
+            return;
+    }
+}
+
+// Characters and numbers: upper case, random numbers, the real functions, trunc and round, chr.
+void number_builtin(Machine& m, Builtin b) {
+    switch (b) {
         case Builtin::upper_case:
             push_int(m, uint8_t(upper_case(char(pop_int(m)))));
             return;
@@ -328,6 +349,14 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
         case Builtin::chr_check:
             m.sp[-1].i &= 0xFF;
             return;
+        default:
+            return;
+    }
+}
+
+// Strings: copy, pos, insert, delete, and numbers to and from text (str, val).
+void string_builtin(Machine& m, Builtin b, const int32_t*& operands) {
+    switch (b) {
         case Builtin::copy_s: {
             int count = pop_int(m);
             int index = pop_int(m);
@@ -413,9 +442,17 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             std::memcpy(&m.memory[code_at], &code, 2);
             return;
         }
-        case Builtin::halt:
-            throw RunStop{RunEnd::halted, pop_int(m) & 0xFF};
+        default:
+            return;
     }
+}
+
+void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
+    if (b <= Builtin::set_io_checking) return text_builtin(m, b, operands);
+    if (b <= Builtin::delay_ms) return console_builtin(m, b);
+    if (b <= Builtin::chr_check) return number_builtin(m, b);
+    if (b <= Builtin::val_real) return string_builtin(m, b, operands);
+    throw RunStop{RunEnd::halted, pop_int(m) & 0xFF};  // halt, the last
 }
 
 }  // namespace

@@ -264,10 +264,22 @@ class Lexer {
             if (c == ch) {
                 advance();
                 t.kind = kind;
+                // Comparisons of other languages: one error that says what to write.
+                if (kind == Tok::equal && at(pos_) == '=') {
+                    advance();
+                    t.kind = Tok::bad;
+                    t.set_text("'==' is not in this language: write '=' to compare");
+                }
                 return;
             }
         }
         t.kind = Tok::bad;
+        if (c == '!' && at(pos_ + 1) == '=') {
+            advance();
+            advance();
+            t.set_text("'!=' is not in this language: write '<>' for 'not equal'");
+            return;
+        }
         if (c == '"') {
             t.set_text("strings are written between single quotes: 'like this'");
             advance();

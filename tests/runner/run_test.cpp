@@ -278,6 +278,21 @@ TEST_P(Runs, WriteWhatTheProgramComputes) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Runs, ::testing::ValuesIn(run_cases));
 
+// Right programs the checker once refused.
+// clang-format off
+const RunCase accepted_cases[] = {
+    {"bounds and ranges that start with a bracket",
+     "program p;\nconst n = 10;\ntype r = (n - 1)..(n + 1);\n"
+     "var a : array[(n - 6)..(n div 2)] of integer;\n    b : array[(n)..(n) * 2] of integer;\n"
+     "    x : r;\n    i, sum : integer;\nbegin\n  sum := 0;\n"
+     "  for i := 4 to 5 do a[i] := i * 10;\n  for i := 4 to 5 do sum := sum + a[i];\n"
+     "  b[20] := 3;\n  x := 11;\n  writeln(sum, ' ', x, ' ', b[20]);\nend.\n",
+     "", "90 11 3\r\n"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Accepted, Runs, ::testing::ValuesIn(accepted_cases));
+
 struct FailCase {
     const char* what;
     const char* source;
