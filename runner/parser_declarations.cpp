@@ -444,7 +444,7 @@ bool Parser::take_reserved_as_name() {
     if (k <= Tok::caret || k == Tok::bad) return false;
     Symbol* s = find(std::string(cur().text()));
     if (!s || s->kind != SymKind::variable) return false;
-    toks_[pos_].kind = Tok::name;
+    current_token().kind = Tok::name;
     return true;
 }
 

@@ -280,7 +280,7 @@ Tok Parser::take_misspelt_statement_word() {
     }
     if (meant.empty() || find(name)) return Tok::end_of_text;
     error("'" + name + "' is not a word of the language: did you mean '" + meant + "'?");
-    toks_[pos_].kind = kind;
+    current_token().kind = kind;
     return kind;
 }
 
