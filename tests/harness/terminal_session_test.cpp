@@ -261,9 +261,15 @@ TEST(Keys, TypedLineIsEchoedAndReadInCookedMode) {
 TEST(Keys, AWaitLooksAgainWhileTheProgramIsSilent) {
     // A condition on something besides the screen (a printer file, say) can come true while
     // the program writes nothing to the terminal.
-    TerminalSession session(FIXTURE, script({"hang"}));
-    int looks = 0;
-    EXPECT_TRUE(session.wait_until([&] { return ++looks == 3; }, 2s));
+    // So can one on something the program leaves behind, after its output has ended.
+    for (bool ended : {false, true}) {
+        TerminalSession session(FIXTURE, ended ? script({"print", "bye"}) : script({"hang"}));
+        if (ended) {
+            ASSERT_EQ(session.wait_for_exit(), 0);
+        }
+        int looks = 0;
+        EXPECT_TRUE(session.wait_until([&] { return ++looks == 3; })) << ended;
+    }
 }
 
 TEST(Keys, WaitsGiveUpWhenTheProgramHasEnded) {

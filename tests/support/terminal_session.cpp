@@ -705,16 +705,21 @@ struct TerminalSession::State {
 
     // Waits until `condition` holds, reading output meanwhile. The condition is looked at
     // again after each output and every few milliseconds, since it may be on something other
-    // than the screen (a printer file, say).
+    // than the screen (a printer file, say). A condition on the screen alone cannot come true
+    // once the output has ended; any other may still (a process that ends after closing the
+    // terminal, a file written last), so it is looked at until the timeout.
     template <typename Condition>
-    bool wait(Condition condition, Millis timeout) {
+    bool wait(Condition condition, Millis timeout, bool on_screen_only = true) {
         auto deadline = Clock::now() + timeout;
         drain();
         while (!condition()) {
-            if (end_of_output) return false;
+            if (end_of_output && on_screen_only) return false;
             int left = remaining_ms(deadline);
             if (left == 0) return false;
-            pump(std::min(left, 10));
+            if (end_of_output)
+                std::this_thread::sleep_for(Millis(std::min(left, 5)));
+            else
+                pump(std::min(left, 10));
         }
         return true;
     }
@@ -926,7 +931,7 @@ bool TerminalSession::wait_for_cursor(int column, int row, Millis timeout) {
 }
 
 bool TerminalSession::wait_until(const std::function<bool()>& condition, Millis timeout) {
-    return state_->wait(condition, timeout);
+    return state_->wait(condition, timeout, false);
 }
 
 bool TerminalSession::wait_for_input(Millis timeout) {

@@ -94,7 +94,7 @@ class TerminalSession {
     bool wait_for_text_at(int column, int row, std::string_view text, Millis timeout = 5000ms);
     bool wait_for_cursor(int column, int row, Millis timeout = 5000ms);
     // Until `condition` (on a cell's colour, say, or a printer file) holds; it is looked at
-    // after each output and every few milliseconds.
+    // after each output and every few milliseconds, after the program's output has ended too.
     bool wait_until(const std::function<bool()>& condition, Millis timeout = 5000ms);
     // True once the program is blocked reading its keyboard and the emulator has taken all its
     // output: the moment to type the next keys or to look at the screen. "Blocked reading" is
