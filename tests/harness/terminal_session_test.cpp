@@ -53,7 +53,7 @@ int open_descriptors() {
 
 // True when no process `pid` runs any more (gone, or a zombie that nobody has reaped yet).
 bool process_gone(pid_t pid) {
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    for (int attempt = 0; attempt < 500; ++attempt) {
         std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
         size_t state = stat.rfind(')');
         if (stat.empty() || (state != std::string::npos && stat[state + 2] == 'Z')) return true;

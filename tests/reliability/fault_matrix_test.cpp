@@ -244,7 +244,9 @@ TEST(BigFiles, ViewerTakesTenMegabytesAndAMegabyteLine) {
     ASSERT_TRUE(s.wait_for_text("line 22 of a very long file"));
     for (int i = 0; i < 22; ++i) s.press(Key::page_down);          // lines 485 to 507
     EXPECT_TRUE(s.wait_for_text("line 499 of a very long file"));  // line 500 of the file
-    EXPECT_FALSE(s.wait_for_text("line 500 of", 300ms));
+    // Every page key taken and its screen shown: still no line past the 500th.
+    ASSERT_TRUE(s.wait_for_input());
+    EXPECT_EQ(s.screen_text().find("line 500 of"), std::string::npos) << s.screen_text();
     back_to_menu(s);
 
     show_listing(s, "2", false);
