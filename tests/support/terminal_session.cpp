@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
-#include <pty.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -375,6 +374,31 @@ termios sane_modes() {
     return modes;
 }
 
+// A new pseudo-terminal in the given modes and size: its master side in `master`, its slave
+// side returned open. Both are closed on exec from the start, so that a session started on
+// another thread meanwhile cannot hand them to its program (which would keep this terminal
+// open after this program's end).
+int open_terminal_pair(int& master, std::string& slave_name, const termios& modes,
+                       const winsize& size) {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) throw std::runtime_error(std::string("posix_openpt: ") + std::strerror(errno));
+    char name[128];
+    int slave = -1;
+    if (grantpt(master) == 0 && unlockpt(master) == 0 && ptsname_r(master, name, sizeof name) == 0) {
+        slave_name = name;
+        slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    if (slave < 0 || tcsetattr(slave, TCSANOW, &modes) != 0 ||
+        ioctl(slave, TIOCSWINSZ, &size) != 0) {
+        std::string error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
+        if (slave >= 0) close(slave);
+        close(master);
+        master = -1;
+        throw std::runtime_error(error);
+    }
+    return slave;
+}
+
 // The `stty -g` form: iflag:oflag:cflag:lflag and every control character, in hex.
 std::string modes_text(const termios& modes) {
     char buffer[16];
@@ -605,6 +629,7 @@ struct TerminalSession::State {
     SessionOptions options;
     std::filesystem::path directory;
     int master = -1;
+    std::string slave_name;  // the terminal's device, as the program opens it
     pid_t child = -1;
     bool reaped = false;
     int exit_code = -1;
@@ -752,7 +777,7 @@ struct TerminalSession::State {
     // descriptor of our own also moves keys still on their way in the kernel to where the
     // program's read finds them, and so wakes a program that waits for them.
     bool keys_unread() const {
-        int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (slave < 0) return false;  // the terminal has gone
         pollfd descriptor{slave, POLLIN, 0};
         bool unread = poll(&descriptor, 1, 0) > 0 && (descriptor.revents & POLLIN) != 0;
@@ -835,12 +860,7 @@ TerminalSession::TerminalSession(std::string_view program, SessionOptions option
     winsize size{};
     size.ws_col = (unsigned short)s.columns;
     size.ws_row = (unsigned short)s.rows;
-    int slave = -1;
-    if (openpty(&s.master, &slave, nullptr, &modes, &size) != 0) {
-        throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
-    }
-    fcntl(s.master, F_SETFD, FD_CLOEXEC);
-    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    int slave = open_terminal_pair(s.master, s.slave_name, modes, size);
     termios recorded{};
     tcgetattr(slave, &recorded);
     s.initial_modes = modes_text(recorded);
