@@ -103,9 +103,6 @@ class TerminalSession {
     // sequence or a program still busy is not it, nor are keys typed and not yet taken. False
     // on timeout or when the program has ended.
     bool wait_for_input(Millis timeout = 5000ms);
-    // Until no output has come for `quiet`: for the benchmarks only. A test waits for what it
-    // expects instead: a quiet spell says nothing on a loaded machine.
-    void settle(Millis quiet = 150ms, Millis timeout = 5000ms);
     // Exit code (128 + signal number after a signal), or -1 on timeout.
     int wait_for_exit(Millis timeout = 5000ms);
     bool running();
