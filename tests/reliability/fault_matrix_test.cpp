@@ -2,8 +2,8 @@
 // every kind of wait, a terminal that changes size, and an example that crashes under the
 // displayer. In every case the program ends (or carries on) cleanly and the terminal's modes
 // are as they were.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
