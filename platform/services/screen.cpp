@@ -16,6 +16,7 @@
 #include "run_time_error.h"
 #include "host/speaker.h"
 #include "key_codes.h"
+#include "scripted_run.h"
 
 TextAttribute text_attribute;
 
@@ -35,6 +36,7 @@ bool speaker_used = false;
 // the user broke at is the one to leave.
 ConsoleScreen break_screen;
 bool break_screen_kept = false;
+ScriptedRun* script = nullptr;  // a run driven by a script (scripted_run.h)
 
 ConsoleScreen& mem() {
     return console_screen();
@@ -98,6 +100,8 @@ void put(uint8_t c) {
             break;
     }
     m.cells[m.cursor_y * screen_width + m.cursor_x] = {c, attribute};
+    if (script && script->cell_written)
+        script->cell_written(*script, m.cursor_y * screen_width + m.cursor_x);
     if (m.cursor_x >= right) {
         m.cursor_x = uint8_t(left);
         line_feed();
@@ -140,7 +144,29 @@ void record(uint64_t kind, uint32_t value) {
     l->idle_played = 0;
 }
 
+// The script's next key; with none left, the script ends the run.
+KeyWait scripted_read_key(HostKey& key) {
+    if (script->next >= script->keys.size()) {
+        script->out_of_keys(*script);
+        break_exit();  // out_of_keys must not return
+    }
+    const ScriptedKey& k = script->keys[script->next++];
+    script->idle_answers = 0;
+    key = HostKey{};
+    key.count = k.count;
+    key.codes[0] = k.codes[0];
+    key.codes[1] = k.codes[1];
+    return KeyWait::key;
+}
+
+bool scripted_key_ready() {
+    if (script->next < script->keys.size()) return true;
+    if (++script->idle_answers >= script->idle_limit) script->out_of_keys(*script);
+    return false;
+}
+
 KeyWait logged_read_key(HostKey& key) {
+    if (script) return scripted_read_key(key);
     uint64_t e = 0;
     if (next_logged(logged_key, e)) {
         ++input_log_in_use->next;
@@ -214,6 +240,7 @@ void set_console_mode(ConsoleMode m) {
 
 void screen_ready() {
     if (started) return;
+    if (script) return screen_state_ready();  // a scripted run never takes the terminal
     started = true;
     console_take();
     screen_state_ready();
@@ -249,6 +276,16 @@ void break_exit() {
 
 void set_input_log(InputLog* log) {
     input_log_in_use = log;
+}
+
+void set_scripted_run(ScriptedRun* run) {
+    script = run;
+    pending_scan = -1;
+    previous_line.clear();
+}
+
+ScriptedRun* scripted_run() {
+    return script;
 }
 
 bool input_log_play_seed(uint32_t& seed) {
@@ -386,16 +423,19 @@ bool key_pressed() {
     if (pending_scan >= 0) return true;
     screen_ready();
     check_break();
+    if (script) return scripted_key_ready();
     return input_log_in_use ? logged_key_ready() : keyboard_key_ready();
 }
 
 void screen_write_char(char c) {
     screen_ready();
+    if (script && script->text_written) script->text_written(*script, &c, 1);
     put(uint8_t(c));
 }
 
 void screen_write(const char* text, int length) {
     screen_ready();
+    if (script && script->text_written) script->text_written(*script, text, length);
     for (int i = 0; i < length; ++i) put(uint8_t(text[i]));
 }
 
@@ -449,7 +489,7 @@ int screen_read_line(char* line, int capacity, bool keep_end_mark) {
 }
 
 void sound_on(int frequency) {
-    if (frequency <= 18) return;
+    if (frequency <= 18 || script) return;
     before_wait();
     if (!speaker_used) {
         speaker_used = true;
@@ -466,6 +506,7 @@ void sound_off() {
 }
 
 void delay_ms(int milliseconds) {
+    if (script) return;  // a scripted run's time is not the wall clock's
     before_wait();
     if (milliseconds <= 0) return;
     if (!clock_sleep_ms(milliseconds)) break_exit();
