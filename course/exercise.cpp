@@ -327,7 +327,7 @@ Expect read_expect(const toml::node& node) {
         e.match = M::cursor;
         place_of(at("cursor"), "cursor", e.row, e.column);
         if (matches) refuse(node, "a cursor is matched by its place alone");
-    } else if (has("line")) {
+    } else if (has("line") && !has("file") && !has("printer")) {
         e.place = Expect::Place::line;
         line_number();
         read_match({M::text, M::contains, M::lacks, M::any, M::number});
