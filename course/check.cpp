@@ -79,6 +79,23 @@ void on_cell(ScriptedRun& run, int cell) {
     r.result->cell_lines[size_t(cell)] = r.step->line;
 }
 
+// The record follows a scroll: the cells' writers move up with them; the new row is the
+// scrolling step's.
+void on_scroll(ScriptedRun& run, int left, int top, int right, int bottom) {
+    Running& r = *static_cast<Running*>(run.owner);
+    auto& steps = r.result->cell_steps;
+    auto& lines = r.result->cell_lines;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            steps[size_t(y * screen_width + x)] = steps[size_t((y + 1) * screen_width + x)];
+            lines[size_t(y * screen_width + x)] = lines[size_t((y + 1) * screen_width + x)];
+        }
+    for (int x = left; x <= right; ++x) {
+        steps[size_t(bottom * screen_width + x)] = r.step->steps;
+        lines[size_t(bottom * screen_width + x)] = r.step->line;
+    }
+}
+
 [[noreturn]] void on_out_of_keys(ScriptedRun& run) {
     Running& r = *static_cast<Running*>(run.owner);
     r.result->waited = true;
@@ -103,6 +120,19 @@ std::string read_file(const fs::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+ScriptedRun script_of(const Check& check) {
+    ScriptedRun script;
+    for (const Key& k : check.keys) script.keys.push_back(k.key);
+    script.year = check.clock[0], script.month = check.clock[1], script.day = check.clock[2];
+    script.hour = check.clock[3], script.minute = check.clock[4], script.second = check.clock[5];
+    script.weekday = weekday_of(check.clock[0], check.clock[1], check.clock[2]);
+    return script;
+}
+
+[[noreturn]] void end_replay(ScriptedRun&) {
+    throw runner::RunStop{runner::RunEnd::break_key, 255};
 }
 
 // The run's folder made ready: emptied, the data files and the check's files put in it.
@@ -133,11 +163,7 @@ void run_check(const runner::Program& program, const Exercise& exercise, const C
                const std::string& folder, bool record, RunResult& result) {
     result = RunResult{};
     result.folder = folder;
-    ScriptedRun script;
-    for (const Key& k : check.keys) script.keys.push_back(k.key);
-    script.year = check.clock[0], script.month = check.clock[1], script.day = check.clock[2];
-    script.hour = check.clock[3], script.minute = check.clock[4], script.second = check.clock[5];
-    script.weekday = weekday_of(check.clock[0], check.clock[1], check.clock[2]);
+    ScriptedRun script = script_of(check);
     script.out_of_keys = on_out_of_keys;
     script.text_written = on_text;
     runner::StepControl step;
@@ -145,6 +171,7 @@ void run_check(const runner::Program& program, const Exercise& exercise, const C
     script.owner = &running;
     if (record) {
         script.cell_written = on_cell;
+        script.cells_scrolled = on_scroll;
         result.recorded = true;
         result.cell_steps.assign(size_t(screen_width * screen_height), 0);
         result.cell_lines.assign(size_t(screen_width * screen_height), 0);
@@ -585,6 +612,23 @@ std::string given_text(const Check& c) {
 }
 
 }  // namespace
+
+bool prepare_check_folder(const Exercise& exercise, int check, const Folders& folders,
+                          const std::string& folder, std::string& problem) {
+    if (check < 0 || size_t(check) >= exercise.checks.size()) {
+        problem = "no such check";
+        return false;
+    }
+    return prepare_folder(folder, exercise, exercise.checks[size_t(check)], folders, problem);
+}
+
+ScriptedRun replay_script(const Exercise& exercise, int check) {
+    ScriptedRun script;
+    if (check >= 0 && size_t(check) < exercise.checks.size())
+        script = script_of(exercise.checks[size_t(check)]);
+    script.out_of_keys = end_replay;
+    return script;
+}
 
 Verdict check_source(const Exercise& exercise, std::string_view source,
                      const CheckOptions& options) {

@@ -148,6 +148,14 @@ struct CheckOptions {
 Verdict check_source(const Exercise& exercise, std::string_view source,
                      const CheckOptions& options);
 
+// For the editor's replay of a failing check in a Stepper (stop_at = verdict.failing_step): the
+// check's folder made ready (emptied; the data files and the check's files put in it), and a
+// script of its keys and clock to set (set_scripted_run) while the stepper runs in that folder.
+// A read past the last key ends the run as the break key does.
+bool prepare_check_folder(const Exercise& exercise, int check, const Folders& folders,
+                          const std::string& folder, std::string& problem);
+ScriptedRun replay_script(const Exercise& exercise, int check);
+
 // The verdict as the command line and the editor show it: "3 of 4 checks pass", then the
 // first failing check's name, what it gave, the place, expected and found, and the step.
 std::string verdict_text(const Exercise& exercise, const Verdict& verdict);

@@ -27,10 +27,13 @@ struct ScriptedRun {
     // The clock the program reads.
     int year = 2026, month = 1, day = 1, weekday = 4;
     int hour = 10, minute = 20, second = 30, hundredths = 0;
-    // The record of writes, when set: each screen cell written (0-based index, 80 to a row),
-    // and each piece of text the program writes to the console (not the echo of line input).
+    // The record of writes, when set: each screen cell written (0-based index, 80 to a row: a
+    // write, a clear, the echo of line input), the scrolls; and each piece of text the program
+    // writes to the console (not the echo of line input).
     void (*cell_written)(ScriptedRun& run, int cell) = nullptr;
     void (*text_written)(ScriptedRun& run, const char* text, int length) = nullptr;
+    // The window's cells (0-based, inclusive) moved up a row, a blank row at the bottom.
+    void (*cells_scrolled)(ScriptedRun& run, int left, int top, int right, int bottom) = nullptr;
     void* owner = nullptr;  // the caller's, for the hooks
 };
 

@@ -37,6 +37,9 @@ bool speaker_used = false;
 ConsoleScreen break_screen;
 bool break_screen_kept = false;
 ScriptedRun* script = nullptr;  // a run driven by a script (scripted_run.h)
+// The console is started and no script is set: writes take the short way, with no more tests
+// than a plain program's.
+bool writes_plain = false;
 
 ConsoleScreen& mem() {
     return console_screen();
@@ -49,6 +52,7 @@ void scroll_window_up() {
         std::memcpy(&m.cells[y * screen_width + left], &m.cells[(y + 1) * screen_width + left],
                     size_t(width) * sizeof(ScreenCell));
     for (int x = left; x <= right; ++x) m.cells[bottom * screen_width + x] = {' ', attribute};
+    if (script && script->cells_scrolled) script->cells_scrolled(*script, left, top, right, bottom);
     if (m.scroll_count == 0) {
         m.scroll_top = int8_t(top);
         m.scroll_bottom = int8_t(bottom);
@@ -100,14 +104,33 @@ void put(uint8_t c) {
             break;
     }
     m.cells[m.cursor_y * screen_width + m.cursor_x] = {c, attribute};
-    if (script && script->cell_written)
-        script->cell_written(*script, m.cursor_y * screen_width + m.cursor_x);
     if (m.cursor_x >= right) {
         m.cursor_x = uint8_t(left);
         line_feed();
     } else {
         ++m.cursor_x;
     }
+}
+
+// put, with the cell it writes noted in a scripted run's record of writes.
+void put_noted(uint8_t c) {
+    if (!script || !script->cell_written) return put(c);
+    // Where put writes it: the cursor, brought into the window.
+    const ConsoleScreen& m = mem();
+    int x = m.cursor_x < left ? left : m.cursor_x > right ? right : m.cursor_x;
+    int y = m.cursor_y < top ? top : m.cursor_y > bottom ? bottom : m.cursor_y;
+    int cell = y * screen_width + x;
+    bool writes = c != key_code::bell && c != key_code::backspace && c != key_code::line_feed &&
+                  c != key_code::enter;
+    put(c);
+    if (writes) script->cell_written(*script, cell);
+}
+
+// A write before the console is started, or in a scripted run.
+void write_slowly(const char* text, int length) {
+    screen_ready();
+    if (script && script->text_written) script->text_written(*script, text, length);
+    for (int i = 0; i < length; ++i) put_noted(uint8_t(text[i]));
 }
 
 // The input log (screen.h): what each entry is.
@@ -242,6 +265,7 @@ void screen_ready() {
     if (started) return;
     if (script) return screen_state_ready();  // a scripted run never takes the terminal
     started = true;
+    writes_plain = true;
     console_take();
     screen_state_ready();
 }
@@ -280,6 +304,7 @@ void set_input_log(InputLog* log) {
 
 void set_scripted_run(ScriptedRun* run) {
     script = run;
+    writes_plain = started && !script;
     pending_scan = -1;
     previous_line.clear();
 }
@@ -355,6 +380,9 @@ void clear_screen() {
     ConsoleScreen& m = mem();
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x) m.cells[y * screen_width + x] = {' ', attribute};
+    if (script && script->cell_written)
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) script->cell_written(*script, y * screen_width + x);
     m.cursor_x = uint8_t(left);
     m.cursor_y = uint8_t(top);
 }
@@ -428,14 +456,12 @@ bool key_pressed() {
 }
 
 void screen_write_char(char c) {
-    screen_ready();
-    if (script && script->text_written) script->text_written(*script, &c, 1);
+    if (!writes_plain) return write_slowly(&c, 1);
     put(uint8_t(c));
 }
 
 void screen_write(const char* text, int length) {
-    screen_ready();
-    if (script && script->text_written) script->text_written(*script, text, length);
+    if (!writes_plain) return write_slowly(text, length);
     for (int i = 0; i < length; ++i) put(uint8_t(text[i]));
 }
 
@@ -449,12 +475,12 @@ int screen_read_line(char* line, int capacity, bool keep_end_mark) {
     auto add = [&](uint8_t c) {
         if (length >= limit) return;
         line[length++] = char(c);
-        put(c);
+        put_noted(c);
     };
     auto rub_out = [&]() {
         if (length == 0) return;
         --length;
-        put(key_code::backspace), put(' '), put(key_code::backspace);
+        put_noted(key_code::backspace), put_noted(' '), put_noted(key_code::backspace);
     };
     for (;;) {
         HostKey key = wait_key();
@@ -462,7 +488,7 @@ int screen_read_line(char* line, int capacity, bool keep_end_mark) {
         uint8_t c = key.codes[0];
         switch (c) {
             case key_code::enter:
-                put(key_code::enter), put(key_code::line_feed);
+                put_noted(key_code::enter), put_noted(key_code::line_feed);
                 previous_line.assign(line, size_t(length));
                 return length;
             case key_code::backspace:

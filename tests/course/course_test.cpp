@@ -9,6 +9,9 @@
 #include <sstream>
 
 #include "course.h"
+#include "machine.h"
+#include "parser.h"
+#include "stepper.h"
 
 namespace {
 
@@ -211,8 +214,14 @@ const Case cases[] = {
      "keys = \"21<Enter>\"\nexpect = [{ cell = [5, 5], colour = 12 }]", false,
      "at:       row 5, column 5\n  expected: char 'T', colour 12, background 0, not blinking\n"
      "  found:    char 'T', colour 14, background 0, not blinking\n  written:  at step"},
-    {"a cell never written", nullptr,
-     "keys = \"21<Enter>\"\nexpect = [{ cell = [20, 1], char = \"x\" }]", false, "written:  never"},
+    {"a cell the clear wrote last", nullptr,
+     "keys = \"21<Enter>\"\nexpect = [{ cell = [20, 1], char = \"x\" }]", false, "written:  at step 1 (line 4)\n"},
+    {"a cell never written", "program p;\nbegin\n  write('y');\nend.\n",
+     "expect = [{ cell = [20, 1], char = \"x\" }]", false, "written:  never"},
+    {"a row's writer after the screen scrolled",
+     "program p;\nvar i : integer;\nbegin\n  for i := 1 to 24 do writeln('a');\n  writeln('b');\n  writeln('c');\n"
+     "  write(chr(7));\nend.\n",
+     "expect = [{ row = 23, text = \"x\" }]", false, "found:    \"b\"\n  written:  at step 2 (line 5)\n"},
     {"the cursor", nullptr, "keys = \"21<Enter>\"\nexpect = [{ cursor = [7, 1] }]", true, "1 of 1"},
     {"the cursor elsewhere", nullptr, "keys = \"21<Enter>\"\nexpect = [{ cursor = [7, 2] }]", false,
      "at:       the cursor\n  expected: row 7, column 2\n  found:    row 7, column 1"},
@@ -290,6 +299,41 @@ TEST_F(CourseCheck, TheVerdictCountsAndShowsTheFirstFailure) {
     EXPECT_GT(v.failing_step, 0u);
     EXPECT_EQ(v.failing_step, v.checks[1].step);
     EXPECT_EQ(v.checks[1].step_line, 10);  // the write of 'Twice: '
+}
+
+TEST_F(CourseCheck, TheFailingStepIsWhereAStepperStopsWithTheChecksKeys) {
+    // As the editor replays it: the check's keys and clock as a script, a stepped run stopped
+    // at the verdict's step, in a folder made ready as the check's was.
+    course::Exercise e = exercise(
+        "[[check]]\nname = \"twice\"\nkeys = \"21<Enter>\"\nexpect = [{ row = 5, text = \"    Twice: 43\" }]\n");
+    course::Verdict v = run(e, screen_program);
+    ASSERT_EQ(v.first_failing, 0);
+    ASSERT_GT(v.failing_step, 0u);
+    fs::path folder = fs::temp_directory_path() / ("course_replay_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::string problem;
+    ASSERT_TRUE(course::prepare_check_folder(e, 0, {}, folder.string(), problem)) << problem;
+    runner::CheckResult compiled = runner::check_program(screen_program, "P.PAS");
+    ScriptedRun script = course::replay_script(e, 0);
+    set_scripted_run(&script);
+    runner::StepControl step;
+    step.stop_at = v.failing_step;
+    runner::Machine m;
+    m.program = &compiled.program;
+    m.step = &step;
+    runner::RunOutcome outcome{runner::RunEnd::normal};
+    EXPECT_FALSE(runner::resume_machine(m, outcome, true));  // stopped, not ended
+    EXPECT_EQ(step.steps, v.failing_step);
+    EXPECT_EQ(runner::line_at(m), v.checks[0].step_line);
+    EXPECT_EQ(script.next, 3u);  // the keys typed so far: the whole line was read
+    // Run on to the end: the keys are enough.
+    step.stop_at = UINT64_MAX;
+    step.stopped = false;
+    EXPECT_TRUE(runner::resume_machine(m, outcome, false));
+    EXPECT_EQ(outcome.end, runner::RunEnd::normal);
+    runner::tidy_after_run(m);
+    set_scripted_run(nullptr);
+    fs::remove_all(folder);
 }
 
 TEST_F(CourseCheck, EveryRunStartsAlikeAndLeavesTheConsoleAsItWas) {
