@@ -44,6 +44,7 @@ struct RunResult {
     std::vector<uint64_t> line_steps;  // ... and each output line
     std::vector<int> line_lines;
     std::string folder;
+    std::string problem;  // the run could not be made
 };
 
 // The run in progress, for the script's hooks.
@@ -189,7 +190,11 @@ void run_check(const runner::Program& program, const Exercise& exercise, const C
     set_random_seed(0);
     const char* lpt1 = std::getenv("LPT1");
     std::string previous_lpt1 = lpt1 ? lpt1 : "";
-    if (chdir(folder.c_str()) == 0) {
+    bool printer_was_open = printer.mode != FileMode::closed;
+    if (chdir(folder.c_str()) != 0) {
+        result.outcome.end = runner::RunEnd::run_time_error;
+        result.problem = "its folder cannot be entered";
+    } else {
         if (program.uses_printer) {
             setenv("LPT1", (fs::path(folder) / printer_file).c_str(), 1);
             open_printer();
@@ -221,6 +226,7 @@ void run_check(const runner::Program& program, const Exercise& exercise, const C
     set_random_seed(seed);
     runner::restore_console(before);
     set_scripted_run(previous_script);
+    if (printer_was_open && !previous_script) open_printer();  // the embedder's, as it was
     if (here >= 0) {
         if (fchdir(here) != 0) {
         }
@@ -558,6 +564,10 @@ bool expects_exit(const Check& c, int code) {
 
 // The whole check judged from its run; false with the failure.
 bool judge_run(const Check& check, long long budget, const RunResult& r, Failure& f) {
+    if (!r.problem.empty()) {
+        f.problem = r.problem;
+        return false;
+    }
     if (r.outcome.end == runner::RunEnd::step_limit) {
         f.problem = "did not finish after " + std::to_string(budget) + " steps";
         return false;

@@ -14,6 +14,7 @@
 #include "host/files.h"
 #include "host/keyboard.h"
 #include "run_time_error.h"
+#include "host/printer_port.h"
 #include "host/speaker.h"
 #include "key_codes.h"
 #include "scripted_run.h"
@@ -303,6 +304,15 @@ void set_input_log(InputLog* log) {
 }
 
 void set_scripted_run(ScriptedRun* run) {
+    // The console of a scripted run is the screen's, whatever the program before it had; and
+    // its printer is opened afresh on LPT1 as the run finds it, and closed after it.
+    static ConsoleMode mode_before = ConsoleMode::screen;
+    if (run && !script) mode_before = mode;
+    mode = run ? ConsoleMode::screen : mode_before;
+    if (bool(run) != bool(script)) {
+        (void)printer_port_flush();
+        printer_port_close();
+    }
     script = run;
     writes_plain = started && !script;
     pending_scan = -1;

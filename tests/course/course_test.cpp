@@ -253,6 +253,10 @@ const Case cases[] = {
      "program p;\nvar f : text;\nbegin\n  open_for_writing(f, 'out.txt');\n  writeln(f, 'a');\n  writeln(f, 'b 7');\n"
      "  close_file(f);\nend.\n",
      "expect = [{ file = \"OUT.TXT\", text = \"a\\nb 7\\n\" }, { file = \"OUT.TXT\", line = 2, number = 7 }]", true, "1 of 1"},
+    {"the printer", "program p;\nbegin\n  writeln(printer, 'To: Smith');\n  writeln(printer, 'Dear Sir');\nend.\n",
+     "expect = [{ printer = true, contains = \"Smith\" }, { printer = true, line = 2, text = \"Dear Sir\" }]", true, "1 of 1"},
+    {"the printer of the next run, its own", "program p;\nbegin\n  writeln(printer, 'To: Jones');\nend.\n",
+     "expect = [{ printer = true, lacks = \"Smith\" }, { printer = true, line = -1, text = \"To: Jones\" }]", true, "1 of 1"},
     {"a file not written", "program p;\nbegin\nend.\n", "expect = [{ file = \"OUT.TXT\", contains = \"a\" }]", false,
      "found:    no such file"},
     {"a file a check puts beside the run, and the data file",
