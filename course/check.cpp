@@ -56,9 +56,14 @@ struct Running {
 
 struct WaitedForKey {};
 
+// The output kept of a run: a program writing without end stops being heard here, long before
+// its budget ends it.
+constexpr size_t output_kept = 4 << 20;
+
 void on_text(ScriptedRun& run, const char* text, int length) {
     Running& r = *static_cast<Running*>(run.owner);
     std::string& out = r.result->output;
+    if (out.size() + size_t(length) > output_kept) return;
     for (int i = 0; i < length; ++i) {
         out += text[i];
         if (text[i] == '\n') ++r.line;
