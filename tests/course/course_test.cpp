@@ -241,6 +241,11 @@ const Case cases[] = {
      "waits = true\nexpect = [{ row = 1, text = \"Press a key\" }]", true, "1 of 1"},
     {"a key looked for, and given", "program p;\nbegin\n  repeat\n  until key_pressed;\n  write(read_key);\n  write(read_key);\nend.\n",
      "keys = \"<Home>\"\nexpect = [{ cell = [1, 1], char = 0 }, { cell = [1, 2], char = 71 }]", true, "1 of 1"},
+    {"typed lines to the end of the input: a Ctrl-Z line",
+     "program p;\nvar s : string;\nbegin\n  while not eof do\n  begin\n    readln(s);\n    writeln('got ', s);\n"
+     "  end;\n  writeln('end');\nend.\n",
+     "keys = \"a<Enter>b<Enter><Ctrl-Z><Enter>\"\nexpect = [{ line = 2, text = \"got b\" }, { line = -1, text = \"end\" }]",
+     true, "1 of 1"},
     {"the budget: an endless loop", "program p;\nbegin\n  while true do;\nend.\n",
      "steps = 20000\nexpect = [{ exit = 0 }]", false, "  did not finish after 20000 steps"},
     {"a run-time error", "program p;\nvar a : integer;\nbegin\n  a := 0;\n  writeln(1 div a);\nend.\n",
@@ -367,6 +372,13 @@ TEST_F(CourseCheck, EveryRunStartsAlikeAndLeavesTheConsoleAsItWas) {
     course::Verdict v2 = run(e, leaves_colour);
     EXPECT_TRUE(v1.all_passed()) << course::verdict_text(e, v1);
     EXPECT_TRUE(v2.all_passed());
+    // Nothing typed for one run is left for the next.
+    course::Exercise typed = exercise(
+        "[[check]]\nname = \"a\"\nkeys = \"abc<Enter>\"\nexpect = [{ line = 1, text = \"[a]\" }]\n"
+        "[[check]]\nname = \"b\"\nkeys = \"z<Enter>\"\nexpect = [{ line = 1, text = \"[z]\" }]\n");
+    course::Verdict t =
+        run(typed, "program p;\nvar c : char;\nbegin\n  read(c);\n  writeln('[', c, ']');\nend.\n");
+    EXPECT_TRUE(t.all_passed()) << course::verdict_text(typed, t);
     // The same random numbers every run.
     course::Exercise r =
         exercise("[[check]]\nname = \"r\"\nexpect = [{ row = 1, text = \"x\" }]\n");
