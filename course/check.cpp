@@ -657,9 +657,9 @@ Verdict check_source(const Exercise& exercise, std::string_view source,
         verdict.error =
             runner::format_diagnostics({compiled.errors[0]}, source, options.source_name);
         if (compiled.errors.size() > 1 || compiled.more_errors > 0)
-            verdict.error += "(the first of " +
+            verdict.error += "(error 1 of " +
                              std::to_string(compiled.errors.size() + size_t(compiled.more_errors)) +
-                             " errors)\n";
+                             ", as the editor counts them)\n";
         for (const Check& c : exercise.checks) {
             CheckVerdict v;
             v.name = c.name;
