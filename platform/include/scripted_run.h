@@ -1,6 +1,7 @@
 // A run driven by a script instead of a user (a check of the course): its keys, its clock, no
 // terminal, no sleeping, no sound, and a record of what it writes. Set for the length of one
-// run; nullptr (the normal case) costs one pointer test at each key, tone, delay and write.
+// run; nullptr (the normal case) costs a pointer test at a key, a tone, a delay or a scroll,
+// and nothing on the path of a write.
 //
 // While set: read_key, line input and key_pressed take the script's keys and never the
 // keyboard; a read with no key left calls out_of_keys, which must not return (it throws to
