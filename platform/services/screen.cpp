@@ -14,10 +14,13 @@
 #include "host/console.h"
 #include "host/files.h"
 #include "host/keyboard.h"
+#include "host/printer_port.h"
 #include "host/speaker.h"
 #include "input_log.h"
 #include "key_codes.h"
 #include "run_time_error.h"
+#include "scripted_run.h"
+#include "text_file.h"
 
 TextAttribute text_attribute;
 
@@ -40,6 +43,10 @@ struct ScreenState {
     // and the screen the user broke at is the one to leave.
     ConsoleScreen break_screen;
     bool break_screen_kept = false;
+    ScriptedRun* script = nullptr;  // a run driven by a script (scripted_run.h)
+    // The console is started and no script is set: writes take the short way, with no more
+    // tests than a plain program's.
+    bool writes_plain = false;
 };
 ScreenState state;
 
@@ -56,6 +63,9 @@ void scroll_window_up() {
                     size_t(width) * sizeof(ScreenCell));
     for (int x = state.left; x <= state.right; ++x)
         m.cells[state.bottom * screen_width + x] = {' ', state.attribute};
+    if (state.script && state.script->cells_scrolled)
+        state.script->cells_scrolled(*state.script, state.left, state.top, state.right,
+                                     state.bottom);
     if (m.scroll_count == 0) {
         m.scroll_top = int8_t(state.top);
         m.scroll_bottom = int8_t(state.bottom);
@@ -115,10 +125,60 @@ void put(uint8_t c) {
     }
 }
 
+// put, with the cell it writes noted in a scripted run's record of writes.
+void put_noted(uint8_t c) {
+    if (!state.script || !state.script->cell_written) return put(c);
+    // Where put writes it: the cursor, brought into the window.
+    const ConsoleScreen& m = mem();
+    int x = m.cursor_x < state.left ? state.left : m.cursor_x > state.right ? state.right : m.cursor_x;
+    int y = m.cursor_y < state.top ? state.top : m.cursor_y > state.bottom ? state.bottom : m.cursor_y;
+    int cell = y * screen_width + x;
+    bool writes = c != key_code::bell && c != key_code::backspace && c != key_code::line_feed &&
+                  c != key_code::enter;
+    put(c);
+    if (writes) state.script->cell_written(*state.script, cell);
+}
+
+// A write before the console is started, or in a scripted run.
+void write_slowly(const char* text, int length) {
+    screen_ready();
+    if (state.script && state.script->text_written)
+        state.script->text_written(*state.script, text, length);
+    for (int i = 0; i < length; ++i) put_noted(uint8_t(text[i]));
+}
+
+// The script's next key; with none left, the script ends the run.
+KeyWait scripted_read_key(HostKey& key) {
+    ScriptedRun& script = *state.script;
+    if (script.next >= script.keys.size()) {
+        script.out_of_keys(script);
+        break_exit();  // out_of_keys must not return
+    }
+    const ScriptedKey& k = script.keys[script.next++];
+    script.idle_answers = 0;
+    key = HostKey{};
+    key.count = k.count;
+    key.codes[0] = k.codes[0];
+    key.codes[1] = k.codes[1];
+    return KeyWait::key;
+}
+
+bool scripted_key_ready() {
+    ScriptedRun& script = *state.script;
+    if (script.next < script.keys.size()) return true;
+    if (++script.idle_answers >= script.idle_limit) script.out_of_keys(script);
+    return false;
+}
+
+// A key from the script of a scripted run, else through the input log.
+KeyWait next_key(HostKey& key) {
+    return state.script ? scripted_read_key(key) : logged_read_key(key);
+}
+
 HostKey wait_key() {
     before_wait();
     HostKey key;
-    switch (logged_read_key(key)) {
+    switch (next_key(key)) {
         case KeyWait::key:
             return key;
         case KeyWait::broken:
@@ -154,7 +214,9 @@ void set_console_mode(ConsoleMode m) {
 
 void screen_ready() {
     if (state.started) return;
+    if (state.script) return screen_state_ready();  // a scripted run never takes the terminal
     state.started = true;
+    state.writes_plain = true;
     console_take();
     screen_state_ready();
 }
@@ -244,6 +306,10 @@ void clear_screen() {
     for (int y = state.top; y <= state.bottom; ++y)
         for (int x = state.left; x <= state.right; ++x)
             m.cells[y * screen_width + x] = {' ', state.attribute};
+    if (state.script && state.script->cell_written)
+        for (int y = state.top; y <= state.bottom; ++y)
+            for (int x = state.left; x <= state.right; ++x)
+                state.script->cell_written(*state.script, y * screen_width + x);
     m.cursor_x = uint8_t(state.left);
     m.cursor_y = uint8_t(state.top);
 }
@@ -289,7 +355,7 @@ char read_key() {
     check_break();
     before_wait();
     HostKey key;
-    switch (logged_read_key(key)) {
+    switch (next_key(key)) {
         case KeyWait::key:
             break;
         case KeyWait::timed_out:  // no time-out asked for
@@ -313,16 +379,17 @@ bool key_pressed() {
     if (state.pending_scan >= 0) return true;
     screen_ready();
     check_break();
+    if (state.script) return scripted_key_ready();
     return logged_key_ready();
 }
 
 void screen_write_char(char c) {
-    screen_ready();
+    if (!state.writes_plain) return write_slowly(&c, 1);
     put(uint8_t(c));
 }
 
 void screen_write(const char* text, int length) {
-    screen_ready();
+    if (!state.writes_plain) return write_slowly(text, length);
     for (int i = 0; i < length; ++i) put(uint8_t(text[i]));
 }
 
@@ -336,12 +403,12 @@ int screen_read_line(char* line, int capacity, bool keep_end_mark) {
     auto add = [&](uint8_t c) {
         if (length >= limit) return;
         line[length++] = char(c);
-        put(c);
+        put_noted(c);
     };
     auto rub_out = [&]() {
         if (length == 0) return;
         --length;
-        put(key_code::backspace), put(' '), put(key_code::backspace);
+        put_noted(key_code::backspace), put_noted(' '), put_noted(key_code::backspace);
     };
     for (;;) {
         HostKey key = wait_key();
@@ -349,7 +416,7 @@ int screen_read_line(char* line, int capacity, bool keep_end_mark) {
         uint8_t c = key.codes[0];
         switch (c) {
             case key_code::enter:
-                put(key_code::enter), put(key_code::line_feed);
+                put_noted(key_code::enter), put_noted(key_code::line_feed);
                 state.previous_line.assign(line, size_t(length));
                 return length;
             case key_code::backspace:
@@ -376,7 +443,7 @@ int screen_read_line(char* line, int capacity, bool keep_end_mark) {
 }
 
 void sound_on(int frequency) {
-    if (frequency <= 18) return;
+    if (frequency <= 18 || state.script) return;
     before_wait();
     if (!state.speaker_used) {
         state.speaker_used = true;
@@ -393,7 +460,37 @@ void sound_off() {
 }
 
 void delay_ms(int milliseconds) {
+    if (state.script) return;  // a scripted run's time is not the wall clock's
     before_wait();
     if (milliseconds <= 0) return;
     if (!clock_sleep_ms(milliseconds)) break_exit();
+}
+
+void set_scripted_run(ScriptedRun* run) {
+    // The console of a scripted run is the screen's, whatever the program before it had; and
+    // its printer is opened afresh on LPT1 as the run finds it, and closed after it.
+    static ConsoleMode mode_before = ConsoleMode::screen;
+    if (run && !state.script) mode_before = state.mode;
+    state.mode = run ? ConsoleMode::screen : mode_before;
+    static bool end_mark_lines_before = false;
+    TextFile& in = console_in();
+    if (run && !state.script) end_mark_lines_before = in.end_mark_lines;
+    if (bool(run) != bool(state.script)) {
+        (void)printer_port_flush();
+        printer_port_close();
+    }
+    // Its keyboard lines start afresh (nothing left of the run before), and a line holding
+    // Ctrl-Z ends them, as on the disk's screen.
+    in.buffer_start = in.buffer_end = 0;
+    in.data_ended = false;
+    in.previous_was_cr = false;
+    in.end_mark_lines = run ? true : end_mark_lines_before;
+    state.script = run;
+    state.writes_plain = state.started && !state.script;
+    state.pending_scan = -1;
+    state.previous_line.clear();
+}
+
+ScriptedRun* scripted_run() {
+    return state.script;
 }
