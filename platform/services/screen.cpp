@@ -14,8 +14,10 @@
 #include "host/files.h"
 #include "host/keyboard.h"
 #include "run_time_error.h"
+#include "host/printer_port.h"
 #include "host/speaker.h"
 #include "key_codes.h"
+#include "scripted_run.h"
 
 TextAttribute text_attribute;
 
@@ -35,6 +37,10 @@ bool speaker_used = false;
 // the user broke at is the one to leave.
 ConsoleScreen break_screen;
 bool break_screen_kept = false;
+ScriptedRun* script = nullptr;  // a run driven by a script (scripted_run.h)
+// The console is started and no script is set: writes take the short way, with no more tests
+// than a plain program's.
+bool writes_plain = false;
 
 ConsoleScreen& mem() {
     return console_screen();
@@ -47,6 +53,7 @@ void scroll_window_up() {
         std::memcpy(&m.cells[y * screen_width + left], &m.cells[(y + 1) * screen_width + left],
                     size_t(width) * sizeof(ScreenCell));
     for (int x = left; x <= right; ++x) m.cells[bottom * screen_width + x] = {' ', attribute};
+    if (script && script->cells_scrolled) script->cells_scrolled(*script, left, top, right, bottom);
     if (m.scroll_count == 0) {
         m.scroll_top = int8_t(top);
         m.scroll_bottom = int8_t(bottom);
@@ -106,6 +113,27 @@ void put(uint8_t c) {
     }
 }
 
+// put, with the cell it writes noted in a scripted run's record of writes.
+void put_noted(uint8_t c) {
+    if (!script || !script->cell_written) return put(c);
+    // Where put writes it: the cursor, brought into the window.
+    const ConsoleScreen& m = mem();
+    int x = m.cursor_x < left ? left : m.cursor_x > right ? right : m.cursor_x;
+    int y = m.cursor_y < top ? top : m.cursor_y > bottom ? bottom : m.cursor_y;
+    int cell = y * screen_width + x;
+    bool writes = c != key_code::bell && c != key_code::backspace && c != key_code::line_feed &&
+                  c != key_code::enter;
+    put(c);
+    if (writes) script->cell_written(*script, cell);
+}
+
+// A write before the console is started, or in a scripted run.
+void write_slowly(const char* text, int length) {
+    screen_ready();
+    if (script && script->text_written) script->text_written(*script, text, length);
+    for (int i = 0; i < length; ++i) put_noted(uint8_t(text[i]));
+}
+
 // The input log (screen.h): what each entry is.
 InputLog* input_log_in_use = nullptr;
 enum : uint64_t { logged_key = 1, logged_pressed = 2, logged_idle = 3, logged_seed = 4 };
@@ -140,7 +168,29 @@ void record(uint64_t kind, uint32_t value) {
     l->idle_played = 0;
 }
 
+// The script's next key; with none left, the script ends the run.
+KeyWait scripted_read_key(HostKey& key) {
+    if (script->next >= script->keys.size()) {
+        script->out_of_keys(*script);
+        break_exit();  // out_of_keys must not return
+    }
+    const ScriptedKey& k = script->keys[script->next++];
+    script->idle_answers = 0;
+    key = HostKey{};
+    key.count = k.count;
+    key.codes[0] = k.codes[0];
+    key.codes[1] = k.codes[1];
+    return KeyWait::key;
+}
+
+bool scripted_key_ready() {
+    if (script->next < script->keys.size()) return true;
+    if (++script->idle_answers >= script->idle_limit) script->out_of_keys(*script);
+    return false;
+}
+
 KeyWait logged_read_key(HostKey& key) {
+    if (script) return scripted_read_key(key);
     uint64_t e = 0;
     if (next_logged(logged_key, e)) {
         ++input_log_in_use->next;
@@ -214,7 +264,9 @@ void set_console_mode(ConsoleMode m) {
 
 void screen_ready() {
     if (started) return;
+    if (script) return screen_state_ready();  // a scripted run never takes the terminal
     started = true;
+    writes_plain = true;
     console_take();
     screen_state_ready();
 }
@@ -249,6 +301,26 @@ void break_exit() {
 
 void set_input_log(InputLog* log) {
     input_log_in_use = log;
+}
+
+void set_scripted_run(ScriptedRun* run) {
+    // The console of a scripted run is the screen's, whatever the program before it had; and
+    // its printer is opened afresh on LPT1 as the run finds it, and closed after it.
+    static ConsoleMode mode_before = ConsoleMode::screen;
+    if (run && !script) mode_before = mode;
+    mode = run ? ConsoleMode::screen : mode_before;
+    if (bool(run) != bool(script)) {
+        (void)printer_port_flush();
+        printer_port_close();
+    }
+    script = run;
+    writes_plain = started && !script;
+    pending_scan = -1;
+    previous_line.clear();
+}
+
+ScriptedRun* scripted_run() {
+    return script;
 }
 
 bool input_log_play_seed(uint32_t& seed) {
@@ -318,6 +390,9 @@ void clear_screen() {
     ConsoleScreen& m = mem();
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x) m.cells[y * screen_width + x] = {' ', attribute};
+    if (script && script->cell_written)
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) script->cell_written(*script, y * screen_width + x);
     m.cursor_x = uint8_t(left);
     m.cursor_y = uint8_t(top);
 }
@@ -386,16 +461,17 @@ bool key_pressed() {
     if (pending_scan >= 0) return true;
     screen_ready();
     check_break();
+    if (script) return scripted_key_ready();
     return input_log_in_use ? logged_key_ready() : keyboard_key_ready();
 }
 
 void screen_write_char(char c) {
-    screen_ready();
+    if (!writes_plain) return write_slowly(&c, 1);
     put(uint8_t(c));
 }
 
 void screen_write(const char* text, int length) {
-    screen_ready();
+    if (!writes_plain) return write_slowly(text, length);
     for (int i = 0; i < length; ++i) put(uint8_t(text[i]));
 }
 
@@ -409,12 +485,12 @@ int screen_read_line(char* line, int capacity, bool keep_end_mark) {
     auto add = [&](uint8_t c) {
         if (length >= limit) return;
         line[length++] = char(c);
-        put(c);
+        put_noted(c);
     };
     auto rub_out = [&]() {
         if (length == 0) return;
         --length;
-        put(key_code::backspace), put(' '), put(key_code::backspace);
+        put_noted(key_code::backspace), put_noted(' '), put_noted(key_code::backspace);
     };
     for (;;) {
         HostKey key = wait_key();
@@ -422,7 +498,7 @@ int screen_read_line(char* line, int capacity, bool keep_end_mark) {
         uint8_t c = key.codes[0];
         switch (c) {
             case key_code::enter:
-                put(key_code::enter), put(key_code::line_feed);
+                put_noted(key_code::enter), put_noted(key_code::line_feed);
                 previous_line.assign(line, size_t(length));
                 return length;
             case key_code::backspace:
@@ -449,7 +525,7 @@ int screen_read_line(char* line, int capacity, bool keep_end_mark) {
 }
 
 void sound_on(int frequency) {
-    if (frequency <= 18) return;
+    if (frequency <= 18 || script) return;
     before_wait();
     if (!speaker_used) {
         speaker_used = true;
@@ -466,6 +542,7 @@ void sound_off() {
 }
 
 void delay_ms(int milliseconds) {
+    if (script) return;  // a scripted run's time is not the wall clock's
     before_wait();
     if (milliseconds <= 0) return;
     if (!clock_sleep_ms(milliseconds)) break_exit();
