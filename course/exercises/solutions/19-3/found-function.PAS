@@ -62,23 +62,23 @@ begin
     readln(address_file, name_line);
     readln(address_file, address_line);
     readln(address_file, phone_line);
-    if not is_wanted then
-      { not this one }
-    else if destination = 'P' then
+    if is_wanted then
     begin
       listed := listed + 1;
-      writeln(printer, ' NAME : ', name_line);
-      writeln(printer, ' ADDRESS : ', address_line);
-      writeln(printer, ' PHONE : ', phone_line);
-      writeln(printer);
-    end
-    else
-    begin
-      listed := listed + 1;
-      writeln(' NAME : ', name_line);
-      writeln(' ADDRESS : ', address_line);
-      writeln(' PHONE : ', phone_line);
-      writeln;
+      if destination = 'P' then
+      begin
+        writeln(printer, ' NAME : ', name_line);
+        writeln(printer, ' ADDRESS : ', address_line);
+        writeln(printer, ' PHONE : ', phone_line);
+        writeln(printer);
+      end
+      else
+      begin
+        writeln(' NAME : ', name_line);
+        writeln(' ADDRESS : ', address_line);
+        writeln(' PHONE : ', phone_line);
+        writeln;
+      end;
     end;
   end;
 end;

@@ -17,6 +17,7 @@ var
   row_number   : integer;
   copy_number  : integer;
   pause_answer : char;
+  pattern      : integer;
 
 procedure diagonal_right_pattern;
 begin
@@ -75,8 +76,10 @@ begin
   move_cursor(10, 10);
   write('What is your name ? ');
   readln(user_name);
-  diagonal_right_pattern;
-  if false then
-    diagonal_left_pattern;
-  grid_pattern;
+  { Pattern 2, the name stepping left, is left out. }
+  for pattern := 1 to 3 do
+    case pattern of
+      1: diagonal_right_pattern;
+      3: grid_pattern;
+    end;
 end.
