@@ -21,7 +21,7 @@ begin
   readln(user_name);
 
   clear_screen;
-  row_number := 0;
+  row_number := -1;
   repeat
     row_number := row_number + 2;
     set_text_colour(row_number);
