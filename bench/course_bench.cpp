@@ -85,11 +85,14 @@ void checks() {
         on.values.push_back(both - plain);  // the run again with the record on
     }
     char goal[32];
-    add("one check (12,000 cells drawn)", s1, "ms", "<= 50 ms", s1.median() <= 50 ? "met" : "MISSED");
-    add("a whole exercise (5 checks)", s5, "ms", "<= 150 ms", s5.median() <= 150 ? "met" : "MISSED");
+    add("one check (12,000 cells drawn)", s1, "ms", "<= 50 ms",
+        s1.median() <= 50 ? "met" : "MISSED");
+    add("a whole exercise (5 checks)", s5, "ms", "<= 150 ms",
+        s5.median() <= 150 ? "met" : "MISSED");
     add("a run with the record of writes off", off, "ms");
     std::snprintf(goal, sizeof goal, "<= 1.2 x off");
-    add("the same run with it on", on, "ms", goal, bench::ratio_verdict(on.median(), off.median(), 1.2));
+    add("the same run with it on", on, "ms", goal,
+        bench::ratio_verdict(on.median(), off.median(), 1.2));
 }
 
 void solutions(const char* course_program, const char* folder) {

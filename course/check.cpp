@@ -56,9 +56,14 @@ struct Running {
 
 struct WaitedForKey {};
 
+// The output kept of a run: a program writing without end stops being heard here, long before
+// its budget ends it.
+constexpr size_t output_kept = 4 << 20;
+
 void on_text(ScriptedRun& run, const char* text, int length) {
     Running& r = *static_cast<Running*>(run.owner);
     std::string& out = r.result->output;
+    if (out.size() + size_t(length) > output_kept) return;
     for (int i = 0; i < length; ++i) {
         out += text[i];
         if (text[i] == '\n') ++r.line;
@@ -247,7 +252,8 @@ char shown(uint8_t c) {
 // A screen row, trailing blanks dropped.
 std::string row_text(const runner::ConsoleState& s, int row) {
     std::string t;
-    for (int x = 0; x < screen_width; ++x) t += shown(s.cells[(row - 1) * screen_width + x].character);
+    for (int x = 0; x < screen_width; ++x)
+        t += shown(s.cells[(row - 1) * screen_width + x].character);
     while (!t.empty() && t.back() == ' ') t.pop_back();
     return t;
 }
@@ -370,8 +376,8 @@ std::string cell_text(int character, int colour, int background, bool blink) {
         s += std::string("'") + char(character) + "'";
     else
         s += std::to_string(character);
-    return s + ", colour " + std::to_string(colour) + ", background " +
-           std::to_string(background) + (blink ? ", blinking" : ", not blinking");
+    return s + ", colour " + std::to_string(colour) + ", background " + std::to_string(background) +
+           (blink ? ", blinking" : ", not blinking");
 }
 
 // A file the program wrote, found by its name or, failing that, by any case of its letters.
@@ -401,8 +407,8 @@ bool find_written_file(const std::string& folder, const std::string& name, std::
 // What a failed expectation says, and the place whose last writer the record is asked for.
 struct Failure {
     std::string place, expected, found, problem;
-    int cell = -1;       // a screen cell (0-based)
-    int row = 0;         // a whole row (1-based): its last write
+    int cell = -1;         // a screen cell (0-based)
+    int row = 0;           // a whole row (1-based): its last write
     int output_line = -1;  // a line of the plain output (0-based)
 };
 
@@ -454,7 +460,8 @@ bool judge(const Expect& e, const RunResult& r, Failure& f) {
             const ScreenCell& c = r.screen.cells[index];
             int colour = c.attribute & 15, background = (c.attribute >> 4) & 7;
             bool blink = (c.attribute & 0x80) != 0;
-            if ((!e.character || *e.character == c.character) && (!e.colour || *e.colour == colour) &&
+            if ((!e.character || *e.character == c.character) &&
+                (!e.colour || *e.colour == colour) &&
                 (!e.background || *e.background == background) && (!e.blink || *e.blink == blink))
                 return true;
             f.place = "row " + std::to_string(e.row) + ", column " + std::to_string(e.column);
@@ -502,7 +509,8 @@ bool judge(const Expect& e, const RunResult& r, Failure& f) {
                     while (i < lines.size() && i < want.size() && lines[i] == want[i]) ++i;
                     f.place = what + ", line " + std::to_string(i + 1);
                     f.expected = i < want.size() ? in_quotes(want[i]) : "no more lines";
-                    f.found = i < lines.size() ? in_quotes(lines[i]) : "no line " + std::to_string(i + 1);
+                    f.found =
+                        i < lines.size() ? in_quotes(lines[i]) : "no line " + std::to_string(i + 1);
                     return false;
                 }
                 std::string whole = joined(lines);
@@ -573,8 +581,8 @@ bool judge_run(const Check& check, long long budget, const RunResult& r, Failure
         return false;
     }
     if (r.waited && !check.waits) {
-        f.problem = "waited for a key after the check's last one, at line " +
-                    std::to_string(r.wait_line);
+        f.problem =
+            "waited for a key after the check's last one, at line " + std::to_string(r.wait_line);
         return false;
     }
     if (!r.waited && check.waits) {
@@ -646,12 +654,12 @@ Verdict check_source(const Exercise& exercise, std::string_view source,
     runner::CheckResult compiled = runner::check_program(source, options.source_name);
     if (!compiled.errors.empty()) {
         verdict.compiled = false;
-        verdict.error = runner::format_diagnostics({compiled.errors[0]}, source,
-                                                   options.source_name);
+        verdict.error =
+            runner::format_diagnostics({compiled.errors[0]}, source, options.source_name);
         if (compiled.errors.size() > 1 || compiled.more_errors > 0)
-            verdict.error += "(the first of " +
+            verdict.error += "(error 1 of " +
                              std::to_string(compiled.errors.size() + size_t(compiled.more_errors)) +
-                             " errors)\n";
+                             ", as the editor counts them)\n";
         for (const Check& c : exercise.checks) {
             CheckVerdict v;
             v.name = c.name;

@@ -46,9 +46,9 @@ struct Expect {
     int row = 0, column = 0;  // row, cell, cursor
     int line = 0;             // line (plain output, a file's, the printer's); -1 the last; 0 all
     std::string file;
-    std::string text;                // text, contains, lacks
-    std::vector<std::string> any;    // any
-    double number = 0, margin = 0;   // number
+    std::string text;                                  // text, contains, lacks
+    std::vector<std::string> any;                      // any
+    double number = 0, margin = 0;                     // number
     std::optional<int> character, colour, background;  // cell
     std::optional<bool> blink;
     int exit_code = 0;
@@ -62,7 +62,7 @@ struct Check {
     bool clock_given = false;
     int clock[6] = {2026, 1, 1, 10, 20, 30};  // year, month, day, hour, minute, second
     std::vector<std::pair<std::string, std::string>> files;  // name, contents
-    long long steps = 0;  // 0: the exercise's
+    long long steps = 0;                                     // 0: the exercise's
     bool waits = false;
     std::vector<Expect> expect;
     int source_line = 0;

@@ -86,7 +86,8 @@ bool parse_keys(std::string_view text, std::vector<Key>& keys, std::string& erro
             continue;
         }
         if (c < 32 || c > 126) {
-            error = "keys hold only printable ASCII characters and <Name> keys (a line end is <Enter>)";
+            error =
+                "keys hold only printable ASCII characters and <Name> keys (a line end is <Enter>)";
             return false;
         }
         Key k;
@@ -231,11 +232,11 @@ Expect read_expect(const toml::node& node) {
     if (!t) refuse(node, "each 'expect' must be a table such as { row = 3, text = \"...\" }");
     Expect e;
     e.source_line = line_of(node);
-    refuse_unknown(*t,
-                   {"row", "screen", "cell", "cursor", "line", "output", "file", "printer", "exit",
-                    "text", "contains", "lacks", "any", "number", "margin", "char", "colour",
-                    "background", "blink"},
-                   "an expectation");
+    refuse_unknown(
+        *t,
+        {"row", "screen", "cell", "cursor", "line", "output", "file", "printer", "exit", "text",
+         "contains", "lacks", "any", "number", "margin", "char", "colour", "background", "blink"},
+        "an expectation");
     auto has = [&](const char* k) { return t->contains(k); };
     auto at = [&](const char* k) -> const toml::node& { return *t->get(k); };
     int places = 0;
@@ -243,8 +244,9 @@ Expect read_expect(const toml::node& node) {
         places += has(k);
     if (has("line") && !has("file") && !has("printer")) ++places;
     if (places != 1)
-        refuse(node, "an expectation names one place: row, screen, cell, cursor, line, output, "
-                     "file, printer or exit");
+        refuse(node,
+               "an expectation names one place: row, screen, cell, cursor, line, output, "
+               "file, printer or exit");
     for (const char* k : {"screen", "output", "printer"}) {
         if (has(k) && !boolean_of(at(k), k)) refuse(at(k), std::string("'") + k + "' must be true");
     }
@@ -374,9 +376,9 @@ void read_clock(const toml::node& n, Check& c) {
     }
     static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = (v[0] % 4 == 0 && v[0] % 100 != 0) || v[0] % 400 == 0;
-    if (v[0] < 1980 || v[0] > 2099 || v[1] < 1 || v[1] > 12 || v[2] < 1 ||
-        v[2] > days[v[1] - 1] || (v[1] == 2 && v[2] == 29 && !leap) || v[3] > 23 || v[4] > 59 ||
-        v[5] > 59 || v[3] < 0 || v[4] < 0 || v[5] < 0)
+    if (v[0] < 1980 || v[0] > 2099 || v[1] < 1 || v[1] > 12 || v[2] < 1 || v[2] > days[v[1] - 1] ||
+        (v[1] == 2 && v[2] == 29 && !leap) || v[3] > 23 || v[4] > 59 || v[5] > 59 || v[3] < 0 ||
+        v[4] < 0 || v[5] < 0)
         refuse(n, "'clock' is no date and time from 1980 to 2099");
     std::copy(v, v + 6, c.clock);
     c.clock_given = true;
@@ -458,7 +460,8 @@ bool parse_exercise(std::string_view text, const std::string& file, const std::s
         exercise.title = string_of(required("title"), "title");
         exercise.start = string_of(required("start"), "start");
         if (!plain_file_name(exercise.start))
-            refuse(*t.get("start"), "'start' must be a plain file name (the course's or the disk's)");
+            refuse(*t.get("start"),
+                   "'start' must be a plain file name (the course's or the disk's)");
         exercise.task = string_of(required("task"), "task");
         exercise.hints = strings_of(required("hints"), "hints");
         if (exercise.hints.size() < 2 || exercise.hints.size() > 3)
@@ -515,10 +518,13 @@ bool read_solutions(const std::string& course_folder, const std::string& name,
                     refuse_unknown(*s, {"file", "fails", "why"}, "a wrong solution");
                 if (!s->contains("file")) refuse(e, "a solution needs its 'file'");
                 sol.file = string_of(*s->get("file"), "file");
-                if (!plain_file_name(sol.file)) refuse(*s->get("file"), "'file' must be a plain file name");
+                if (!plain_file_name(sol.file))
+                    refuse(*s->get("file"), "'file' must be a plain file name");
                 if (!sol.right) {
                     if (!s->contains("fails") || !s->contains("why"))
-                        refuse(e, "a wrong solution needs 'fails' (the first check it fails) and 'why'");
+                        refuse(
+                            e,
+                            "a wrong solution needs 'fails' (the first check it fails) and 'why'");
                     sol.fails = string_of(*s->get("fails"), "fails");
                     sol.why = string_of(*s->get("why"), "why");
                 }

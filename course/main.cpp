@@ -103,7 +103,8 @@ bool valid_name(const std::string& name) {
 // Reads an exercise, saying why it cannot be had.
 bool load(const std::string& name, course::Exercise& e, int& code) {
     if (!valid_name(name)) {
-        code = usage_error("there is no exercise " + name + " (tutorial-disk learn --list shows them)");
+        code = usage_error("there is no exercise " + name +
+                           " (tutorial-disk learn --list shows them)");
         return false;
     }
     course::FormError error;
@@ -151,7 +152,8 @@ int learn_list(bool plain) {
         if (names.empty())
             std::printf("This course has no exercises (%s).\n", folders.course.c_str());
         else if (next.empty())
-            std::printf("Every exercise is done. Go back to any of them: tutorial-disk learn NN-K\n\n");
+            std::printf(
+                "Every exercise is done. Go back to any of them: tutorial-disk learn NN-K\n\n");
         else
             std::printf("Next: %s\n      tutorial-disk learn %s\n\n", next.c_str(),
                         next.substr(0, next.find(' ')).c_str());
@@ -177,8 +179,10 @@ bool start_copy(const course::Exercise& e, std::string& copy, int& code) {
     copy = e.name + ".PAS";
     std::string from = course::find_course_file(folders, e.start);
     if (from.empty()) {
-        std::fprintf(stderr, "tutorial-disk: the exercise's starting file %s is not in the course or on the disk\n",
-                     e.start.c_str());
+        std::fprintf(
+            stderr,
+            "tutorial-disk: the exercise's starting file %s is not in the course or on the disk\n",
+            e.start.c_str());
         code = 1;
         return false;
     }
@@ -307,7 +311,8 @@ int check_watch(const std::string& file, const course::Exercise& e) {
     fs::path dir = fs::path(file).parent_path();
     if (dir.empty()) dir = ".";
     std::string base = fs::path(file).filename().string();
-    if (fd < 0 || inotify_add_watch(fd, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) < 0) {
+    if (fd < 0 ||
+        inotify_add_watch(fd, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) < 0) {
         std::fprintf(stderr, "tutorial-disk: cannot watch %s: %s\n", dir.c_str(),
                      std::strerror(errno));
         return 1;
@@ -375,9 +380,10 @@ bool judge_solution(const course::Exercise& e, const std::string& kind, const st
                 line += "WRONG VERDICT: it has errors: " + first_line(v.error);
             else {
                 const course::CheckVerdict& c = v.checks[size_t(v.first_failing)];
-                line += "WRONG VERDICT: fails \"" + c.name + "\": " +
-                        (c.problem.empty() ? c.place + ": expected " + c.expected + ", found " + c.found
-                                           : c.problem);
+                line +=
+                    "WRONG VERDICT: fails \"" + c.name + "\": " +
+                    (c.problem.empty() ? c.place + ": expected " + c.expected + ", found " + c.found
+                                       : c.problem);
             }
         } else if (v.all_passed()) {
             line += "WRONG VERDICT: passes every check";
@@ -399,8 +405,9 @@ int check_solutions(const std::string& dir) {
     Tally tally;
     std::error_code ec;
     if (!course::exercise_names(dir).empty() && !fs::is_directory(fs::path(dir) / "solutions", ec))
-        return usage_error(dir + " has no solutions/ folder (an installed course comes without "
-                                 "them: run this in the sources)");
+        return usage_error(dir +
+                           " has no solutions/ folder (an installed course comes without "
+                           "them: run this in the sources)");
     int bad_files = 0;
     for (const std::string& name : course::exercise_names(dir)) {
         course::Exercise e;

@@ -18,6 +18,7 @@
 #include "host/speaker.h"
 #include "key_codes.h"
 #include "scripted_run.h"
+#include "text_file.h"
 
 TextAttribute text_attribute;
 
@@ -309,10 +310,19 @@ void set_scripted_run(ScriptedRun* run) {
     static ConsoleMode mode_before = ConsoleMode::screen;
     if (run && !script) mode_before = mode;
     mode = run ? ConsoleMode::screen : mode_before;
+    static bool end_mark_lines_before = false;
+    TextFile& in = console_in();
+    if (run && !script) end_mark_lines_before = in.end_mark_lines;
     if (bool(run) != bool(script)) {
         (void)printer_port_flush();
         printer_port_close();
     }
+    // Its keyboard lines start afresh (nothing left of the run before), and a line holding
+    // Ctrl-Z ends them, as on the disk's screen.
+    in.buffer_start = in.buffer_end = 0;
+    in.data_ended = false;
+    in.previous_was_cr = false;
+    in.end_mark_lines = run ? true : end_mark_lines_before;
     script = run;
     writes_plain = started && !script;
     pending_scan = -1;

@@ -48,6 +48,13 @@ expect() {
 [ -d "$prefix/share/tutorial-disk/course" ] || fail "no course installed"
 [ ! -e "$prefix/share/tutorial-disk/course/solutions" ] || fail "the solutions were installed"
 
+# The command's words: learn and check in its help; the course's program is no program of the disk.
+"$prefix/bin/tutorial-disk" --help >"$work/help"
+grep -q '^       tutorial-disk learn \[NN-K\]' "$work/help" || fail "--help: $(cat "$work/help")"
+grep -q '^       tutorial-disk check FILE.PAS' "$work/help" || fail "--help: $(cat "$work/help")"
+if sed -n '/^Programs:/,/^$/p' "$work/help" | grep -qw course; then fail "--help lists the course as a program"; fi
+expect 2 "$prefix/bin/tutorial-disk" course
+
 for cmd in "$prefix/bin/tutorial-disk" "$build/bin/course"; do
     rm -rf "$work/here" "$work/state"
     mkdir "$work/here"

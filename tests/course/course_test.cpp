@@ -1,6 +1,8 @@
 // The course's engine in this process: the exercise reader (each form read, each mistake refused
 // at its line), the keys, the matchers and the verdicts of small programs, the run's budget,
 // the key wait and the errors, and the progress file.
+#include "course.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "course.h"
 #include "machine.h"
 #include "parser.h"
 #include "stepper.h"
@@ -25,8 +26,9 @@ std::string contents(const fs::path& p) {
 }
 
 course::Exercise exercise(const std::string& checks, const std::string& head = "") {
-    std::string text = "title = \"t\"\nstart = \"S.PAS\"\ntask = \"do it\"\nhints = [\"a\", \"b\"]\n" +
-                       head + checks;
+    std::string text =
+        "title = \"t\"\nstart = \"S.PAS\"\ntask = \"do it\"\nhints = [\"a\", \"b\"]\n" + head +
+        checks;
     course::Exercise e;
     course::FormError error;
     EXPECT_TRUE(course::parse_exercise(text, "T.toml", "01-1", e, error)) << error.text();
@@ -75,12 +77,12 @@ expect = [
     ASSERT_EQ(c.expect.size(), 16u);
     using P = course::Expect::Place;
     using M = course::Expect::Match;
-    const P places[] = {P::row,  P::row,    P::row,   P::row,  P::row,    P::screen,
-                        P::cell, P::cursor, P::line,  P::line, P::output, P::file,
+    const P places[] = {P::row,  P::row,     P::row,     P::row,  P::row,    P::screen,
+                        P::cell, P::cursor,  P::line,    P::line, P::output, P::file,
                         P::file, P::printer, P::printer, P::exit};
-    const M matches[] = {M::text, M::contains, M::lacks, M::any,      M::number, M::contains,
-                         M::cell, M::cursor,   M::text,  M::number,   M::lacks,  M::text,
-                         M::contains, M::contains, M::text, M::exit};
+    const M matches[] = {M::text,     M::contains, M::lacks, M::any,    M::number, M::contains,
+                         M::cell,     M::cursor,   M::text,  M::number, M::lacks,  M::text,
+                         M::contains, M::contains, M::text,  M::exit};
     for (size_t i = 0; i < 16; ++i) {
         EXPECT_EQ(c.expect[i].place, places[i]) << i;
         EXPECT_EQ(c.expect[i].match, matches[i]) << i;
@@ -134,7 +136,8 @@ const BadFile bad_files[] = {
 // clang-format on
 
 TEST(CourseReader, RefusesABadFileWithItsLineAndWhatIsWrong) {
-    const std::string head = "title = \"t\"\nstart = \"S.PAS\"\ntask = \"do it\"\nhints = [\"a\", \"b\"]\n";
+    const std::string head =
+        "title = \"t\"\nstart = \"S.PAS\"\ntask = \"do it\"\nhints = [\"a\", \"b\"]\n";
     for (const BadFile& b : bad_files) {
         SCOPED_TRACE(b.what);
         course::Exercise e;
@@ -158,7 +161,8 @@ TEST(CourseReader, RefusesABadFileWithItsLineAndWhatIsWrong) {
 TEST(CourseReader, FindsTheExercisesInTheCoursesOrder) {
     fs::path dir = fs::temp_directory_path() / ("course_names_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    for (const char* n : {"02-1.toml", "01-10.toml", "01-2.toml", "1-1.toml", "01-x.toml", "notes.txt"})
+    for (const char* n :
+         {"02-1.toml", "01-10.toml", "01-2.toml", "1-1.toml", "01-x.toml", "notes.txt"})
         std::ofstream(dir / n) << "";
     EXPECT_EQ(course::exercise_names(dir.string()),
               (std::vector<std::string>{"01-2", "01-10", "02-1"}));
@@ -231,6 +235,17 @@ const Case cases[] = {
      "keys = \"2\"\nwaits = true\nexpect = [{ row = 3, text = \"How many? 2\" }]", true, "1 of 1"},
     {"an end where a wait is asked for", nullptr,
      "keys = \"2<Enter>\"\nwaits = true\nexpect = [{ exit = 0 }]", false, "ended instead of waiting"},
+    {"a key looked for with none left: a wait", "program p;\nbegin\n  write('Press a key');\n  repeat\n  until key_pressed;\nend.\n",
+     "expect = [{ exit = 0 }]", false, "  waited for a key after the check's last one, at line 5"},
+    {"a key looked for, the wait asked for", "program p;\nbegin\n  write('Press a key');\n  repeat\n  until key_pressed;\nend.\n",
+     "waits = true\nexpect = [{ row = 1, text = \"Press a key\" }]", true, "1 of 1"},
+    {"a key looked for, and given", "program p;\nbegin\n  repeat\n  until key_pressed;\n  write(read_key);\n  write(read_key);\nend.\n",
+     "keys = \"<Home>\"\nexpect = [{ cell = [1, 1], char = 0 }, { cell = [1, 2], char = 71 }]", true, "1 of 1"},
+    {"typed lines to the end of the input: a Ctrl-Z line",
+     "program p;\nvar s : string;\nbegin\n  while not eof do\n  begin\n    readln(s);\n    writeln('got ', s);\n"
+     "  end;\n  writeln('end');\nend.\n",
+     "keys = \"a<Enter>b<Enter><Ctrl-Z><Enter>\"\nexpect = [{ line = 2, text = \"got b\" }, { line = -1, text = \"end\" }]",
+     true, "1 of 1"},
     {"the budget: an endless loop", "program p;\nbegin\n  while true do;\nend.\n",
      "steps = 20000\nexpect = [{ exit = 0 }]", false, "  did not finish after 20000 steps"},
     {"a run-time error", "program p;\nvar a : integer;\nbegin\n  a := 0;\n  writeln(1 div a);\nend.\n",
@@ -269,8 +284,8 @@ const Case cases[] = {
 TEST_F(CourseCheck, EachMatchAndEachWayARunEnds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        course::Exercise e =
-            exercise(std::string("[[check]]\nname = \"it\"\n") + c.check + "\n", "data = [\"FACTOR.DAT\"]\n");
+        course::Exercise e = exercise(std::string("[[check]]\nname = \"it\"\n") + c.check + "\n",
+                                      "data = [\"FACTOR.DAT\"]\n");
         course::Verdict v = run(e, c.source ? c.source : screen_program);
         EXPECT_EQ(v.all_passed(), c.passes);
         std::string text = course::verdict_text(e, v);
@@ -283,10 +298,14 @@ TEST_F(CourseCheck, EachMatchAndEachWayARunEnds) {
 
 TEST_F(CourseCheck, TheVerdictCountsAndShowsTheFirstFailure) {
     course::Exercise e = exercise(
-        "[[check]]\nname = \"first\"\nkeys = \"1<Enter>\"\nexpect = [{ row = 5, contains = \"2\" }]\n"
-        "[[check]]\nname = \"second\"\nkeys = \"50<Enter>\"\nexpect = [{ row = 5, contains = \"99\" }]\n"
-        "[[check]]\nname = \"third\"\nkeys = \"3<Enter>\"\nexpect = [{ row = 5, contains = \"7\" }]\n"
-        "[[check]]\nname = \"fourth\"\nkeys = \"4<Enter>\"\nexpect = [{ row = 5, contains = \"8\" }]\n");
+        "[[check]]\nname = \"first\"\nkeys = \"1<Enter>\"\nexpect = [{ row = 5, contains = \"2\" "
+        "}]\n"
+        "[[check]]\nname = \"second\"\nkeys = \"50<Enter>\"\nexpect = [{ row = 5, contains = "
+        "\"99\" }]\n"
+        "[[check]]\nname = \"third\"\nkeys = \"3<Enter>\"\nexpect = [{ row = 5, contains = \"7\" "
+        "}]\n"
+        "[[check]]\nname = \"fourth\"\nkeys = \"4<Enter>\"\nexpect = [{ row = 5, contains = \"8\" "
+        "}]\n");
     course::Verdict v = run(e, screen_program);
     EXPECT_EQ(v.passed, 2);
     EXPECT_EQ(v.first_failing, 1);
@@ -309,7 +328,8 @@ TEST_F(CourseCheck, TheFailingStepIsWhereAStepperStopsWithTheChecksKeys) {
     // As the editor replays it: the check's keys and clock as a script, a stepped run stopped
     // at the verdict's step, in a folder made ready as the check's was.
     course::Exercise e = exercise(
-        "[[check]]\nname = \"twice\"\nkeys = \"21<Enter>\"\nexpect = [{ row = 5, text = \"    Twice: 43\" }]\n");
+        "[[check]]\nname = \"twice\"\nkeys = \"21<Enter>\"\nexpect = [{ row = 5, text = \"    "
+        "Twice: 43\" }]\n");
     course::Verdict v = run(e, screen_program);
     ASSERT_EQ(v.first_failing, 0);
     ASSERT_GT(v.failing_step, 0u);
@@ -352,15 +372,29 @@ TEST_F(CourseCheck, EveryRunStartsAlikeAndLeavesTheConsoleAsItWas) {
     course::Verdict v2 = run(e, leaves_colour);
     EXPECT_TRUE(v1.all_passed()) << course::verdict_text(e, v1);
     EXPECT_TRUE(v2.all_passed());
+    // Nothing typed for one run is left for the next.
+    course::Exercise typed = exercise(
+        "[[check]]\nname = \"a\"\nkeys = \"abc<Enter>\"\nexpect = [{ line = 1, text = \"[a]\" }]\n"
+        "[[check]]\nname = \"b\"\nkeys = \"z<Enter>\"\nexpect = [{ line = 1, text = \"[z]\" }]\n");
+    course::Verdict t =
+        run(typed, "program p;\nvar c : char;\nbegin\n  read(c);\n  writeln('[', c, ']');\nend.\n");
+    EXPECT_TRUE(t.all_passed()) << course::verdict_text(typed, t);
     // The same random numbers every run.
-    course::Exercise r = exercise("[[check]]\nname = \"r\"\nexpect = [{ row = 1, text = \"x\" }]\n");
-    std::string a = run(r, "program p;\nbegin\n  randomize;\n  write(random(30000));\nend.\n").checks[0].found;
-    std::string b = run(r, "program p;\nbegin\n  randomize;\n  write(random(30000));\nend.\n").checks[0].found;
+    course::Exercise r =
+        exercise("[[check]]\nname = \"r\"\nexpect = [{ row = 1, text = \"x\" }]\n");
+    std::string a =
+        run(r, "program p;\nbegin\n  randomize;\n  write(random(30000));\nend.\n").checks[0].found;
+    std::string b =
+        run(r, "program p;\nbegin\n  randomize;\n  write(random(30000));\nend.\n").checks[0].found;
     EXPECT_EQ(a, b);
     // Another clock, other numbers.
     course::Exercise later = exercise(
-        "[[check]]\nname = \"r\"\nclock = \"2027-03-09T08:00:01\"\nexpect = [{ row = 1, text = \"x\" }]\n");
-    EXPECT_NE(run(later, "program p;\nbegin\n  randomize;\n  write(random(30000));\nend.\n").checks[0].found, a);
+        "[[check]]\nname = \"r\"\nclock = \"2027-03-09T08:00:01\"\nexpect = [{ row = 1, text = "
+        "\"x\" }]\n");
+    EXPECT_NE(run(later, "program p;\nbegin\n  randomize;\n  write(random(30000));\nend.\n")
+                  .checks[0]
+                  .found,
+              a);
 }
 
 // ---- Progress ----
