@@ -59,6 +59,13 @@ TextFile& file_at(Machine& m, uint32_t address) {
     return *m.files[index];
 }
 
+// The same, or nullptr for the console (input and output, or a parameter given them).
+TextFile* file_or_console(Machine& m, uint32_t address) {
+    int16_t handle;
+    std::memcpy(&handle, &m.memory[address], 2);
+    return handle == console_handle ? nullptr : &file_at(m, address);
+}
+
 // A real function's value through the host's double; a value outside the real's range is 205.
 Real from_double(double d) {
     return Real(d);
@@ -139,7 +146,7 @@ void text_builtin(Machine& m, Builtin b, const int32_t*& operands) {
     TextFile* f = m.file;
     switch (b) {
         case Builtin::select_file:
-            m.file = &file_at(m, uint32_t(pop_int(m)));
+            m.file = file_or_console(m, uint32_t(pop_int(m)));
             return;
         case Builtin::select_console:
             m.file = nullptr;
@@ -205,7 +212,7 @@ void text_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             return;
         case Builtin::at_eof:
         case Builtin::at_eoln: {
-            TextFile* of = *operands++ ? &file_at(m, uint32_t(pop_int(m))) : nullptr;
+            TextFile* of = *operands++ ? file_or_console(m, uint32_t(pop_int(m))) : nullptr;
             bool end = b == Builtin::at_eof ? (of ? at_end_of_file(*of) : at_end_of_file())
                                             : (of ? at_end_of_line(*of) : at_end_of_line());
             push_int(m, end);

@@ -324,6 +324,11 @@ inline constexpr int max_procedure_levels = 30;
 // The printer is a predefined text variable at this global address, holding this handle.
 inline constexpr int32_t printer_address = 0;
 inline constexpr int16_t printer_handle = 1;
+// So are the standard files input and output (unless a listing declares those names), both
+// holding the console's handle: a text parameter can be given them.
+inline constexpr int32_t input_address = 2;
+inline constexpr int32_t output_address = 4;
+inline constexpr int16_t console_handle = -1;
 
 const char* op_name(int32_t op);
 

@@ -49,7 +49,11 @@ void Parser::arg_of(const Type* t, const Token& aw, const Token& callee, int n) 
 bool Parser::at_standard_file(bool writing) {
     if (!at(Tok::name)) return false;
     std::string_view n = cur().text();
-    if ((n != "input" && n != "output") || find(std::string(n))) return false;
+    if (n != "input" && n != "output") return false;
+    // The predefined variable, not one the listing declares of that name.
+    const Symbol* s = find(std::string(n));
+    if (!s || s->level != 0 || (s->offset != input_address && s->offset != output_address))
+        return false;
     if ((n == "input") == writing) {
         error(writing ? "'input' is the keyboard, to read from: write to 'output'"
                       : "'output' is the screen, to write to: read from 'input'");

@@ -98,6 +98,11 @@ void Parser::make_predefined() {
     pr.offset = printer_address;
     s["printer"] = pr;
     printer_symbol_ = &s["printer"];  // elements of the map stay where they are
+    Symbol standard = pr;
+    standard.offset = input_address;
+    s["input"] = standard;
+    standard.offset = output_address;
+    s["output"] = standard;
 
     for (const BuiltinEntry& e : builtins()) {
         Symbol sym;
@@ -106,11 +111,11 @@ void Parser::make_predefined() {
         s[e.name] = sym;
         if (e.alias) s[e.alias] = sym;
     }
-    // The printer's handle, in the globals' first two bytes.
-    global_next_ = 2;
-    int16_t h = printer_handle;
-    out_.program.globals.resize(2);
-    std::memcpy(out_.program.globals.data(), &h, 2);
+    // The printer's handle, in the globals' first two bytes; the console's for input and output.
+    global_next_ = 6;
+    out_.program.globals.resize(6);
+    const int16_t handles[] = {printer_handle, console_handle, console_handle};
+    std::memcpy(out_.program.globals.data(), handles, sizeof handles);
 }
 
 // Compatible for assignment (and value parameters); emits the conversion if one is needed.

@@ -47,6 +47,12 @@ const RunCase run_cases[] = {
      "  write(f, '');\n  close_file(f);\n  open_for_writing(f, 'e.txt');\n  write(f, '', 'ok');\n"
      "  close_file(f);\n  open_for_reading(f, 'e.txt');\n  readln(f, s);\n  writeln(s);\nend.\n",
      "", "ok\r\n"},
+    {"input and output given to text parameters, as a listing's own files are",
+     "program p;\nvar n : integer;\nprocedure show(var f : text; k : integer);\nbegin\n"
+     "  writeln(f, 'k is ', k);\nend;\nprocedure take(var f : text);\nbegin\n"
+     "  readln(f, n);\n  if not eof(f) then write('more ');\nend;\nbegin\n  take(input);\n"
+     "  show(output, n + 1);\nend.\n",
+     "41\n7\n", "more k is 42\r\n"},
     {"a listing saved the old way: CR LF line ends and a Ctrl-Z after the end",
      "program p;\r\nbegin\r\n  writeln('old')\r\nend.\r\n\x1a", "", "old\r\n"},
     {"field widths for integers, characters, strings and booleans",
