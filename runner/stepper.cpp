@@ -122,12 +122,11 @@ bool Stepper::step(StepKind kind, const std::set<int>& breakpoints) {
 bool Stepper::run(bool from_start, StepKind kind, const std::set<int>& breakpoints) {
     Machine& m = s_->m;
     StepControl& c = s_->control;
-    c.stopped = false;
-    c.stop_at = UINT64_MAX;
+    uint64_t stop_at = UINT64_MAX;
     c.stop_depth = -1;
     switch (kind) {
         case StepKind::into:
-            c.stop_at = c.steps + 1;
+            stop_at = c.steps + 1;
             break;
         case StepKind::over:
             c.stop_depth = m.depth;
@@ -138,6 +137,31 @@ bool Stepper::run(bool from_start, StepKind kind, const std::set<int>& breakpoin
         case StepKind::run:
             break;
     }
+    return run_until(from_start, stop_at, breakpoints);
+}
+
+bool Stepper::run_to_step(uint64_t n, const std::set<int>& breakpoints) {
+    if (n == 0) n = 1;
+    if (!stopped_) {
+        start(StepKind::into, breakpoints);
+        if (!stopped_ || steps() >= n) return stopped_;
+    } else if (n <= steps()) {
+        // Back to the last stop at or before it, then on to it.
+        auto& stops = s_->stops;
+        size_t keep = stops.size();
+        while (keep > 1 && stops[keep - 1].steps > n) --keep;
+        back_to(keep);
+        if (steps() >= n) return true;
+    }
+    s_->control.stop_depth = -1;
+    return run_until(false, n, breakpoints);
+}
+
+bool Stepper::run_until(bool from_start, uint64_t stop_at, const std::set<int>& breakpoints) {
+    Machine& m = s_->m;
+    StepControl& c = s_->control;
+    c.stopped = false;
+    c.stop_at = stop_at;
     c.breakpoints.assign(source_lines_.size() + 2, 0);
     for (int line : breakpoints)
         if (line > 0 && size_t(line) < c.breakpoints.size()) c.breakpoints[size_t(line)] = 1;
@@ -221,17 +245,22 @@ void Stepper::put_back(const Checkpoint& c) {
 }
 
 bool Stepper::back() {
+    if (!stopped_ || s_->stops.size() < 2) return false;
+    back_to(s_->stops.size() - 1);
+    return true;
+}
+
+// The stops after the first `keep` are dropped and the last one kept is put back.
+void Stepper::back_to(size_t keep) {
     auto& stops = s_->stops;
-    if (!stopped_ || stops.size() < 2) return false;
-    uint64_t writes_then = stops.back().file_writes;
-    stops.pop_back();
+    uint64_t writes_then = s_->m.file_writes;
+    stops.resize(keep);
     put_back(stops.back());
     // The writes stay where they went, and are not made again when the program runs on over
     // them (machine.h's replay_sink); the next step back over them says so again.
     passed_file_write_ = writes_then > stops.back().file_writes;
     s_->m.file_writes_done = std::max(s_->m.file_writes_done, writes_then);
     s_->m.file_writes = stops.back().file_writes;
-    return true;
 }
 
 int Stepper::line() const {

@@ -74,6 +74,14 @@ class Stepper {
     bool step(StepKind kind, const std::set<int>& breakpoints);
     // The stop before this one, as it was. False at the first stop.
     bool back();
+    // To the stop at step number n (steps()): the program started when it is not stopped, run
+    // on from this stop when n is later, and when n is this stop or an earlier one, back to the
+    // stop at or before it and on from there. A step that is no stop (a return into the rest of
+    // the line that made the call) stops at the first stop after it; a line in `breakpoints`
+    // reached first stops there. Step numbers are the same for the same program and inputs,
+    // so a stop found in one run is found again in the next. True while stopped; false when the
+    // program ended first (outcome()).
+    bool run_to_step(uint64_t n, const std::set<int>& breakpoints);
     // Ends a stopped program (its files closed, as at an end).
     void end();
 
@@ -100,7 +108,9 @@ class Stepper {
   private:
     struct Checkpoint;
     bool run(bool from_start, StepKind kind, const std::set<int>& breakpoints);
+    bool run_until(bool from_start, uint64_t stop_at, const std::set<int>& breakpoints);
     void keep_checkpoint();
+    void back_to(size_t keep);
     void put_back(const Checkpoint& c);
     std::string format(int type, uint32_t address) const;
     std::string format_in(const uint8_t* memory, size_t memory_size, int type, uint32_t address) const;
