@@ -111,12 +111,28 @@ void prepare(const runner::Program& program) {
     }
 }
 
-// The run has ended: back to editing, its last screen kept.
-void finish_stepping() {
+// The program has ended: its last screen stays, as the displayer leaves an example's, until a
+// key is pressed, and that key is taken. Keys typed before the question was there (the rest of
+// a run of step keys) are dropped, so that none of them goes into the text.
+void hold_last_screen() {
+    restore_console(R.last_screen);
+    set_window(1, 1, screen_width, screen_height);
+    move_cursor(R.last_screen.cursor_x, R.last_screen.cursor_y);
+    while (key_pressed()) read_key();
+    text_attribute = 0x07;
+    screen_write("\r\n", 2);
+    write_text("Press any key to return to the editor");
+    editor_read_key();
+}
+
+// The run has ended: back to editing, its last screen kept; `held` when the program ended on
+// its own (not by Esc), so that its last screen is seen first.
+void finish_stepping(bool held) {
     R.last_screen = R.stepper->screen();
     R.has_screen = true;
     runner::RunOutcome outcome = R.stepper->outcome();
     R.stepper.reset();
+    if (held) hold_last_screen();
     E.mode = Mode::editing;
     R.focus = false;
     report(outcome);
@@ -124,7 +140,7 @@ void finish_stepping() {
 
 void after_step(bool stopped) {
     if (!stopped) {
-        finish_stepping();
+        finish_stepping(true);
         return;
     }
     E.mode = Mode::stopped;
@@ -258,6 +274,7 @@ void run_check_and_start(bool stepping) {
         }
         save_console(R.last_screen);
         R.has_screen = true;
+        if (outcome.end != runner::RunEnd::break_key) hold_last_screen();
         set_window(1, 1, screen_width, screen_height);
         report(outcome);
         return;
@@ -294,7 +311,7 @@ void run_show_last_screen() {
 void run_end() {
     if (!R.stepper) return;
     R.stepper->end();
-    finish_stepping();
+    finish_stepping(false);
     E.message = "the run is ended";
 }
 

@@ -83,6 +83,8 @@ TEST(EditorRun, SameScreensAsTutorialDiskRun) {
         }
         if (c.ends) {
             EXPECT_EQ(reference.wait_for_exit(), 0);
+            ASSERT_TRUE(ed.s.wait_for_text("Press any key to return to the editor"));
+            ed.s.type(" ");
             ASSERT_TRUE(ed.status_has("ended, exit code 0"));
             ed.s.press(Key::f4);
             ASSERT_TRUE(ed.s.wait_until([&] { return ed.status().find("exit code") == std::string::npos; }));
@@ -187,6 +189,8 @@ TEST(EditorRun, BreakAndRunTimeErrorBackToTheEditor) {
     ed.s.type(" div 0");
     ASSERT_TRUE(ed.at_place("7:21"));
     ed.s.press(Key::f5);
+    ASSERT_TRUE(ed.s.wait_for_text("Press any key to return to the editor"));
+    ed.s.type(" ");
     ASSERT_TRUE(ed.status_has("run-time error 200 at line 7")) << ed.s.screen_text();
     EXPECT_TRUE(ed.at_place("7:1"));
     ed.s.press(Key::f4);
@@ -346,6 +350,8 @@ TEST(EditorStep, IntoOutAndABreakpoint) {
     ASSERT_TRUE(ed.status_has("stopped at line 8"));
     EXPECT_TRUE(shows_value(ed, "Amount", "4"));
     ed.s.type("c");  // on to the end
+    ASSERT_TRUE(ed.s.wait_for_text("Press any key to return to the editor"));
+    ed.s.type(" ");
     ASSERT_TRUE(ed.status_has("ended, exit code 0"));
     ed.s.press(Key::f4);
     ASSERT_TRUE(ed.s.wait_for_text_at(1, 1, "15 "));
