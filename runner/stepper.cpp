@@ -49,6 +49,7 @@ struct Stepper::Checkpoint {
     uint64_t steps;
     int32_t line;
     int depth;
+    uint32_t step_at, last_at;
     std::vector<uint8_t> memory;  // [0, frame_end): the globals and the frames in use
     std::vector<Slot> operands;
     std::vector<Str> strings;
@@ -199,6 +200,8 @@ void Stepper::keep_checkpoint() {
     c.steps = s_->control.steps;
     c.line = s_->control.line;
     c.depth = s_->control.depth;
+    c.step_at = s_->control.step_at;
+    c.last_at = s_->control.last_at;
     c.memory.assign(m.memory.get(), m.memory.get() + m.frame_end);
     c.operands.assign(m.operands.get(), m.sp);
     c.strings.assign(m.strings.get(), m.ssp);
@@ -241,6 +244,8 @@ void Stepper::put_back(const Checkpoint& c) {
     s_->control.steps = c.steps;
     s_->control.line = c.line;
     s_->control.depth = c.depth;
+    s_->control.step_at = c.step_at;
+    s_->control.last_at = c.last_at;
     screen_ = c.screen;
 }
 

@@ -148,23 +148,34 @@ LoopExit runner_dispatch_loop(Machine& m) {
 
 L_step : {
     StepControl& st = *m.step;
-    int32_t line = program.lines[size_t(pc - code)];
-    if (line != 0 && (line != st.line || m.depth != st.depth)) {
-        // Back from a call into the rest of the line that made it (a function in an
-        // expression): a step, but not a stop; the line was stopped at before the call.
-        bool back_mid_line =
-            m.depth < st.depth &&
-            line == program.lines[size_t(m.calls[size_t(m.depth)].return_pc - code) - 2];
-        st.line = line;
-        st.depth = m.depth;
-        ++st.steps;
-        if (!back_mid_line &&
-            (st.steps >= st.stop_at || m.depth <= st.stop_depth ||
-             (size_t(line) < st.breakpoints.size() && st.breakpoints[size_t(line)]))) {
-            SYNC();
-            st.stopped = true;
-            return LoopExit::ended;
+    uint32_t at = uint32_t(pc - code);
+    int32_t line = program.lines[at];
+    if (line != 0) {
+        bool moved = line != st.line || m.depth != st.depth;
+        // A jump back into what this step has run (a loop on one line): the next pass.
+        if (moved || (at < st.last_at && at >= st.step_at)) {
+            // Back from a call into the rest of the line that made it (a function in an
+            // expression): a step, but not a stop; the line was stopped at before the call.
+            bool back_mid_line =
+                moved && m.depth < st.depth &&
+                line == program.lines[size_t(m.calls[size_t(m.depth)].return_pc - code) - 2];
+            st.line = line;
+            st.depth = m.depth;
+            ++st.steps;
+            st.step_at = at;
+            if (back_mid_line) {
+                while (st.step_at > 0 && program.lines[st.step_at - 1] == line) --st.step_at;
+            }
+            if (!back_mid_line &&
+                (st.steps >= st.stop_at || m.depth <= st.stop_depth ||
+                 (size_t(line) < st.breakpoints.size() && st.breakpoints[size_t(line)]))) {
+                st.last_at = at;
+                SYNC();
+                st.stopped = true;
+                return LoopExit::ended;
+            }
         }
+        st.last_at = at;
     }
     goto* labels[*pc];
 }

@@ -88,6 +88,11 @@ TEST(StepperCases, KeysGiveTheseStops) {
         const char* keys;
         std::vector<int> lines;  // the first stop's, then one a key
     } cases[] = {
+        // A loop on one line stops at each pass: the for's three, the while's test at each
+        // of its passes and once more when it is false.
+        {"one-line loops", counting, {}, "n n n n n n n n n n", {4, 5, 5, 5, 6, 6, 6, 6, 7, 8, 0}},
+        {"to a step number in one-line loops", counting, {}, "=6 =3 =1 =20", {4, 6, 5, 4, 0}},
+        {"back and on in a one-line loop", counting, {}, "n n b b b n n", {4, 5, 5, 5, 4, 4, 5, 5}},
         // A loop over lines: the test's line once a pass, the body's once.
         {"loops over lines", multi_line_loop, {}, "n n n n n n n n n n",
          {4, 5, 6, 5, 6, 5, 8, 9, 8, 9, 10}},
