@@ -53,4 +53,53 @@ TEST(EditorRunEnd, LastScreenStaysUntilAKeyWhichIsTaken) {
     EXPECT_EQ(e2e::read_file(dir / "P.PAS"), source);
 }
 
+// `edit 18` and `edit 19`: the data files the listings read come beside the copy, so that F5
+// runs as on the disk; a file of that name here already (in any case) is the learner's and
+// stays as it is.
+TEST(EditorRunEnd, ListingCopiesBringTheirDataFiles) {
+    const fs::path disk = DISK_DIR;
+    {
+        Editor ed(listing_number_args(18));
+        ASSERT_TRUE(ed.ready());
+        EXPECT_EQ(e2e::read_file(ed.dir() / "Numbers.dat"), e2e::read_file(disk / "Numbers.dat"));
+        ed.s.press(Key::f5);
+        ASSERT_TRUE(ed.s.wait_for_text("The Total is")) << ed.s.screen_text();
+        ASSERT_TRUE(ed.s.wait_for_text(return_prompt));
+        ed.s.type(" ");
+        ASSERT_TRUE(ed.status_has("ended, exit code 0")) << ed.status();
+        ed.s.type(ctrl('q'));
+        EXPECT_EQ(ed.s.wait_for_exit(), 0);
+    }
+    {
+        Editor ed(listing_number_args(19));
+        ASSERT_TRUE(ed.ready());
+        EXPECT_EQ(e2e::read_file(ed.dir() / "Address.Dat"), e2e::read_file(disk / "Address.Dat"));
+        ed.s.type(ctrl('q'));
+        EXPECT_EQ(ed.s.wait_for_exit(), 0);
+    }
+    // The learner's own numbers, and a copy of the listing made before: both kept; the data
+    // file is not added beside them in another case.
+    fs::path dir = e2e::make_temp_dir("editor-data");
+    e2e::write_file(dir / "NUMBERS.DAT", "5\r\n");
+    e2e::write_file(dir / "EXAM18.PAS", "program mine; begin end.\n");
+    {
+        Editor ed(listing_number_args(18, dir));
+        ASSERT_TRUE(ed.ready());
+        ed.s.type(ctrl('q'));
+        EXPECT_EQ(ed.s.wait_for_exit(), 0);
+    }
+    EXPECT_EQ(e2e::read_file(dir / "NUMBERS.DAT"), "5\r\n");
+    EXPECT_EQ(e2e::read_file(dir / "EXAM18.PAS"), "program mine; begin end.\n");
+    EXPECT_FALSE(fs::exists(dir / "Numbers.dat"));
+    // A copy made before, without its data file: the data file comes now.
+    fs::remove(dir / "NUMBERS.DAT");
+    {
+        Editor ed(listing_number_args(18, dir));
+        ASSERT_TRUE(ed.ready());
+        ed.s.type(ctrl('q'));
+        EXPECT_EQ(ed.s.wait_for_exit(), 0);
+    }
+    EXPECT_EQ(e2e::read_file(dir / "Numbers.dat"), e2e::read_file(disk / "Numbers.dat"));
+}
+
 }  // namespace
