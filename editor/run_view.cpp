@@ -83,6 +83,21 @@ struct InFolderOfFile {
     }
 };
 
+// "run-time error 002 at line 19: file not found: Numbers.dat", as runlisting says it.
+std::string error_text(const runner::RunOutcome& outcome) {
+    char text[80];
+    std::snprintf(text, sizeof text, "run-time error %03d at line %d: ", outcome.exit_code,
+                  outcome.line);
+    std::string said = text;
+    said += run_time_error_meaning(outcome.exit_code);
+    const std::string& missing = text_failed_open_name();
+    if ((outcome.exit_code == error_code::file_not_found ||
+         outcome.exit_code == error_code::path_not_found) &&
+        !missing.empty())
+        said += ": " + missing;
+    return said;
+}
+
 void report(const runner::RunOutcome& outcome) {
     char text[80];
     switch (outcome.end) {
@@ -91,10 +106,9 @@ void report(const runner::RunOutcome& outcome) {
             std::snprintf(text, sizeof text, "ended, exit code %d", outcome.exit_code);
             break;
         case runner::RunEnd::run_time_error:
-            std::snprintf(text, sizeof text, "run-time error %03d at line %d", outcome.exit_code,
-                          outcome.line);
             if (outcome.line > 0) editor_show_cursor_line(outcome.line, 1);
-            break;
+            E.message = error_text(outcome) + " (F4 shows its screen)";
+            return;
         case runner::RunEnd::break_key:
         case runner::RunEnd::step_limit:  // the editor sets no limit
             std::snprintf(text, sizeof text, "stopped by Ctrl-C");
@@ -145,8 +159,18 @@ void after_step(bool stopped) {
     }
     E.mode = Mode::stopped;
     editor_show_cursor_line(R.stepper->line(), 1);
-    E.message = "stopped at line " + std::to_string(R.stepper->line()) + ", step " +
-                std::to_string(R.stepper->steps());
+    if (R.stepper->failed()) {
+        E.message = error_text(R.stepper->outcome());
+        return;
+    }
+    E.message = std::string(R.stepper->broken() ? "stopped by Ctrl-C" : "stopped") + " at line " +
+                std::to_string(R.stepper->line()) + ", step " + std::to_string(R.stepper->steps());
+}
+
+void start_stepper(runner::Program program) {
+    R.stepper = std::make_unique<runner::Stepper>(std::move(program), text_joined(E.text));
+    R.opened.clear();
+    R.selected = R.first_shown = 0;
 }
 
 void step(runner::StepKind kind) {
@@ -262,27 +286,14 @@ void run_check_and_start(bool stepping) {
     runner::CheckResult result;
     if (!check(result)) return;
     prepare(result.program);
+    start_stepper(std::move(result.program));
+    InFolderOfFile folder;
     if (!stepping && E.breakpoints.empty()) {
-        // A plain run: the machine as 'tutorial-disk run' runs it, on a fresh screen.
-        runner::ConsoleState fresh;
-        blank_console(fresh);
-        restore_console(fresh);
-        runner::RunOutcome outcome;
-        {
-            InFolderOfFile folder;
-            outcome = runner::run_listing(result.program);
-        }
-        save_console(R.last_screen);
-        R.has_screen = true;
-        if (outcome.end != runner::RunEnd::break_key) hold_last_screen();
-        set_window(1, 1, screen_width, screen_height);
-        report(outcome);
+        // A plain run: the machine as 'tutorial-disk run' runs it, on a fresh screen; Ctrl-C or
+        // a run-time error stops it at its line.
+        after_step(R.stepper->start_unstepped());
         return;
     }
-    R.stepper = std::make_unique<runner::Stepper>(std::move(result.program), text_joined(E.text));
-    R.opened.clear();
-    R.selected = R.first_shown = 0;
-    InFolderOfFile folder;
     after_step(
         R.stepper->start(stepping ? runner::StepKind::into : runner::StepKind::run, E.breakpoints));
 }
@@ -310,9 +321,10 @@ void run_show_last_screen() {
 
 void run_end() {
     if (!R.stepper) return;
+    bool failed = R.stepper->failed();
     R.stepper->end();
     finish_stepping(false);
-    E.message = "the run is ended";
+    if (!failed) E.message = "the run is ended";
 }
 
 void run_stopped_key(int key) {
@@ -336,6 +348,27 @@ void run_stopped_key(int key) {
             case key_code::tab:
             case key_code::esc:
                 R.focus = false;
+                return;
+            default:
+                break;
+        }
+    }
+    if (R.stepper->failed()) {
+        // The run cannot go on from an error: only back, its screen, Esc and the moves.
+        switch (key) {
+            case extended + scan_code::f10:
+            case extended + scan_code::f11:
+            case extended + scan_code::shift_f11:
+            case extended + scan_code::f1 + 4:
+            case 'n':
+            case 'N':
+            case 's':
+            case 'S':
+            case 'o':
+            case 'O':
+            case 'c':
+            case 'C':
+                E.message = "no going on from a run-time error: b steps back, Esc ends";
                 return;
             default:
                 break;

@@ -103,6 +103,10 @@ struct Machine {
     // to replay_sink (nothing), so that a file or the printer does not get them twice.
     uint64_t file_writes_done = 0;
     TextFile* replay_sink = nullptr;
+    // The operand and string stacks as a built-in the driver runs found them: a break that
+    // comes while it waits leaves the machine as it was before that built-in (stepper.cpp).
+    Slot* builtin_sp = nullptr;
+    Str* builtin_ssp = nullptr;
 };
 
 // Makes the machine ready to run the program from its start (memory, stacks, registers).

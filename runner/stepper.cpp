@@ -99,9 +99,25 @@ Stepper::~Stepper() {
     }
 }
 
+bool Stepper::start_unstepped() {
+    begin();
+    s_->m.step = nullptr;
+    return run_until(true, UINT64_MAX, {});
+}
+
 bool Stepper::start(StepKind kind, const std::set<int>& breakpoints) {
+    begin();
+    if (kind == StepKind::run) return run(true, kind, breakpoints);
+    return run(true, StepKind::into, breakpoints);
+}
+
+void Stepper::begin() {
+    if (stopped_) end();
     s_->m.program = &program_;
     s_->m.step = &s_->control;
+    broken_ = failed_ = false;
+    outcome_ = RunOutcome{RunEnd::normal};
+    blank_console(screen_);
     s_->control = StepControl{};
     s_->input = InputLog{};
     s_->stops.clear();
@@ -111,12 +127,11 @@ bool Stepper::start(StepKind kind, const std::set<int>& breakpoints) {
     open_for_writing(s_->sink, "/dev/null");
     s_->m.replay_sink = last_io_result() == 0 ? &s_->sink : nullptr;
     set_io_checking(checking);
-    if (kind == StepKind::run) return run(true, kind, breakpoints);
-    return run(true, StepKind::into, breakpoints);
 }
 
 bool Stepper::step(StepKind kind, const std::set<int>& breakpoints) {
     if (!stopped_) return false;
+    if (failed_) return true;  // a run-time error: back() or end()
     return run(false, kind, breakpoints);
 }
 
@@ -168,9 +183,8 @@ bool Stepper::run_until(bool from_start, uint64_t stop_at, const std::set<int>& 
         if (line > 0 && size_t(line) < c.breakpoints.size()) c.breakpoints[size_t(line)] = 1;
 
     restore_console(screen_);
-    set_input_log(&s_->input);
-    bool ended = resume_machine(m, outcome_, from_start);
-    set_input_log(nullptr);
+    broken_ = false;
+    bool ended = resume(from_start);
     if (ended) {
         try {
             tidy_after_run(m);
@@ -180,8 +194,41 @@ bool Stepper::run_until(bool from_start, uint64_t stop_at, const std::set<int>& 
     save_console(screen_);
     stopped_ = !ended;
     passed_file_write_ = false;
-    if (stopped_) keep_checkpoint();
+    if (stopped_ && !failed_) keep_checkpoint();
     return stopped_;
+}
+
+// Runs the machine on; true when the program ended. Ctrl-C and a run-time error stop it
+// instead, where they came, as a stop of the stepped run (a run at full speed becomes one,
+// its steps counted from there).
+bool Stepper::resume(bool from_start) {
+    Machine& m = s_->m;
+    StepControl& c = s_->control;
+    set_input_log(&s_->input);
+    bool ended = resume_machine(m, outcome_, from_start);
+    set_input_log(nullptr);
+    if (!ended || m.finished) return ended;
+    if (outcome_.end != RunEnd::break_key && outcome_.end != RunEnd::run_time_error) return true;
+    if (outcome_.end == RunEnd::break_key) {
+        // A built-in broken while it waited runs again when the program goes on: its operands
+        // back on the stacks. Elsewhere the break came at a backward jump or a call, before it.
+        if (*m.pc == op_builtin && m.builtin_sp) {
+            m.sp = m.builtin_sp;
+            m.ssp = m.builtin_ssp;
+        }
+        broken_ = true;
+        outcome_ = RunOutcome{RunEnd::normal};
+    } else {
+        failed_ = true;
+    }
+    if (!m.step) {
+        m.step = &c;
+        c = StepControl{};
+        c.line = line_at(m);
+        c.depth = m.depth;
+        c.step_at = c.last_at = uint32_t(m.pc - program_.code.data());
+    }
+    return false;
 }
 
 void Stepper::end() {
@@ -191,7 +238,9 @@ void Stepper::end() {
     } catch (const RunStop&) {
     }
     stopped_ = false;
-    outcome_ = RunOutcome{RunEnd::break_key, 255, 0};
+    broken_ = false;
+    if (!failed_) outcome_ = RunOutcome{RunEnd::break_key, 255, 0};
+    failed_ = false;
 }
 
 void Stepper::keep_checkpoint() {
@@ -250,7 +299,17 @@ void Stepper::put_back(const Checkpoint& c) {
 }
 
 bool Stepper::back() {
-    if (!stopped_ || s_->stops.size() < 2) return false;
+    if (!stopped_) return false;
+    if (failed_) {
+        // From the error to the stop before it, as it was.
+        if (s_->stops.empty()) return false;
+        failed_ = false;
+        outcome_ = RunOutcome{RunEnd::normal};
+        back_to(s_->stops.size());
+        return true;
+    }
+    if (s_->stops.size() < 2) return false;
+    broken_ = false;
     back_to(s_->stops.size() - 1);
     return true;
 }
@@ -515,8 +574,10 @@ bool Stepper::changed_by_last_step(const VariableView& v) const {
 
 bool Stepper::member_changed_by_last_step(const VariableView& top, const VariableView& member) const {
     const auto& stops = s_->stops;
-    if (stops.size() < 2) return false;
-    const Checkpoint& before = stops[stops.size() - 2];
+    // The stop before this one: at an error, the last kept (the error's state is not one).
+    size_t before_at = failed_ ? 1 : 2;
+    if (stops.size() < before_at) return false;
+    const Checkpoint& before = stops[stops.size() - before_at];
     for (const VariableView& was : before.view) {
         if (was.name == top.name && was.frame == top.frame && was.address == top.address)
             return !same_in(before.memory.data(), before.memory.size(), s_->m.memory.get(),

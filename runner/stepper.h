@@ -70,7 +70,13 @@ class Stepper {
     // Starts the program on `screen` and stops at its first step (or runs to a breakpoint,
     // for kind run). True while stopped; false when it ended (outcome()).
     bool start(StepKind kind, const std::set<int>& breakpoints);
-    // Runs on from the stop. The program's screen is in the console while it runs.
+    // Starts the program at full speed, as run_listing runs it, with its inputs recorded and
+    // its steps not counted. True when it stopped: Ctrl-C stops it where it is (broken()),
+    // counting steps from there, and a run-time error stops it at the failing line (failed()).
+    bool start_unstepped();
+    // Runs on from the stop. The program's screen is in the console while it runs. Ctrl-C
+    // stops it where it is, as a breakpoint does (broken()); a run-time error stops it at the
+    // failing operation (failed()), from where only back() and end() go.
     bool step(StepKind kind, const std::set<int>& breakpoints);
     // The stop before this one, as it was. False at the first stop.
     bool back();
@@ -86,6 +92,10 @@ class Stepper {
     void end();
 
     bool stopped() const { return stopped_; }
+    // This stop came from Ctrl-C (and not from a step, a breakpoint or a depth).
+    bool broken() const { return broken_; }
+    // Stopped at a run-time error: outcome() says which; the run cannot go on.
+    bool failed() const { return failed_; }
     const RunOutcome& outcome() const { return outcome_; }
     int line() const;      // the line about to run
     uint64_t steps() const;  // steps taken to this stop
@@ -109,6 +119,8 @@ class Stepper {
     struct Checkpoint;
     bool run(bool from_start, StepKind kind, const std::set<int>& breakpoints);
     bool run_until(bool from_start, uint64_t stop_at, const std::set<int>& breakpoints);
+    bool resume(bool from_start);
+    void begin();
     void keep_checkpoint();
     void back_to(size_t keep);
     void put_back(const Checkpoint& c);
@@ -126,6 +138,8 @@ class Stepper {
     ConsoleState screen_;
     RunOutcome outcome_{RunEnd::normal};
     bool stopped_ = false;
+    bool broken_ = false;
+    bool failed_ = false;
     bool passed_file_write_ = false;
 };
 

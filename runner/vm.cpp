@@ -834,6 +834,8 @@ void run_machine(Machine& m) {
             case LoopExit::ended:
                 return;
             case LoopExit::builtin: {
+                m.builtin_sp = m.sp;
+                m.builtin_ssp = m.ssp;
                 const int32_t* operands = m.pc + 2;
                 run_builtin(m, Builtin(m.pc[1]), operands);
                 m.pc = operands;

@@ -102,4 +102,113 @@ TEST(EditorRunEnd, ListingCopiesBringTheirDataFiles) {
     EXPECT_EQ(e2e::read_file(dir / "Numbers.dat"), e2e::read_file(disk / "Numbers.dat"));
 }
 
+// The text of the line highlighted as the one about to run (white on green), "" when none.
+std::string highlighted(const e2e::TerminalSession& s) {
+    for (int row = 2; row <= 14; ++row) {
+        if (s.cell(1, row).background != 2) continue;
+        std::string text = s.row_text(row);
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+    return "";
+}
+
+// Ctrl-C in an endless loop stops it at its line, as a breakpoint does: the line marked, the
+// variables in view, steps on and back from there; in a run to a breakpoint it stops it the
+// same way, and a step back goes to the stop before it.
+TEST(EditorRunEnd, CtrlCStopsTheRunAtItsLine) {
+    fs::path dir = e2e::make_temp_dir("editor-break");
+    e2e::write_file(dir / "P.PAS",
+                    "program p;\n"                // 1
+                    "var n : integer;\n"          // 2
+                    "begin\n"                     // 3
+                    "  n := 0;\n"                 // 4
+                    "  while true do\n"           // 5
+                    "    n := (n + 1) mod 7;\n"   // 6
+                    "end.\n");                    // 7
+    Editor ed(file_args(dir, "P.PAS"));
+    ASSERT_TRUE(ed.ready());
+    ed.s.press(Key::f5);
+    ASSERT_TRUE(ed.s.wait_until([&] { return ed.s.row_text(25).find("Help") == std::string::npos; }));
+    ed.s.press(Key::ctrl_c);
+    ASSERT_TRUE(ed.status_has("stopped by Ctrl-C at line ")) << ed.s.screen_text();
+    std::string line = highlighted(ed.s);
+    std::string status = ed.status();
+    std::string at_line = status.substr(status.find(" at line ") + 1);
+    at_line = at_line.substr(0, at_line.find(',') + 1);  // "at line N,"
+    EXPECT_TRUE(line == "  while true do" || line == "    n := (n + 1) mod 7;") << line;
+    EXPECT_NE(ed.s.screen_text().find("n = "), std::string::npos) << ed.s.screen_text();
+    // On a step and back again: the Ctrl-C stop as it was.
+    std::string n_row = ed.s.row_text(16);
+    ed.s.type("n");
+    ASSERT_TRUE(ed.wait_status_clear_of("Ctrl-C"));
+    ASSERT_TRUE(ed.status_has("stopped at line "));
+    ASSERT_TRUE(ed.wait_status_clear_of(at_line)) << ed.status();
+    ed.s.type("b");
+    ASSERT_TRUE(ed.status_has("stopped " + at_line)) << ed.status();
+    EXPECT_EQ(highlighted(ed.s), line);
+    EXPECT_EQ(ed.s.row_text(16), n_row);
+    ed.s.press(Key::escape);
+    ASSERT_TRUE(ed.status_has("the run is ended"));
+
+    // With a breakpoint, the run is stepped: Ctrl-C stops it, b goes back to the breakpoint.
+    ed.s.type(ctrl('g'));
+    ed.s.type_line("4");
+    ed.s.press(Key::f9);
+    ASSERT_TRUE(ed.status_has("breakpoint on line 4"));
+    ed.s.press(Key::f5);
+    ASSERT_TRUE(ed.status_has("stopped at line 4,"));
+    ed.s.type("c");
+    ASSERT_TRUE(ed.s.wait_until([&] { return ed.s.row_text(25).find("F10") == std::string::npos; }));
+    ed.s.press(Key::ctrl_c);
+    ASSERT_TRUE(ed.status_has("stopped by Ctrl-C at line ")) << ed.s.screen_text();
+    ed.s.type("b");
+    ASSERT_TRUE(ed.status_has("stopped at line 4,")) << ed.status();
+    EXPECT_EQ(highlighted(ed.s), "  n := 0;");
+    ed.s.press(Key::escape);
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+// A run-time error says what the code means and, for a missing file, its name, as
+// runlisting does; the stopped view stays at the failing line, the run cannot go on from
+// there, and b steps back to the stop before it.
+TEST(EditorRunEnd, RunTimeErrorStopsAtItsLineWithItsMeaning) {
+    fs::path dir = e2e::make_temp_dir("editor-error");
+    e2e::write_file(dir / "P.PAS",
+                    "program p;\n"                               // 1
+                    "var f : text; n : integer;\n"               // 2
+                    "begin\n"                                    // 3
+                    "  n := 5;\n"                                // 4
+                    "  open_for_reading(f, 'NOTHERE.TXT');\n"    // 5
+                    "end.\n");                                   // 6
+    Editor ed(file_args(dir, "P.PAS"));
+    ASSERT_TRUE(ed.ready());
+    ed.s.press(Key::f5);
+    ASSERT_TRUE(ed.status_has("run-time error 002 at line 5: file not found: NOTHERE.TXT"))
+        << ed.status();
+    EXPECT_EQ(highlighted(ed.s), "  open_for_reading(f, 'NOTHERE.TXT');");
+    EXPECT_NE(ed.s.screen_text().find("n = 5"), std::string::npos) << ed.s.screen_text();
+    ed.s.type("n");  // no going on
+    ASSERT_TRUE(ed.status_has("no going on from a run-time error: b steps back, Esc ends"));
+    EXPECT_EQ(highlighted(ed.s), "  open_for_reading(f, 'NOTHERE.TXT');");
+    ed.s.press(Key::escape);
+    ASSERT_TRUE(ed.status_has("run-time error 002 at line 5: file not found: NOTHERE.TXT"));
+
+    // Stepped: b goes from the error to the stop before it.
+    ed.s.press(Key::f10);
+    ASSERT_TRUE(ed.status_has("stopped at line 4,"));
+    ed.s.type("n");
+    ASSERT_TRUE(ed.status_has("stopped at line 5,"));
+    ed.s.type("n");
+    ASSERT_TRUE(ed.status_has("run-time error 002 at line 5"));
+    ed.s.type("b");
+    ASSERT_TRUE(ed.status_has("stopped at line 5,")) << ed.status();
+    ed.s.type("b");
+    ASSERT_TRUE(ed.status_has("stopped at line 4,")) << ed.status();
+    EXPECT_NE(ed.s.screen_text().find("n = 0"), std::string::npos) << ed.s.screen_text();
+    ed.s.press(Key::escape);
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
 }  // namespace

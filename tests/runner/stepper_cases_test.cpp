@@ -80,6 +80,16 @@ const char* const multi_line_loop =
     "  until n = 0;\n"          // 9
     "end.\n";                   // 10
 
+const char* const dividing =
+    "program p;\n"            // 1
+    "var n, z : integer;\n"   // 2
+    "begin\n"                 // 3
+    "  n := 1;\n"             // 4
+    "  z := 0;\n"             // 5
+    "  n := n div z;\n"       // 6
+    "  writeln(n);\n"         // 7
+    "end.\n";                 // 8
+
 TEST(StepperCases, KeysGiveTheseStops) {
     const struct {
         const char* what;
@@ -100,6 +110,9 @@ TEST(StepperCases, KeysGiveTheseStops) {
          {12, 9, 5, 6, 10, 13, 14, 5, 6}},
         {"over a call with a function in it", calls, {}, "n n n", {12, 13, 14, 15}},
         {"a breakpoint in a procedure", calls, {9}, "c c c", {12, 9, 9, 0}},
+        // A run-time error stops at its line; nothing goes on from it, back goes to the stop
+        // before it.
+        {"a run-time error", dividing, {}, "n n n s b b", {4, 5, 6, 6, 6, 6, 5}},
         {"to a step number, back and on", multi_line_loop, {}, "=5 =2 =7 b =40",
          {4, 6, 5, 8, 5, 0}},
     };
