@@ -107,6 +107,10 @@ struct Machine {
     // comes while it waits leaves the machine as it was before that built-in (stepper.cpp).
     Slot* builtin_sp = nullptr;
     Str* builtin_ssp = nullptr;
+    // Files opened, closed or read so far (the stepper's checkpoints never replay over one).
+    uint64_t file_ops = 0;
+    uint64_t file_ops_done = 0;  // the most made before a step back; below it, made again
+    bool replaying = false;  // a step back's replay: delays are not waited, tones not sounded
 };
 
 // Makes the machine ready to run the program from its start (memory, stacks, registers).

@@ -19,6 +19,10 @@ struct StepControl {
     // where that line's code begins), and the operation run last.
     uint32_t step_at = 0;
     uint32_t last_at = 0;
+    // The last step that could be a stop (any but a return into the rest of a line), and the
+    // one before it: where a step back into a run goes.
+    uint64_t stoppable = 0;
+    uint64_t stoppable_before = 0;
     // Stop at the step numbered this, or at a step with the depth at most stop_depth, or
     // on a line marked in breakpoints (indexed by line).
     uint64_t stop_at = UINT64_MAX;

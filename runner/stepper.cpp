@@ -44,12 +44,11 @@ void restore_console(const ConsoleState& s) {
     text_attribute = s.attribute;
 }
 
-// Everything a stop needs to be put back exactly.
+// Everything a stop needs to be put back exactly. Kept sparse (step_control's steps apart,
+// and after every file operation), and thinned to a budget: a step back puts the nearest one
+// at or before its stop back and replays from there.
 struct Stepper::Checkpoint {
-    uint64_t steps;
-    int32_t line;
-    int depth;
-    uint32_t step_at, last_at;
+    StepControl control;  // its counts and places; stop conditions and breakpoints unused
     std::vector<uint8_t> memory;  // [0, frame_end): the globals and the frames in use
     std::vector<Slot> operands;
     std::vector<Str> strings;
@@ -61,11 +60,32 @@ struct Stepper::Checkpoint {
     bool io_checking;
     TextFile* file;
     uint64_t file_writes;
+    uint64_t file_ops;
     uint32_t random_seed;
     size_t input_next;
     uint32_t idle_played;
     ConsoleState screen;
-    std::vector<VariableView> view;  // the variables as they were, for the changed marks
+
+    size_t bytes() const {
+        return sizeof *this + memory.size() + operands.size() * sizeof(Slot) +
+               strings.size() * sizeof(Str) + calls.size() * sizeof(CallRecord);
+    }
+};
+
+namespace {
+
+// The checkpoints' memory: over it, every other one goes and the spacing doubles.
+constexpr size_t checkpoint_budget = 40u << 20;
+// Steps between two checkpoints at first: a replay of them takes well under a millisecond.
+constexpr uint64_t first_spacing = 2048;
+
+}  // namespace
+
+// One stop the learner made. A step back goes to the one before; a stop a run reached (F5, c,
+// a run to a step, Ctrl-C) has the steps of that run before it to step back into first.
+struct Stepper::Stop {
+    uint64_t steps;
+    bool by_run;
 };
 
 struct Stepper::State {
@@ -73,7 +93,14 @@ struct Stepper::State {
     Machine m;
     StepControl control;
     InputLog input;
-    std::vector<Checkpoint> stops;  // the first stop onwards; the last is this one
+    std::vector<Checkpoint> checkpoints;  // by their steps
+    size_t checkpoint_bytes = 0;
+    uint64_t spacing = first_spacing;
+    std::vector<Stop> stops;  // the first onwards; the last is this one
+    // The stop before this one, for the changed marks.
+    bool has_before = false;
+    std::vector<uint8_t> before_memory;
+    std::vector<VariableView> before_view;
 };
 
 Stepper::Stepper(Program program, std::string source)
@@ -102,13 +129,18 @@ Stepper::~Stepper() {
 bool Stepper::start_unstepped() {
     begin();
     s_->m.step = nullptr;
-    return run_until(true, UINT64_MAX, {});
+    bool stopped = run_until(true, UINT64_MAX, {});
+    // Stopped by Ctrl-C, where it was: the first stop, its steps counted from here.
+    if (stopped && !failed_) {
+        keep_checkpoint();
+        push_stop(false);
+    }
+    return stopped;
 }
 
 bool Stepper::start(StepKind kind, const std::set<int>& breakpoints) {
     begin();
-    if (kind == StepKind::run) return run(true, kind, breakpoints);
-    return run(true, StepKind::into, breakpoints);
+    return run(true, kind == StepKind::run ? kind : StepKind::into, breakpoints);
 }
 
 void Stepper::begin() {
@@ -121,70 +153,135 @@ void Stepper::begin() {
     s_->control = StepControl{};
     s_->input = InputLog{};
     s_->stops.clear();
-    // A place that takes any writes: without one (no such device), they are made again.
-    bool checking = io_checking();
-    set_io_checking(false);
-    open_for_writing(s_->sink, "/dev/null");
-    s_->m.replay_sink = last_io_result() == 0 ? &s_->sink : nullptr;
-    set_io_checking(checking);
+    s_->checkpoints.clear();
+    s_->checkpoint_bytes = 0;
+    s_->spacing = first_spacing;
+    s_->has_before = false;
+    Machine& m = s_->m;
+    m.file_writes = m.file_writes_done = m.file_ops = m.file_ops_done = 0;
+    if (s_->sink.mode == FileMode::closed) {
+        // A place that takes any writes: without one (no such device), they are made again.
+        bool checking = io_checking();
+        set_io_checking(false);
+        open_for_writing(s_->sink, "/dev/null");
+        s_->m.replay_sink = last_io_result() == 0 ? &s_->sink : nullptr;
+        set_io_checking(checking);
+    }
 }
 
 bool Stepper::step(StepKind kind, const std::set<int>& breakpoints) {
     if (!stopped_) return false;
     if (failed_) return true;  // a run-time error: back() or end()
+    keep_before();
     return run(false, kind, breakpoints);
+}
+
+// The stop the program is at, as the stop before the next one.
+void Stepper::keep_before() {
+    const Machine& m = s_->m;
+    s_->before_memory.assign(m.memory.get(), m.memory.get() + m.frame_end);
+    s_->before_view = variables();
+    s_->has_before = true;
 }
 
 bool Stepper::run(bool from_start, StepKind kind, const std::set<int>& breakpoints) {
     Machine& m = s_->m;
     StepControl& c = s_->control;
     uint64_t stop_at = UINT64_MAX;
-    c.stop_depth = -1;
+    int stop_depth = -1;
     switch (kind) {
         case StepKind::into:
             stop_at = c.steps + 1;
             break;
         case StepKind::over:
-            c.stop_depth = m.depth;
+            stop_depth = m.depth;
             break;
         case StepKind::out:
-            c.stop_depth = m.depth - 1;
+            stop_depth = m.depth - 1;
             break;
         case StepKind::run:
             break;
     }
-    return run_until(from_start, stop_at, breakpoints);
+    bool stopped = run_until(from_start, stop_at, breakpoints, stop_depth);
+    if (!stopped) return false;
+    if (failed_) return true;
+    if (broken_) {
+        // Ctrl-C, somewhere in a step: the stop is where that step began.
+        bool was_broken = true;
+        go_to(c.stoppable);
+        broken_ = was_broken;
+    }
+    push_stop(kind == StepKind::run || broken_);
+    return true;
+}
+
+// This stop, after the ones before it; a stop at the same step as the last one is that one.
+void Stepper::push_stop(bool by_run) {
+    auto& stops = s_->stops;
+    uint64_t here = s_->control.steps;
+    while (!stops.empty() && stops.back().steps > here) stops.pop_back();
+    if (!stops.empty() && stops.back().steps == here) return;
+    stops.push_back({here, by_run});
 }
 
 bool Stepper::run_to_step(uint64_t n, const std::set<int>& breakpoints) {
-    if (n == 0) n = 1;
     if (!stopped_) {
-        start(StepKind::into, breakpoints);
-        if (!stopped_ || steps() >= n) return stopped_;
-    } else if (n <= steps()) {
-        // Back to the last stop at or before it, then on to it.
-        auto& stops = s_->stops;
-        size_t keep = stops.size();
-        while (keep > 1 && stops[keep - 1].steps > n) --keep;
-        back_to(keep);
-        if (steps() >= n) return true;
+        if (!start(StepKind::into, breakpoints) || steps() >= n) return stopped_;
     }
-    s_->control.stop_depth = -1;
-    return run_until(false, n, breakpoints);
+    if (s_->checkpoints.empty()) return true;  // an error in a run at full speed: no steps
+    if (failed_) go_to(std::max(s_->control.stoppable, first_step()));
+    if (n <= steps()) {
+        go_to(n);
+        push_stop(true);
+        settle_before();
+        return true;
+    }
+    keep_before();
+    if (!run_until(false, n, breakpoints)) return false;
+    if (failed_) return true;
+    if (broken_) {
+        go_to(s_->control.stoppable);
+        broken_ = true;
+    }
+    push_stop(true);
+    return true;
 }
 
-bool Stepper::run_until(bool from_start, uint64_t stop_at, const std::set<int>& breakpoints) {
+// Runs on to the first stop at step stop_at or later, at a depth of stop_depth or less, or on a
+// breakpoint; hands back on the way for the checkpoints. True while stopped.
+bool Stepper::run_until(bool from_start, uint64_t stop_at, const std::set<int>& breakpoints,
+                        int stop_depth) {
     Machine& m = s_->m;
     StepControl& c = s_->control;
-    c.stopped = false;
-    c.stop_at = stop_at;
     c.breakpoints.assign(source_lines_.size() + 2, 0);
     for (int line : breakpoints)
         if (line > 0 && size_t(line) < c.breakpoints.size()) c.breakpoints[size_t(line)] = 1;
+    c.stop_depth = stop_depth;
 
     restore_console(screen_);
     broken_ = false;
-    bool ended = resume(from_start);
+    bool ended = false;
+    for (;;) {
+        c.stopped = false;
+        c.stop_at = stop_at;
+        if (m.step) {
+            uint64_t next = s_->checkpoints.empty() ? 1 : s_->checkpoints.back().control.steps + s_->spacing;
+            if (next > c.steps) c.stop_at = std::min(stop_at, next);
+        }
+        ended = resume(from_start);
+        from_start = false;
+        if (ended || failed_ || broken_) break;
+        // A stop, or only a look in for a checkpoint (after a file operation, or its spacing).
+        bool stop = c.steps >= stop_at || m.depth <= stop_depth ||
+                    (size_t(c.line) < c.breakpoints.size() && c.breakpoints[size_t(c.line)]);
+        const Checkpoint* last = s_->checkpoints.empty() ? nullptr : &s_->checkpoints.back();
+        if (!last || (c.steps > last->control.steps &&
+                      (c.steps >= last->control.steps + s_->spacing || m.file_ops != last->file_ops))) {
+            save_console(screen_);
+            keep_checkpoint();
+        }
+        if (stop) break;
+    }
     if (ended) {
         try {
             tidy_after_run(m);
@@ -194,13 +291,12 @@ bool Stepper::run_until(bool from_start, uint64_t stop_at, const std::set<int>& 
     save_console(screen_);
     stopped_ = !ended;
     passed_file_write_ = false;
-    if (stopped_ && !failed_) keep_checkpoint();
     return stopped_;
 }
 
 // Runs the machine on; true when the program ended. Ctrl-C and a run-time error stop it
-// instead, where they came, as a stop of the stepped run (a run at full speed becomes one,
-// its steps counted from there).
+// instead, where they came (a run at full speed becomes a stepped one, its steps counted from
+// there).
 bool Stepper::resume(bool from_start) {
     Machine& m = s_->m;
     StepControl& c = s_->control;
@@ -241,16 +337,16 @@ void Stepper::end() {
     broken_ = false;
     if (!failed_) outcome_ = RunOutcome{RunEnd::break_key, 255, 0};
     failed_ = false;
+    s_->checkpoints.clear();
+    s_->checkpoints.shrink_to_fit();
+    s_->checkpoint_bytes = 0;
 }
 
 void Stepper::keep_checkpoint() {
     const Machine& m = s_->m;
     Checkpoint c;
-    c.steps = s_->control.steps;
-    c.line = s_->control.line;
-    c.depth = s_->control.depth;
-    c.step_at = s_->control.step_at;
-    c.last_at = s_->control.last_at;
+    c.control = s_->control;
+    c.control.breakpoints.clear();
     c.memory.assign(m.memory.get(), m.memory.get() + m.frame_end);
     c.operands.assign(m.operands.get(), m.sp);
     c.strings.assign(m.strings.get(), m.ssp);
@@ -263,12 +359,45 @@ void Stepper::keep_checkpoint() {
     c.io_checking = m.io_checking;
     c.file = m.file;
     c.file_writes = m.file_writes;
+    c.file_ops = m.file_ops;
     c.random_seed = random_seed();
     c.input_next = s_->input.next;
     c.idle_played = s_->input.idle_played;
     c.screen = screen_;
-    s_->stops.push_back(std::move(c));
-    s_->stops.back().view = variables();
+    auto& list = s_->checkpoints;
+    auto at = std::upper_bound(list.begin(), list.end(), c.control.steps,
+                               [](uint64_t n, const Checkpoint& k) { return n < k.control.steps; });
+    if (at != list.begin() && std::prev(at)->control.steps == c.control.steps) return;
+    s_->checkpoint_bytes += c.bytes();
+    list.insert(at, std::move(c));
+    if (s_->checkpoint_bytes > checkpoint_budget) thin_checkpoints();
+}
+
+// Every other checkpoint goes, and the spacing doubles, but never the first one after a file
+// operation (a replay never goes over one). When those alone are over the budget, the oldest
+// go: the stops before what is left cannot be gone back to.
+void Stepper::thin_checkpoints() {
+    auto& list = s_->checkpoints;
+    std::vector<Checkpoint> kept;
+    bool drop = false;
+    for (size_t i = 0; i < list.size(); ++i) {
+        bool needed = i == 0 || i + 1 == list.size() || list[i - 1].file_ops != list[i].file_ops;
+        if (!needed && (drop = !drop)) continue;
+        kept.push_back(std::move(list[i]));
+    }
+    size_t bytes = 0;
+    for (const Checkpoint& c : kept) bytes += c.bytes();
+    size_t first = 0;
+    while (bytes > checkpoint_budget * 3 / 4 && first + 1 < kept.size()) bytes -= kept[first++].bytes();
+    list.assign(std::make_move_iterator(kept.begin() + long(first)), std::make_move_iterator(kept.end()));
+    s_->checkpoint_bytes = bytes;
+    s_->spacing *= 2;
+    // The stops that went with them.
+    auto& stops = s_->stops;
+    uint64_t earliest = list.front().control.steps;
+    size_t gone = 0;
+    while (gone + 1 < stops.size() && stops[gone].steps < earliest) ++gone;
+    stops.erase(stops.begin(), stops.begin() + long(gone));
 }
 
 void Stepper::put_back(const Checkpoint& c) {
@@ -287,44 +416,107 @@ void Stepper::put_back(const Checkpoint& c) {
     m.break_countdown = c.break_countdown;
     m.io_checking = c.io_checking;
     m.file = c.file;
+    m.file_writes = c.file_writes;
+    m.file_ops = c.file_ops;
+    m.step = &s_->control;
     set_random_seed(c.random_seed);
     s_->input.next = c.input_next;
     s_->input.idle_played = c.idle_played;
-    s_->control.steps = c.steps;
-    s_->control.line = c.line;
-    s_->control.depth = c.depth;
-    s_->control.step_at = c.step_at;
-    s_->control.last_at = c.last_at;
+    std::vector<uint8_t> breakpoints = std::move(s_->control.breakpoints);
+    s_->control = c.control;
+    s_->control.breakpoints = std::move(breakpoints);
     screen_ = c.screen;
+}
+
+// To the stop at step n (or the first after it), from the nearest checkpoint before it, the
+// inputs played back from the log, the writes already made sent nowhere, no delay waited.
+void Stepper::go_to(uint64_t n) {
+    auto& list = s_->checkpoints;
+    if (list.empty()) return;
+    auto at = std::upper_bound(list.begin(), list.end(), n,
+                               [](uint64_t k, const Checkpoint& c) { return k < c.control.steps; });
+    if (at != list.begin()) --at;
+    Machine& m = s_->m;
+    m.file_writes_done = std::max(m.file_writes_done, m.file_writes);
+    m.file_ops_done = std::max(m.file_ops_done, m.file_ops);
+    uint64_t done = m.file_writes_done;
+    put_back(*at);
+    failed_ = broken_ = false;
+    outcome_ = RunOutcome{RunEnd::normal};
+    stopped_ = true;
+    if (s_->control.steps < n) {
+        m.replaying = true;
+        run_until(false, n, {});
+        m.replaying = false;
+        m.file_writes_done = std::max(m.file_writes_done, done);
+    }
+}
+
+// The changed marks after a step back or a run to a step: the stop before this one as it was.
+void Stepper::settle_before() {
+    s_->has_before = false;
+    const auto& stops = s_->stops;
+    uint64_t here = steps();
+    uint64_t before = 0;
+    bool found = false;
+    if (stops.size() >= 2) {
+        before = stops[stops.size() - 2].steps;
+        found = true;
+    }
+    if (!stops.empty() && stops.back().by_run && s_->control.stoppable_before < here &&
+        s_->control.stoppable_before >= first_step() &&
+        (!found || s_->control.stoppable_before > before)) {
+        before = s_->control.stoppable_before;
+        found = true;
+    }
+    if (!found || before >= here || before < first_step()) return;
+    go_to(before);
+    keep_before();
+    go_to(here);
+}
+
+uint64_t Stepper::first_step() const {
+    return s_->checkpoints.empty() ? 1 : s_->checkpoints.front().control.steps;
 }
 
 bool Stepper::back() {
     if (!stopped_) return false;
-    if (failed_) {
-        // From the error to the stop before it, as it was.
-        if (s_->stops.empty()) return false;
-        failed_ = false;
-        outcome_ = RunOutcome{RunEnd::normal};
-        back_to(s_->stops.size());
-        return true;
-    }
-    if (s_->stops.size() < 2) return false;
-    broken_ = false;
-    back_to(s_->stops.size() - 1);
-    return true;
-}
-
-// The stops after the first `keep` are dropped and the last one kept is put back.
-void Stepper::back_to(size_t keep) {
     auto& stops = s_->stops;
-    uint64_t writes_then = s_->m.file_writes;
-    stops.resize(keep);
-    put_back(stops.back());
+    if (stops.empty()) return false;  // an error in a run at full speed: nothing before it
+    Machine& m = s_->m;
+    uint64_t writes_then = m.file_writes;
+    uint64_t here = steps();
+    uint64_t target = 0;
+    bool into_run = false;
+    if (failed_) {
+        // From the error to where its step began, or the stop before it.
+        target = std::max(stops.back().steps, s_->control.stoppable);
+        into_run = target > stops.back().steps;
+        if (s_->control.stoppable < first_step()) target = stops.back().steps, into_run = false;
+    } else {
+        uint64_t previous = stops.size() >= 2 ? stops[stops.size() - 2].steps : 0;
+        uint64_t into = s_->control.stoppable_before;
+        if (stops.back().by_run && into < here && into >= first_step() && into > previous &&
+            (stops.size() >= 2 || into >= first_step())) {
+            target = into;
+            into_run = true;
+        } else if (stops.size() >= 2) {
+            stops.pop_back();
+            target = stops.back().steps;
+        } else {
+            return false;
+        }
+    }
+    go_to(target);
+    if (into_run) {
+        while (!stops.empty() && stops.back().steps >= steps()) stops.pop_back();
+        stops.push_back({steps(), true});
+    }
+    settle_before();
     // The writes stay where they went, and are not made again when the program runs on over
     // them (machine.h's replay_sink); the next step back over them says so again.
-    passed_file_write_ = writes_then > stops.back().file_writes;
-    s_->m.file_writes_done = std::max(s_->m.file_writes_done, writes_then);
-    s_->m.file_writes = stops.back().file_writes;
+    passed_file_write_ = writes_then > m.file_writes;
+    return true;
 }
 
 int Stepper::line() const {
@@ -333,6 +525,12 @@ int Stepper::line() const {
 
 uint64_t Stepper::steps() const {
     return s_->control.steps;
+}
+
+size_t Stepper::memory_kept() const {
+    size_t bytes = s_->checkpoint_bytes + s_->stops.capacity() * sizeof(Stop) +
+                   s_->before_memory.capacity() + s_->input.entries.capacity() * sizeof(uint64_t);
+    return bytes;
 }
 
 // --- The view --------------------------------------------------------------------------------
@@ -573,14 +771,10 @@ bool Stepper::changed_by_last_step(const VariableView& v) const {
 }
 
 bool Stepper::member_changed_by_last_step(const VariableView& top, const VariableView& member) const {
-    const auto& stops = s_->stops;
-    // The stop before this one: at an error, the last kept (the error's state is not one).
-    size_t before_at = failed_ ? 1 : 2;
-    if (stops.size() < before_at) return false;
-    const Checkpoint& before = stops[stops.size() - before_at];
-    for (const VariableView& was : before.view) {
+    if (!s_->has_before) return false;
+    for (const VariableView& was : s_->before_view) {
         if (was.name == top.name && was.frame == top.frame && was.address == top.address)
-            return !same_in(before.memory.data(), before.memory.size(), s_->m.memory.get(),
+            return !same_in(s_->before_memory.data(), s_->before_memory.size(), s_->m.memory.get(),
                             s_->m.memory_size, member.type, member.address);
     }
     return false;

@@ -100,6 +100,8 @@ class Stepper {
     int line() const;      // the line about to run
     uint64_t steps() const;  // steps taken to this stop
     bool passed_file_write() const { return passed_file_write_; }  // by the last back()
+    // Bytes kept for step back: the checkpoints, the stops made, the input log.
+    size_t memory_kept() const;
 
     const Program& program() const { return program_; }
     std::vector<VariableView> variables() const;
@@ -117,12 +119,19 @@ class Stepper {
 
   private:
     struct Checkpoint;
+    struct Stop;
     bool run(bool from_start, StepKind kind, const std::set<int>& breakpoints);
-    bool run_until(bool from_start, uint64_t stop_at, const std::set<int>& breakpoints);
+    bool run_until(bool from_start, uint64_t stop_at, const std::set<int>& breakpoints,
+                   int stop_depth = -1);
     bool resume(bool from_start);
     void begin();
+    void keep_before();
     void keep_checkpoint();
-    void back_to(size_t keep);
+    void thin_checkpoints();
+    void go_to(uint64_t n);
+    void settle_before();
+    void push_stop(bool by_run);
+    uint64_t first_step() const;
     void put_back(const Checkpoint& c);
     std::string format(int type, uint32_t address) const;
     std::string format_in(const uint8_t* memory, size_t memory_size, int type, uint32_t address) const;

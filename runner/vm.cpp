@@ -165,6 +165,9 @@ L_step : {
             st.step_at = at;
             if (back_mid_line) {
                 while (st.step_at > 0 && program.lines[st.step_at - 1] == line) --st.step_at;
+            } else {
+                st.stoppable_before = st.stoppable;
+                st.stoppable = st.steps;
             }
             if (!back_mid_line &&
                 (st.steps >= st.stop_at || m.depth <= st.stop_depth ||
@@ -836,9 +839,17 @@ void run_machine(Machine& m) {
             case LoopExit::builtin: {
                 m.builtin_sp = m.sp;
                 m.builtin_ssp = m.ssp;
+                Builtin b = Builtin(m.pc[1]);
                 const int32_t* operands = m.pc + 2;
-                run_builtin(m, Builtin(m.pc[1]), operands);
+                run_builtin(m, b, operands);
                 m.pc = operands;
+                // A file opened, closed or read (not the keyboard's reads, which the input log
+                // keeps): a stepped run hands back at the next step, for a checkpoint there.
+                if (b >= Builtin::read_int && b <= Builtin::close_file &&
+                    (b > Builtin::read_line || m.file)) {
+                    ++m.file_ops;
+                    if (m.step) m.step->stop_at = 0;
+                }
                 break;
             }
             case LoopExit::look_outside:

@@ -150,7 +150,8 @@ TEST(EditorRunEnd, CtrlCStopsTheRunAtItsLine) {
     ed.s.press(Key::escape);
     ASSERT_TRUE(ed.status_has("the run is ended"));
 
-    // With a breakpoint, the run is stepped: Ctrl-C stops it, b goes back to the breakpoint.
+    // With a breakpoint, the run is stepped: Ctrl-C stops it at the step it was in, and b
+    // goes back into the run, to the step before.
     ed.s.type(ctrl('g'));
     ed.s.type_line("4");
     ed.s.press(Key::f9);
@@ -161,9 +162,12 @@ TEST(EditorRunEnd, CtrlCStopsTheRunAtItsLine) {
     ASSERT_TRUE(ed.s.wait_until([&] { return ed.s.row_text(25).find("F10") == std::string::npos; }));
     ed.s.press(Key::ctrl_c);
     ASSERT_TRUE(ed.status_has("stopped by Ctrl-C at line ")) << ed.s.screen_text();
+    status = ed.status();
+    unsigned long long step = std::stoull(status.substr(status.find(", step ") + 7));
+    ASSERT_GT(step, 2u);
     ed.s.type("b");
-    ASSERT_TRUE(ed.status_has("stopped at line 4,")) << ed.status();
-    EXPECT_EQ(highlighted(ed.s), "  n := 0;");
+    ASSERT_TRUE(ed.status_has(", step " + std::to_string(step - 1) + " ")) << ed.status();
+    EXPECT_TRUE(ed.status_has("stopped at line "));
     ed.s.press(Key::escape);
     ed.s.type(ctrl('q'));
     EXPECT_EQ(ed.s.wait_for_exit(), 0);

@@ -3,7 +3,11 @@
 // editor's: n over, s into, o out, c on to a breakpoint, b back; "=N" runs to step number N.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -95,35 +99,172 @@ TEST(StepperCases, KeysGiveTheseStops) {
         const char* what;
         const char* source;
         std::set<int> breakpoints;
+        bool runs_first;  // started by F5 (to a breakpoint), not by F10
         const char* keys;
         std::vector<int> lines;  // the first stop's, then one a key
     } cases[] = {
         // A loop on one line stops at each pass: the for's three, the while's test at each
         // of its passes and once more when it is false.
-        {"one-line loops", counting, {}, "n n n n n n n n n n", {4, 5, 5, 5, 6, 6, 6, 6, 7, 8, 0}},
-        {"to a step number in one-line loops", counting, {}, "=6 =3 =1 =20", {4, 6, 5, 4, 0}},
-        {"back and on in a one-line loop", counting, {}, "n n b b b n n", {4, 5, 5, 5, 4, 4, 5, 5}},
+        {"one-line loops", counting, {}, false, "n n n n n n n n n n", {4, 5, 5, 5, 6, 6, 6, 6, 7, 8, 0}},
+        {"to a step number in one-line loops", counting, {}, false, "=6 =3 =1 =20", {4, 6, 5, 4, 0}},
+        {"back and on in a one-line loop", counting, {}, false, "n n b b b n n", {4, 5, 5, 5, 4, 4, 5, 5}},
         // A loop over lines: the test's line once a pass, the body's once.
-        {"loops over lines", multi_line_loop, {}, "n n n n n n n n n n",
+        {"loops over lines", multi_line_loop, {}, false, "n n n n n n n n n n",
          {4, 5, 6, 5, 6, 5, 8, 9, 8, 9, 10}},
-        {"into, out, a function in an expression", calls, {}, "s s s o o n s s",
+        {"into, out, a function in an expression", calls, {}, false, "s s s o o n s s",
          {12, 9, 5, 6, 10, 13, 14, 5, 6}},
-        {"over a call with a function in it", calls, {}, "n n n", {12, 13, 14, 15}},
-        {"a breakpoint in a procedure", calls, {9}, "c c c", {12, 9, 9, 0}},
+        {"over a call with a function in it", calls, {}, false, "n n n", {12, 13, 14, 15}},
+        {"a breakpoint in a procedure", calls, {9}, false, "c c c", {12, 9, 9, 0}},
+        // Back from a stop a run reached: into the steps of that run, then on to the stop
+        // before it.
+        {"back after a run to a breakpoint", calls, {5}, false, "c b b b", {12, 5, 9, 12, 12}},
+        {"back from a breakpoint F5 reached", calls, {5}, true, "b b b", {5, 9, 12, 12}},
+        {"back from an error a run reached", dividing, {}, false, "c b b b", {4, 6, 6, 5, 4}},
         // A run-time error stops at its line; nothing goes on from it, back goes to the stop
         // before it.
-        {"a run-time error", dividing, {}, "n n n s b b", {4, 5, 6, 6, 6, 6, 5}},
-        {"to a step number, back and on", multi_line_loop, {}, "=5 =2 =7 b =40",
+        {"a run-time error", dividing, {}, false, "n n n s b b", {4, 5, 6, 6, 6, 6, 5}},
+        {"to a step number, back and on", multi_line_loop, {}, false, "=5 =2 =7 b =40",
          {4, 6, 5, 8, 5, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         runner::Stepper st(checked(c.source), c.source);
         std::vector<int> lines;
-        lines.push_back(st.start(runner::StepKind::into, c.breakpoints) ? st.line() : 0);
+        lines.push_back(st.start(c.runs_first ? runner::StepKind::run : runner::StepKind::into,
+                                 c.breakpoints)
+                            ? st.line()
+                            : 0);
         for (int line : stops_for(st, c.keys, c.breakpoints)) lines.push_back(line);
         EXPECT_EQ(lines, c.lines);
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::string values(const runner::Stepper& st) {
+    std::string out;
+    for (const runner::VariableView& v : st.variables()) out += v.name + "=" + v.value + ";";
+    return out;
+}
+
+// A long run, its checkpoints thinned many times over: going back to any earlier step gives
+// what a fresh run to that step gives, the first step included, and the memory kept for it
+// stays within its bound.
+TEST(StepperCases, BackAfterALongRunIsAFreshRunToThatStep) {
+    const char* const source =
+        "program p;\n"                                                          // 1
+        "var a : array[1..20000] of integer;\n"                                 // 2
+        "    i, j, sum : integer;\n"                                            // 3
+        "begin\n"                                                               // 4
+        "  for j := 1 to 100 do\n"                                              // 5
+        "    for i := 1 to 30000 do begin a[i mod 20000 + 1] := i + j; sum := sum + i; end;\n"
+        "  writeln(sum);\n"                                                     // 7
+        "  for i := 1 to 30000 do sum := sum - a[i mod 20000 + 1];\n"           // 8
+        "end.\n";                                                               // 9
+    runner::Stepper long_run(checked(source), source);
+    ASSERT_TRUE(long_run.run_to_step(2900000, {}));
+    EXPECT_EQ(long_run.steps(), 2900000u);
+    EXPECT_LT(long_run.memory_kept(), size_t(64) << 20);
+    for (uint64_t n : {2899999ull, 2000001ull, 300000ull, 1234ull, 1ull}) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(long_run.run_to_step(n, {}));
+        runner::Stepper fresh(checked(source), source);
+        ASSERT_TRUE(fresh.run_to_step(n, {}));
+        EXPECT_EQ(long_run.steps(), fresh.steps());
+        EXPECT_EQ(long_run.line(), fresh.line());
+        EXPECT_EQ(values(long_run), values(fresh));
+    }
+    // Step by step back from a stop far into the run: each the step before.
+    ASSERT_TRUE(long_run.run_to_step(70000, {}));
+    ASSERT_TRUE(long_run.step(runner::StepKind::run, {8}));
+    EXPECT_EQ(long_run.line(), 8);
+    EXPECT_GT(long_run.steps(), 3000000u);
+    uint64_t at = long_run.steps();
+    for (int k = 1; k <= 3; ++k) {
+        ASSERT_TRUE(long_run.back());
+        EXPECT_EQ(long_run.steps(), at - uint64_t(k));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class StepperFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("stepper_files_" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(fs::temp_directory_path());
+        fs::remove_all(dir_);
+    }
+    fs::path dir_;
+};
+
+// A file read line by line: each step back gives the values a fresh run to that step gives
+// (no replay reads the file on from where it is), and so does each step on again.
+TEST_F(StepperFiles, BackAndOnOverReadsOfAFile) {
+    std::ofstream(dir_ / "N.DAT", std::ios::binary) << "3\r\n5\r\n7\r\n11\r\n";
+    const char* const source =
+        "program p;\n"
+        "var f : text; n, sum : integer;\n"
+        "begin\n"
+        "  open_for_reading(f, 'N.DAT');\n"
+        "  while not eof(f) do begin\n"
+        "    readln(f, n);\n"
+        "    sum := sum + n;\n"
+        "  end;\n"
+        "  close_file(f);\n"
+        "  writeln(sum);\n"
+        "end.\n";
+    runner::Stepper st(checked(source), source);
+    ASSERT_TRUE(st.start(runner::StepKind::into, {}));
+    std::vector<std::string> seen{values(st)};
+    while (st.step(runner::StepKind::over, {}) && st.line() != 10) seen.push_back(values(st));
+    ASSERT_EQ(st.line(), 10);
+    EXPECT_NE(values(st).find("sum=26;"), std::string::npos) << values(st);
+    for (size_t k = seen.size(); k-- > 0;) {
+        ASSERT_TRUE(st.back());
+        EXPECT_EQ(values(st), seen[k]) << k;
+    }
+    for (size_t k = 1; k < seen.size(); ++k) {
+        ASSERT_TRUE(st.step(runner::StepKind::over, {}));
+        EXPECT_EQ(values(st), seen[k]) << k;
+    }
+}
+
+// A file written, then stepped back to before its opening and on again: it keeps what the run
+// wrote, once.
+TEST_F(StepperFiles, AFileWrittenKeepsItsLinesOverABackToItsOpening) {
+    const char* const source =
+        "program p;\n"
+        "var f : text;\n"
+        "begin\n"
+        "  open_for_writing(f, 'OUT.TXT');\n"
+        "  writeln(f, 'kept');\n"
+        "  close_file(f);\n"
+        "  writeln('done');\n"
+        "end.\n";
+    runner::Stepper st(checked(source), source);
+    ASSERT_TRUE(st.start(runner::StepKind::into, {}));
+    EXPECT_EQ(stops_for(st, "n n n b b b n n n n", {}), (std::vector<int>{5, 6, 7, 6, 5, 4, 5, 6, 7, 8}));
+    EXPECT_FALSE(st.step(runner::StepKind::over, {}));
+    EXPECT_EQ(st.outcome().end, runner::RunEnd::normal);
+    EXPECT_EQ(contents(dir_ / "OUT.TXT"), "kept\r\n");
 }
 
 }  // namespace
