@@ -134,9 +134,6 @@ class Stepper {
     uint64_t first_step() const;
     void put_back(const Checkpoint& c);
     std::string format(int type, uint32_t address) const;
-    std::string format_in(const uint8_t* memory, size_t memory_size, int type, uint32_t address) const;
-    bool same_in(const uint8_t* a, size_t a_size, const uint8_t* b, size_t b_size, int type,
-                 uint32_t address) const;
     std::string declared_name(int line, int column, int end_column) const;
 
     Program program_;
