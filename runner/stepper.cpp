@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 
 #include "machine.h"
@@ -98,6 +99,7 @@ struct Stepper::State {
     size_t checkpoint_bytes = 0;
     uint64_t spacing = first_spacing;
     std::vector<Stop> stops;  // the first onwards; the last is this one
+    uint32_t start_seed = 0;  // the random generator's state at the start
     // The stop before this one, for the changed marks.
     bool has_before = false;
     std::vector<uint8_t> before_memory;
@@ -136,7 +138,61 @@ bool Stepper::start_unstepped() {
         keep_checkpoint();
         push_stop(false);
     }
+    if (stopped && failed_) replay_to_error();
     return stopped;
+}
+
+// A run at full speed ended by a run-time error: run again from the start, stepped, with the
+// inputs it took, its writes sent nowhere and no delay waited, to the same error; so the error
+// has its steps counted and the run before it to step back into. A run too long to replay in
+// a moment (or one that goes another way) keeps its error as it came, with nothing before it.
+void Stepper::replay_to_error() {
+    constexpr auto replay_time = std::chrono::seconds(2);
+    Machine& m = s_->m;
+    auto failed_run = std::make_unique<Machine>(std::move(m));
+    StepControl failed_control = s_->control;
+    RunOutcome error = outcome_;
+    ConsoleState error_screen = screen_;
+
+    m = Machine{};
+    m.program = &program_;
+    m.step = &s_->control;
+    m.replay_sink = failed_run->replay_sink;
+    m.file_writes_done = failed_run->file_writes;
+    m.file_ops_done = failed_run->file_ops;
+    m.replaying = true;
+    m.has_deadline = true;
+    m.deadline = std::chrono::steady_clock::now() + replay_time;
+    s_->control = StepControl{};
+    failed_ = false;
+    outcome_ = RunOutcome{RunEnd::normal};
+    blank_console(screen_);
+    set_random_seed(s_->start_seed);
+    s_->input.next = 0;
+    s_->input.idle_played = 0;
+    bool stopped = run_until(true, UINT64_MAX, {});
+    m.replaying = false;
+    m.has_deadline = false;
+    bool same = stopped && failed_ && outcome_.exit_code == error.exit_code &&
+                outcome_.line == error.line;
+    Machine& left = same ? *failed_run : m;
+    if (same || stopped) {
+        try {
+            tidy_after_run(left);
+        } catch (const RunStop&) {
+        }
+    }
+    if (!same) {
+        m = std::move(*failed_run);
+        s_->control = failed_control;
+        s_->checkpoints.clear();
+        s_->checkpoint_bytes = 0;
+        outcome_ = error;
+        screen_ = error_screen;
+        failed_ = true;
+        stopped_ = true;
+    }
+    restore_console(screen_);
 }
 
 bool Stepper::start(StepKind kind, const std::set<int>& breakpoints) {
@@ -158,6 +214,7 @@ void Stepper::begin() {
     s_->checkpoint_bytes = 0;
     s_->spacing = first_spacing;
     s_->has_before = false;
+    s_->start_seed = random_seed();
     Machine& m = s_->m;
     m.file_writes = m.file_writes_done = m.file_ops = m.file_ops_done = 0;
     if (s_->sink.mode == FileMode::closed) {
@@ -483,7 +540,7 @@ uint64_t Stepper::first_step() const {
 bool Stepper::back() {
     if (!stopped_) return false;
     auto& stops = s_->stops;
-    if (stops.empty()) return false;  // an error in a run at full speed: nothing before it
+    if (s_->checkpoints.empty()) return false;  // nothing kept before this stop
     Machine& m = s_->m;
     uint64_t writes_then = m.file_writes;
     uint64_t here = steps();
@@ -491,9 +548,16 @@ bool Stepper::back() {
     bool into_run = false;
     if (failed_) {
         // From the error to where its step began, or the stop before it.
-        target = std::max(stops.back().steps, s_->control.stoppable);
-        into_run = target > stops.back().steps;
-        if (s_->control.stoppable < first_step()) target = stops.back().steps, into_run = false;
+        uint64_t kept = stops.empty() ? 0 : stops.back().steps;
+        target = std::max(kept, s_->control.stoppable);
+        into_run = target > kept || stops.empty();
+        if (s_->control.stoppable < first_step()) {
+            if (stops.empty()) return false;
+            target = kept;
+            into_run = false;
+        }
+    } else if (stops.empty()) {
+        return false;
     } else {
         uint64_t previous = stops.size() >= 2 ? stops[stops.size() - 2].steps : 0;
         uint64_t into = s_->control.stoppable_before;

@@ -72,7 +72,8 @@ class Stepper {
     bool start(StepKind kind, const std::set<int>& breakpoints);
     // Starts the program at full speed, as run_listing runs it, with its inputs recorded and
     // its steps not counted. True when it stopped: Ctrl-C stops it where it is (broken()),
-    // counting steps from there, and a run-time error stops it at the failing line (failed()).
+    // counting steps from there, and a run-time error stops it at the failing line (failed()),
+    // the run replayed stepped to it first (within 2 s), so that it can be stepped back into.
     bool start_unstepped();
     // Runs on from the stop. The program's screen is in the console while it runs. Ctrl-C
     // stops it where it is, as a breakpoint does (broken()); a run-time error stops it at the
@@ -131,6 +132,7 @@ class Stepper {
     void go_to(uint64_t n);
     void settle_before();
     void push_stop(bool by_run);
+    void replay_to_error();
     uint64_t first_step() const;
     void put_back(const Checkpoint& c);
     std::string format(int type, uint32_t address) const;

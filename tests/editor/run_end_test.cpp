@@ -195,6 +195,14 @@ TEST(EditorRunEnd, RunTimeErrorStopsAtItsLineWithItsMeaning) {
     ed.s.type("n");  // no going on
     ASSERT_TRUE(ed.status_has("no going on from a run-time error: b steps back, Esc ends"));
     EXPECT_EQ(highlighted(ed.s), "  open_for_reading(f, 'NOTHERE.TXT');");
+    // Back into the run F5 made: the failing line's start, then the line before.
+    ed.s.type("b");
+    ASSERT_TRUE(ed.status_has("stopped at line 5,")) << ed.status();
+    ed.s.type("b");
+    ASSERT_TRUE(ed.status_has("stopped at line 4,")) << ed.status();
+    EXPECT_NE(ed.s.screen_text().find("n = 0"), std::string::npos) << ed.s.screen_text();
+    ed.s.type("nn");
+    ASSERT_TRUE(ed.status_has("run-time error 002 at line 5: file not found: NOTHERE.TXT"));
     ed.s.press(Key::escape);
     ASSERT_TRUE(ed.status_has("run-time error 002 at line 5: file not found: NOTHERE.TXT"));
 

@@ -143,6 +143,21 @@ TEST(StepperCases, KeysGiveTheseStops) {
 
 namespace {
 
+// A run at full speed that ends in a run-time error stops at it, with the run before it to
+// step back into, one step at a time, to its first.
+TEST(StepperCases, AnErrorAtFullSpeedHasTheRunBeforeIt) {
+    runner::Stepper st(checked(dividing), dividing);
+    ASSERT_TRUE(st.start_unstepped());
+    EXPECT_TRUE(st.failed());
+    EXPECT_EQ(st.outcome().end, runner::RunEnd::run_time_error);
+    EXPECT_EQ(st.outcome().line, 6);
+    EXPECT_EQ(st.line(), 6);
+    EXPECT_EQ(stops_for(st, "n b b b b", {}), (std::vector<int>{6, 6, 5, 4, 4}));
+    EXPECT_FALSE(st.back());
+    EXPECT_EQ(stops_for(st, "n n n", {}), (std::vector<int>{5, 6, 6}));
+    EXPECT_TRUE(st.failed());
+}
+
 std::string values(const runner::Stepper& st) {
     std::string out;
     for (const runner::VariableView& v : st.variables()) out += v.name + "=" + v.value + ";";
