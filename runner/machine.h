@@ -92,6 +92,7 @@ struct Machine {
     int depth = 0;
     int32_t display[max_procedure_levels + 1] = {};  // each level's innermost frame
     int break_countdown = break_interval;
+    uint64_t looks = 0;  // of the break key since the start: with the countdown, a place in the run
     long long looks_left = 0;  // of the break key before the step limit; 0: no limit
     bool has_deadline = false;
     std::chrono::steady_clock::time_point deadline;

@@ -23,6 +23,11 @@ struct StepControl {
     // one before it: where a step back into a run goes.
     uint64_t stoppable = 0;
     uint64_t stoppable_before = 0;
+    // Stop before the operation at code index stop_pc when the machine's looks outside and
+    // countdown are these: a place a run at full speed was at (Ctrl-C), found again stepped.
+    uint32_t stop_pc = UINT32_MAX;
+    uint64_t stop_looks = 0;
+    int stop_countdown = 0;
     // Stop at the step numbered this, or at a step with the depth at most stop_depth, or
     // on a line marked in breakpoints (indexed by line).
     uint64_t stop_at = UINT64_MAX;

@@ -133,22 +133,19 @@ bool Stepper::start_unstepped() {
     begin();
     s_->m.step = nullptr;
     bool stopped = run_until(true, UINT64_MAX, {});
-    // Stopped by Ctrl-C, where it was: the first stop, its steps counted from here.
-    if (stopped && !failed_) {
-        keep_checkpoint();
-        push_stop(false);
-    }
-    if (stopped && failed_) replay_to_error();
+    if (stopped) replay_to_stop();
     return stopped;
 }
 
-// A run at full speed ended by a run-time error: run again from the start, stepped, with the
-// inputs it took, its writes sent nowhere and no delay waited, to the same error; so the error
-// has its steps counted and the run before it to step back into. A run too long to replay in
-// a moment (or one that goes another way) keeps its error as it came, with nothing before it.
-void Stepper::replay_to_error() {
+// A run at full speed stopped by Ctrl-C or a run-time error: run again from the start,
+// stepped, with the inputs it took, its writes sent nowhere and no delay waited, to the same
+// place; so the stop has its steps counted and the run before it to step back into (Ctrl-C's
+// stop is where its step began, as in a stepped run). A run too long to replay in a moment (or
+// one that goes another way) keeps its stop as it came, the first, with nothing before it.
+void Stepper::replay_to_stop() {
     constexpr auto replay_time = std::chrono::seconds(2);
     Machine& m = s_->m;
+    bool broken = broken_;
     auto failed_run = std::make_unique<Machine>(std::move(m));
     StepControl failed_control = s_->control;
     RunOutcome error = outcome_;
@@ -164,7 +161,12 @@ void Stepper::replay_to_error() {
     m.has_deadline = true;
     m.deadline = std::chrono::steady_clock::now() + replay_time;
     s_->control = StepControl{};
-    failed_ = false;
+    if (broken) {
+        s_->control.stop_pc = uint32_t(failed_run->pc - program_.code.data());
+        s_->control.stop_looks = failed_run->looks;
+        s_->control.stop_countdown = failed_run->break_countdown;
+    }
+    failed_ = broken_ = false;
     outcome_ = RunOutcome{RunEnd::normal};
     blank_console(screen_);
     set_random_seed(s_->start_seed);
@@ -173,8 +175,9 @@ void Stepper::replay_to_error() {
     bool stopped = run_until(true, UINT64_MAX, {});
     m.replaying = false;
     m.has_deadline = false;
-    bool same = stopped && failed_ && outcome_.exit_code == error.exit_code &&
-                outcome_.line == error.line;
+    bool same = broken ? stopped && !failed_ && !broken_ && s_->control.stop_pc == UINT32_MAX
+                       : stopped && failed_ && outcome_.exit_code == error.exit_code &&
+                             outcome_.line == error.line;
     Machine& left = same ? *failed_run : m;
     if (same || stopped) {
         try {
@@ -182,15 +185,30 @@ void Stepper::replay_to_error() {
         } catch (const RunStop&) {
         }
     }
-    if (!same) {
+    if (same && broken) {
+        // At the place Ctrl-C came: the stop is where that step began.
+        go_to(s_->control.stoppable);
+        broken_ = true;
+        push_stop(true);
+    } else if (!same) {
         m = std::move(*failed_run);
         s_->control = failed_control;
         s_->checkpoints.clear();
         s_->checkpoint_bytes = 0;
         outcome_ = error;
         screen_ = error_screen;
-        failed_ = true;
+        failed_ = !broken;
+        broken_ = broken;
         stopped_ = true;
+        restore_console(screen_);
+        if (broken) {
+            // Stopped by Ctrl-C, where it was: the first stop, its steps counted from here.
+            s_->input.next = s_->input.entries.size();
+            s_->input.idle_played = 0;
+            keep_checkpoint();
+            push_stop(false);
+        }
+        return;
     }
     restore_console(screen_);
 }
@@ -332,6 +350,11 @@ bool Stepper::run_until(bool from_start, uint64_t stop_at, const std::set<int>& 
         // A stop, or only a look in for a checkpoint (after a file operation, or its spacing).
         bool stop = c.steps >= stop_at || m.depth <= stop_depth ||
                     (size_t(c.line) < c.breakpoints.size() && c.breakpoints[size_t(c.line)]);
+        if (c.stop_pc != UINT32_MAX && uint32_t(m.pc - program_.code.data()) == c.stop_pc &&
+            m.looks == c.stop_looks && m.break_countdown == c.stop_countdown) {
+            c.stop_pc = UINT32_MAX;  // the place a run at full speed was at, found
+            break;
+        }
         const Checkpoint* last = s_->checkpoints.empty() ? nullptr : &s_->checkpoints.back();
         if (!last || (c.steps > last->control.steps &&
                       (c.steps >= last->control.steps + s_->spacing || m.file_ops != last->file_ops))) {
@@ -405,6 +428,7 @@ void Stepper::keep_checkpoint() {
     Checkpoint c;
     c.control = s_->control;
     c.control.breakpoints.clear();
+    c.control.stop_pc = UINT32_MAX;
     c.memory.assign(m.memory.get(), m.memory.get() + m.frame_end);
     c.operands.assign(m.operands.get(), m.sp);
     c.strings.assign(m.strings.get(), m.ssp);

@@ -71,9 +71,11 @@ class Stepper {
     // for kind run). True while stopped; false when it ended (outcome()).
     bool start(StepKind kind, const std::set<int>& breakpoints);
     // Starts the program at full speed, as run_listing runs it, with its inputs recorded and
-    // its steps not counted. True when it stopped: Ctrl-C stops it where it is (broken()),
-    // counting steps from there, and a run-time error stops it at the failing line (failed()),
-    // the run replayed stepped to it first (within 2 s), so that it can be stepped back into.
+    // its steps not counted. True when it stopped: by Ctrl-C (broken()), at the start of the
+    // step it was in, or at a run-time error (failed()), at the failing line; the run is
+    // replayed stepped to that place first, so that its steps are counted and it can be
+    // stepped back into. A run that takes more than 2 s to replay stops where it was instead,
+    // its steps counted from there and nothing before it.
     bool start_unstepped();
     // Runs on from the stop. The program's screen is in the console while it runs. Ctrl-C
     // stops it where it is, as a breakpoint does (broken()); a run-time error stops it at the
@@ -132,7 +134,7 @@ class Stepper {
     void go_to(uint64_t n);
     void settle_before();
     void push_stop(bool by_run);
-    void replay_to_error();
+    void replay_to_stop();
     uint64_t first_step() const;
     void put_back(const Checkpoint& c);
     std::string format(int type, uint32_t address) const;

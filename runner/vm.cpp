@@ -95,6 +95,7 @@ void start_machine(Machine& m, const Program& program) {
     m.depth = 0;
     std::fill(std::begin(m.display), std::end(m.display), 0);
     m.break_countdown = break_interval;
+    m.looks = 0;
     m.finished = false;
 }
 
@@ -149,6 +150,11 @@ LoopExit runner_dispatch_loop(Machine& m) {
 L_step : {
     StepControl& st = *m.step;
     uint32_t at = uint32_t(pc - code);
+    if (at == st.stop_pc && m.looks == st.stop_looks && m.break_countdown == st.stop_countdown) {
+        SYNC();
+        st.stopped = true;
+        return LoopExit::ended;
+    }
     int32_t line = program.lines[at];
     if (line != 0) {
         bool moved = line != st.line || m.depth != st.depth;
@@ -855,6 +861,7 @@ void run_machine(Machine& m) {
             case LoopExit::look_outside:
                 // The operation at m.pc runs again, its countdown begun anew.
                 m.break_countdown = break_interval;
+                ++m.looks;
                 look_outside(m);
                 break;
         }
