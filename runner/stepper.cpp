@@ -529,6 +529,9 @@ void Stepper::go_to(uint64_t n) {
     if (s_->control.steps < n) {
         m.replaying = true;
         run_until(false, n, {});
+        // Ctrl-C in the middle of the replay: it goes on from where it was broken.
+        while (stopped_ && broken_ && s_->control.steps < n) run_until(false, n, {});
+        broken_ = false;
         m.replaying = false;
         m.file_writes_done = std::max(m.file_writes_done, done);
     }
