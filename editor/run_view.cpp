@@ -16,6 +16,7 @@
 #include "editor.h"
 #include "key_codes.h"
 #include "parser.h"
+#include "run_time_error.h"
 #include "screen.h"
 #include "stepper.h"
 #include "text.h"
@@ -128,15 +129,23 @@ void prepare(const runner::Program& program) {
 // The program has ended: its last screen stays, as the displayer leaves an example's, until a
 // key is pressed, and that key is taken. Keys typed before the question was there (the rest of
 // a run of step keys) are dropped, so that none of them goes into the text.
+struct BreakWhileHeld {};
+
 void hold_last_screen() {
     restore_console(R.last_screen);
     set_window(1, 1, screen_width, screen_height);
     move_cursor(R.last_screen.cursor_x, R.last_screen.cursor_y);
-    while (key_pressed()) read_key();
-    text_attribute = 0x07;
-    screen_write("\r\n", 2);
-    write_text("Press any key to return to the editor");
-    editor_read_key();
+    // Ctrl-C pressed as the program ended answers the question too, and never ends the editor.
+    BreakHook previous = set_break_hook([] { throw BreakWhileHeld{}; });
+    try {
+        while (key_pressed()) read_key();
+        text_attribute = 0x07;
+        screen_write("\r\n", 2);
+        write_text("Press any key to return to the editor");
+        editor_read_key();
+    } catch (const BreakWhileHeld&) {
+    }
+    set_break_hook(previous);
 }
 
 // The run has ended: back to editing, its last screen kept; `held` when the program ended on

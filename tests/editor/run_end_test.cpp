@@ -48,6 +48,14 @@ TEST(EditorRunEnd, LastScreenStaysUntilAKeyWhichIsTaken) {
     ASSERT_TRUE(ed.status_has("ended, exit code 0"));
     ASSERT_TRUE(ed.s.wait_for_input());
     EXPECT_FALSE(ed.title_changed()) << ed.s.screen_text();
+
+    // Ctrl-C answers the question as any key does; the editor goes on.
+    ed.s.press(Key::f5);
+    ASSERT_TRUE(ed.s.wait_for_text_at(1, 3, return_prompt)) << ed.s.screen_text();
+    ASSERT_TRUE(ed.s.wait_for_input());
+    ed.s.press(Key::ctrl_c);
+    ASSERT_TRUE(ed.status_has("ended, exit code 0"));
+    ASSERT_TRUE(ed.s.wait_for_input());
     ed.s.type(ctrl('q'));  // nothing changed: no question
     EXPECT_EQ(ed.s.wait_for_exit(), 0);
     EXPECT_EQ(e2e::read_file(dir / "P.PAS"), source);
