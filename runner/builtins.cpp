@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "key_codes.h"
 #include "machine.h"
 #include "run_time_error.h"
 #include "screen.h"
@@ -263,9 +264,15 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
         case Builtin::cursor_row:
             push_int(m, cursor_row());
             return;
-        case Builtin::read_key:
-            push_int(m, uint8_t(read_key()));
+        case Builtin::read_key: {
+            char key = read_key();
+            // Ctrl-C gives its key with the break still pending: under the stepper the break
+            // is taken here, before the program goes on, so that a replay to it never waits
+            // for a key the input log does not hold.
+            if (m.breaks_at_key && key == char(key_code::break_key)) check_break();
+            push_int(m, uint8_t(key));
             return;
+        }
         case Builtin::key_pressed:
             push_int(m, key_pressed());
             return;

@@ -112,6 +112,7 @@ struct Machine {
     uint64_t file_ops = 0;
     uint64_t file_ops_done = 0;  // the most made before a step back; below it, made again
     bool replaying = false;  // a step back's replay: delays are not waited, tones not sounded
+    bool breaks_at_key = false;  // run by the stepper: a break read as a key is taken there
 };
 
 // Makes the machine ready to run the program from its start (memory, stacks, registers).

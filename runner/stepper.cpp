@@ -143,7 +143,7 @@ bool Stepper::start_unstepped() {
 // stop is where its step began, as in a stepped run). A run too long to replay in a moment (or
 // one that goes another way) keeps its stop as it came, the first, with nothing before it.
 void Stepper::replay_to_stop() {
-    constexpr auto replay_time = std::chrono::seconds(2);
+    constexpr auto replay_time = std::chrono::seconds(1);
     Machine& m = s_->m;
     bool broken = broken_;
     auto failed_run = std::make_unique<Machine>(std::move(m));
@@ -158,6 +158,7 @@ void Stepper::replay_to_stop() {
     m.file_writes_done = failed_run->file_writes;
     m.file_ops_done = failed_run->file_ops;
     m.replaying = true;
+    m.breaks_at_key = true;
     m.has_deadline = true;
     m.deadline = std::chrono::steady_clock::now() + replay_time;
     s_->control = StepControl{};
@@ -235,6 +236,7 @@ void Stepper::begin() {
     s_->start_seed = random_seed();
     Machine& m = s_->m;
     m.file_writes = m.file_writes_done = m.file_ops = m.file_ops_done = 0;
+    m.breaks_at_key = true;
     if (s_->sink.mode == FileMode::closed) {
         // A place that takes any writes: without one (no such device), they are made again.
         bool checking = io_checking();

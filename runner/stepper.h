@@ -74,7 +74,7 @@ class Stepper {
     // its steps not counted. True when it stopped: by Ctrl-C (broken()), at the start of the
     // step it was in, or at a run-time error (failed()), at the failing line; the run is
     // replayed stepped to that place first, so that its steps are counted and it can be
-    // stepped back into. A run that takes more than 2 s to replay stops where it was instead,
+    // stepped back into. A run that takes more than 1 s to replay stops where it was instead,
     // its steps counted from there and nothing before it.
     bool start_unstepped();
     // Runs on from the stop. The program's screen is in the console while it runs. Ctrl-C

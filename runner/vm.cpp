@@ -150,11 +150,6 @@ LoopExit runner_dispatch_loop(Machine& m) {
 L_step : {
     StepControl& st = *m.step;
     uint32_t at = uint32_t(pc - code);
-    if (at == st.stop_pc && m.looks == st.stop_looks && m.break_countdown == st.stop_countdown) {
-        SYNC();
-        st.stopped = true;
-        return LoopExit::ended;
-    }
     int32_t line = program.lines[at];
     if (line != 0) {
         bool moved = line != st.line || m.depth != st.depth;
@@ -185,6 +180,12 @@ L_step : {
             }
         }
         st.last_at = at;
+    }
+    // The place a run at full speed was at (its step counted first).
+    if (at == st.stop_pc && m.looks == st.stop_looks && m.break_countdown == st.stop_countdown) {
+        SYNC();
+        st.stopped = true;
+        return LoopExit::ended;
     }
     goto* labels[*pc];
 }

@@ -191,6 +191,46 @@ TEST(EditorRunEnd, CtrlCStopsTheRunAtItsLine) {
     EXPECT_EQ(ed.s.wait_for_exit(), 0);
 }
 
+// Ctrl-C while the program waits for a key: stopped at the line that waits, at once, with the
+// line before it to step back to; run stepped, the same.
+TEST(EditorRunEnd, CtrlCWhileWaitingForAKey) {
+    fs::path dir = e2e::make_temp_dir("editor-break");
+    e2e::write_file(dir / "K.PAS",
+                    "program k;\n"              // 1
+                    "var ch : char;\n"          // 2
+                    "    n : integer;\n"        // 3
+                    "begin\n"                   // 4
+                    "  n := 4;\n"               // 5
+                    "  write('Press a key');\n" // 6
+                    "  ch := read_key;\n"       // 7
+                    "  n := 5;\n"               // 8
+                    "end.\n");                  // 9
+    Editor ed(file_args(dir, "K.PAS"));
+    ASSERT_TRUE(ed.ready());
+    for (const char* start : {"F5", "F10"}) {
+        SCOPED_TRACE(start);
+        if (std::string(start) == "F5") {
+            ed.s.press(Key::f5);
+        } else {
+            ed.s.press(Key::f10);
+            ASSERT_TRUE(ed.status_has("stopped at line 5,"));
+            ed.s.type("c");
+        }
+        ASSERT_TRUE(ed.s.wait_for_text_at(1, 1, "Press a key"));
+        ASSERT_TRUE(ed.s.wait_for_input());
+        ed.s.press(Key::ctrl_c);
+        ASSERT_TRUE(ed.status_has("stopped by Ctrl-C at line 7,")) << ed.s.screen_text();
+        EXPECT_EQ(highlighted(ed.s), "  ch := read_key;");
+        EXPECT_NE(ed.s.screen_text().find("n = 4"), std::string::npos) << ed.s.screen_text();
+        ed.s.type("b");
+        ASSERT_TRUE(ed.status_has("stopped at line 6,")) << ed.status();
+        ed.s.press(Key::escape);
+        ASSERT_TRUE(ed.status_has("the run is ended"));
+    }
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
 // A run-time error says what the code means and, for a missing file, its name, as
 // runlisting does; the stopped view stays at the failing line, the run cannot go on from
 // there, and b steps back to the stop before it.
