@@ -108,7 +108,7 @@ void report(const runner::RunOutcome& outcome) {
             break;
         case runner::RunEnd::run_time_error:
             if (outcome.line > 0) editor_show_cursor_line(outcome.line, 1);
-            E.message = error_text(outcome) + " (F4 shows its screen)";
+            E.message = error_text(outcome);  // the file's name last: no hint after it
             return;
         case runner::RunEnd::break_key:
         case runner::RunEnd::step_limit:  // the editor sets no limit
