@@ -406,8 +406,13 @@ void run_stopped_key(int key) {
             return;
         case extended + scan_code::shift_f1 + 9:
         case 'b':
-        case 'B':
-            if (!R.stepper->back()) {
+        case 'B': {
+            bool went_back;
+            {
+                InFolderOfFile folder;  // a replay runs the program where it runs
+                went_back = R.stepper->back();
+            }
+            if (!went_back) {
                 E.message = "this is the first step";
                 return;
             }
@@ -415,6 +420,7 @@ void run_stopped_key(int key) {
             if (R.stepper->passed_file_write())
                 E.message += "; files and the printer keep what it wrote";
             return;
+        }
         case extended + scan_code::f1 + 3:
             run_show_last_screen();
             return;
