@@ -123,6 +123,7 @@ TEST(StepperCases, KeysGiveTheseStops) {
         // A run-time error stops at its line; nothing goes on from it, back goes to the stop
         // before it.
         {"a run-time error", dividing, {}, false, "n n n s b b", {4, 5, 6, 6, 6, 6, 5}},
+        {"to a step number past a breakpoint", calls, {5}, false, "=20 =20 =2", {12, 5, 5, 9}},
         {"to a step number, back and on", multi_line_loop, {}, false, "=5 =2 =7 b =40",
          {4, 6, 5, 8, 5, 0}},
     };
