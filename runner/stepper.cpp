@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <ctime>
 #include <cstring>
 
 #include "machine.h"
@@ -132,8 +133,16 @@ Stepper::~Stepper() {
 bool Stepper::start_unstepped() {
     begin();
     s_->m.step = nullptr;
+    std::clock_t cpu_start = std::clock();
     bool stopped = run_until(true, UINT64_MAX, {});
-    if (stopped) replay_to_stop();
+    // The processor time it took, waits left out: a replay, stepped, takes a few times that.
+#ifdef __EMSCRIPTEN__
+    bool worth_replaying = true;  // the page's clock() counts the waits too
+#else
+    bool worth_replaying = double(std::clock() - cpu_start) / CLOCKS_PER_SEC < 0.3;
+#endif
+    (void)cpu_start;
+    if (stopped) replay_to_stop(worth_replaying);
     return stopped;
 }
 
@@ -142,10 +151,17 @@ bool Stepper::start_unstepped() {
 // place; so the stop has its steps counted and the run before it to step back into (Ctrl-C's
 // stop is where its step began, as in a stepped run). A run too long to replay in a moment (or
 // one that goes another way) keeps its stop as it came, the first, with nothing before it.
-void Stepper::replay_to_stop() {
+void Stepper::replay_to_stop(bool worth_replaying) {
     constexpr auto replay_time = std::chrono::seconds(1);
     Machine& m = s_->m;
     bool broken = broken_;
+    if (!worth_replaying) {
+        if (broken) {
+            keep_checkpoint();
+            push_stop(false);
+        }
+        return;
+    }
     auto failed_run = std::make_unique<Machine>(std::move(m));
     StepControl failed_control = s_->control;
     RunOutcome error = outcome_;

@@ -74,8 +74,8 @@ class Stepper {
     // its steps not counted. True when it stopped: by Ctrl-C (broken()), at the start of the
     // step it was in, or at a run-time error (failed()), at the failing line; the run is
     // replayed stepped to that place first, so that its steps are counted and it can be
-    // stepped back into. A run that takes more than 1 s to replay stops where it was instead,
-    // its steps counted from there and nothing before it.
+    // stepped back into. A run that computed for long (or takes more than 1 s to replay)
+    // stops where it was instead, its steps counted from there and nothing before it.
     bool start_unstepped();
     // Runs on from the stop. The program's screen is in the console while it runs. Ctrl-C
     // stops it where it is, as a breakpoint does (broken()); a run-time error stops it at the
@@ -134,7 +134,7 @@ class Stepper {
     void go_to(uint64_t n);
     void settle_before();
     void push_stop(bool by_run);
-    void replay_to_stop();
+    void replay_to_stop(bool worth_replaying);
     uint64_t first_step() const;
     void put_back(const Checkpoint& c);
     std::string format(int type, uint32_t address) const;
