@@ -362,9 +362,15 @@ bool Stepper::run_until(bool from_start, uint64_t stop_at, const std::set<int>& 
             uint64_t next = s_->checkpoints.empty() ? 1 : s_->checkpoints.back().control.steps + s_->spacing;
             if (next > c.steps) c.stop_at = std::min(stop_at, next);
         }
+        uint64_t file_ops_before = m.file_ops;
         ended = resume(from_start);
         from_start = false;
         if (ended || failed_ || broken_) break;
+        // On again after a step back, over a file operation: a file read on from where the run
+        // left it may take the program another way, so the checkpoints ahead of here go.
+        if (!m.replaying && m.file_ops != file_ops_before && !s_->checkpoints.empty() &&
+            s_->checkpoints.back().control.steps >= c.steps)
+            drop_checkpoints_from(c.steps);
         // A stop, or only a look in for a checkpoint (after a file operation, or its spacing).
         bool stop = c.steps >= stop_at || m.depth <= stop_depth ||
                     (size_t(c.line) < c.breakpoints.size() && c.breakpoints[size_t(c.line)]);
@@ -498,6 +504,14 @@ void Stepper::thin_checkpoints() {
     size_t gone = 0;
     while (gone + 1 < stops.size() && stops[gone].steps < earliest) ++gone;
     stops.erase(stops.begin(), stops.begin() + long(gone));
+}
+
+void Stepper::drop_checkpoints_from(uint64_t n) {
+    auto& list = s_->checkpoints;
+    while (!list.empty() && list.back().control.steps >= n) {
+        s_->checkpoint_bytes -= list.back().bytes();
+        list.pop_back();
+    }
 }
 
 void Stepper::put_back(const Checkpoint& c) {

@@ -131,6 +131,7 @@ class Stepper {
     void keep_before();
     void keep_checkpoint();
     void thin_checkpoints();
+    void drop_checkpoints_from(uint64_t n);
     void go_to(uint64_t n);
     void settle_before();
     void push_stop(bool by_run);

@@ -263,6 +263,31 @@ TEST_F(StepperFiles, BackAndOnOverReadsOfAFile) {
     }
 }
 
+// Back to before a read and on again: the file is read on from where the run left it, so the
+// program goes another way from there, and a step back after that shows that way, not the
+// first one.
+TEST_F(StepperFiles, OnAnotherWayAfterAReadThenBackShowsThatWay) {
+    std::ofstream(dir_ / "N.DAT", std::ios::binary) << "3\r\n5\r\n7\r\n11\r\n";
+    const char* const source =
+        "program p;\n"
+        "var f : text; n, sum : integer;\n"
+        "begin\n"
+        "  open_for_reading(f, 'N.DAT');\n"
+        "  while not eof(f) do begin\n"
+        "    readln(f, n);\n"
+        "    sum := sum + n;\n"
+        "  end;\n"
+        "  close_file(f);\n"
+        "  writeln(sum);\n"
+        "end.\n";
+    runner::Stepper st(checked(source), source);
+    ASSERT_TRUE(st.start(runner::StepKind::into, {}));
+    EXPECT_EQ(stops_for(st, "n n n n n n b n", {}), (std::vector<int>{5, 6, 7, 5, 6, 7, 6, 7}));
+    EXPECT_NE(values(st).find("n=7;sum=3;"), std::string::npos) << values(st);  // the third line
+    EXPECT_EQ(stops_for(st, "n b", {}), (std::vector<int>{5, 7}));
+    EXPECT_NE(values(st).find("n=7;sum=3;"), std::string::npos) << values(st);
+}
+
 // A file written, then stepped back to before its opening and on again: it keeps what the run
 // wrote, once.
 TEST_F(StepperFiles, AFileWrittenKeepsItsLinesOverABackToItsOpening) {
