@@ -1,6 +1,7 @@
-// The stepper: the machine run with a StepControl, a checkpoint kept at each stop, and the
-// view of the stopped program read from the machine's memory with the checker's notes
-// (variables.h).
+// The stepper: the machine run with a StepControl, sparse checkpoints and the replays from
+// them, the stops the learner made, and the view of the stopped program read from the
+// machine's memory with the checker's notes (variables.h); the values' forms are in
+// stepper_values.cpp.
 #include "stepper.h"
 
 #include <algorithm>

@@ -1,14 +1,20 @@
 // Stepping a checked program: run until a stop condition (the next step, the next line at the
-// same or a shallower call depth, a breakpoint, the end) and hand back; a view of the stopped
-// program (its variables by frame, in the language's own forms, and the chain of calls); and
-// step back.
+// same or a shallower call depth, a breakpoint, a step number, Ctrl-C, a run-time error, the
+// end) and hand back; a view of the stopped program (its variables by frame, in the language's
+// own forms, and the chain of calls); and step back.
 //
-// Step back: the stepper keeps a checkpoint at every stop (the machine's memory in use, its
-// stacks and registers, the program's screen, the random generator, the place in the input
-// log). A step back puts the previous one back; running on from there plays the keys, lines
-// and clock seeds recorded in the input log (screen.h) before asking the keyboard again, so the
-// program goes the same way. Files and the printer are not taken back: a step back over a write
-// to them says so (passed_file_write), and running on over it again does not write it twice.
+// Steps are what StepControl counts (step_control.h), from the program's start: the same for
+// the same program and inputs, so a step number names one stop.
+//
+// Step back: the stepper keeps checkpoints, sparse (every so many steps, and after each file
+// operation), within a memory budget: the machine's memory in use, its stacks and registers,
+// the program's screen, the random generator, the place in the input log. A step back puts the
+// nearest one before its stop back and replays from there to the stop, with the keys, lines
+// and clock seeds recorded in the input log (screen.h), the writes already made sent nowhere
+// and no delay waited; running on plays the rest of the log before asking the keyboard again,
+// so the program goes the same way. Files and the printer are not taken back: a step back over
+// a write to them says so (passed_file_write), and running on over it again does not write it
+// twice.
 //
 // Lines are the listing's (1-based); screen places 1-based; cells 0-based, 80 to a row.
 #pragma once
