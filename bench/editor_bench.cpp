@@ -117,12 +117,20 @@ void bench_f5_first_screen() {
                  }),
                  "F5 on " + exam_name(n));
             worst = std::max(worst, ms_since(start));
-            // Ended, or stopped here (a Ctrl-C after its end would only get the editor's
-            // hint, and the break empties the keys typed ahead).
-            if (s.row_text(24).find("(F4 shows its screen)") == std::string::npos) {
-                s.press(Key::ctrl_c);
-                need(status_has(s, "(F4 shows its screen)"), "back in the editor after " + exam_name(n));
+            // Ended (its last screen kept until a key), stopped, or still running: Ctrl-C stops
+            // it at its line and Esc ends it.
+            auto editing = [&] { return s.row_text(25).find("Help") != std::string::npos; };
+            auto asking = [&] {
+                return s.screen_text().find("Press any key to return to the editor") != std::string::npos;
+            };
+            auto stopped = [&] { return s.row_text(25).find("F10 Over") != std::string::npos; };
+            for (int tries = 0; tries < 4 && !editing(); ++tries) {
+                if (asking()) s.type(" ");
+                else if (stopped()) s.press(Key::escape);
+                else s.press(Key::ctrl_c);
+                s.wait_until([&] { return editing() || asking() || stopped(); });
             }
+            need(s.wait_until(editing), "back in the editor after " + exam_name(n));
             need(s.wait_for_input(), "waiting");
             quit(s);
         }
@@ -146,8 +154,8 @@ const char* counting_loop =
     "  writeln(total);\n"
     "end.\n";
 
-// One step (n) with the variables window redrawn; and a step back over the 10,000 steps
-// that F5 ran to a breakpoint after the loop.
+// One step (n) with the variables window redrawn; and a step back from a breakpoint that c ran
+// to after 10,000 steps of the loop, into the run's last step.
 void bench_steps() {
     fs::path dir = e2e::make_temp_dir("bench-editor");
     e2e::write_file(dir / "STEPS.PAS", counting_loop);
@@ -171,17 +179,20 @@ void bench_steps() {
         s.type("c");
         need(status_has(s, "stopped at line 11"), "run to the breakpoint");
         need(s.wait_for_input(), "waiting");
+        // Back into the run: the loop's last step, replayed from the nearest checkpoint.
+        std::string status = s.row_text(24);
+        unsigned long long at = std::stoull(status.substr(status.find(", step ") + 7));
         auto start = Clock::now();
         s.type("b");
-        need(status_has(s, "step 21 "), "a step back");
+        need(status_has(s, "step " + std::to_string(at - 1) + " "), "a step back");
         back_ms.values.push_back(ms_since(start));
         s.press(Key::escape);
         quit(s);
     }
     add("one step, variables window redrawn", step_ms, "ms", "<= 5 ms",
         step_ms.median() <= 5 ? "met" : "MISSED");
-    add("step back over 10,000 steps of a loop", back_ms, "ms", "<= 200 ms",
-        back_ms.median() <= 200 ? "met" : "MISSED");
+    add("step back from a breakpoint, 10,000 steps", back_ms, "ms", "<= 50 ms",
+        back_ms.median() <= 50 ? "met" : "MISSED");
 }
 
 // LOOPS.PAS whole: F5 to its end reported, against runlisting's whole run in the terminal.
@@ -202,8 +213,10 @@ void bench_run_speed() {
         wait_ready(s);
         start = Clock::now();
         s.press(Key::f5);
-        need(status_has(s, "ended, exit code 0", 60s), "F5 on LOOPS.PAS");
+        need(s.wait_for_text("Press any key to return to the editor", 60s), "F5 on LOOPS.PAS");
         editor_ms.values.push_back(ms_since(start));
+        s.type(" ");
+        need(status_has(s, "ended, exit code 0"), "back in the editor");
         quit(s);
     }
     add("LOOPS.PAS: tutorial-disk run", run_ms, "ms");

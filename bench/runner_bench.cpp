@@ -2,7 +2,9 @@
 // three shapes at 20,000 and 50,000 lines against luac5.4 -p on the same programs in Lua; the runner's
 // start-up and peak memory against the native examples'; and three compute-bound programs
 // (bench/runner/) run by the runner, by Python 3 and by Lua 5.4, Debian's packages, doing the
-// same work with the same output. Prints one table of medians and spreads, with the goals.
+// same work with the same output; and step back's memory and time, in process, after 10,000
+// and 100,000 stops and after a run of 10,000,000 steps. Prints one table of medians and
+// spreads, with the goals.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/ptrace.h>
@@ -355,6 +357,9 @@ void bench_program(const std::string& name, const std::string& listing_file) {
 
 }  // namespace
 
+// Step back's memory and time (step_back_bench.cpp).
+void bench_step_back(int runs);
+
 int main(int argc, char** argv) {
     if (argc > 1) runs = std::max(1, std::atoi(argv[1]));
     need(fs::exists(runner()), "runlisting is not built");
@@ -366,6 +371,7 @@ int main(int argc, char** argv) {
     bench_program("loops", "LOOPS.PAS");
     bench_program("sieve", "SIEVE.PAS");
     bench_program("strings", "STRINGS.PAS");
+    bench_step_back(runs);
     bench::print_table();
     std::printf("(%d runs each)\n", runs);
     return 0;

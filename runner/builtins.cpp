@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "key_codes.h"
 #include "machine.h"
 #include "run_time_error.h"
 #include "screen.h"
@@ -225,6 +226,10 @@ void text_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             TextFile& file = file_at(m, uint32_t(pop_int(m)));
             if (b == Builtin::open_for_reading) {
                 open_for_reading(file, name);
+            } else if (b == Builtin::open_for_writing && m.file_ops < m.file_ops_done) {
+                // Made again after a step back: the file keeps what the run wrote to it (those
+                // writes go nowhere this time), and what comes after them is added.
+                ::open_for_appending(file, name);
             } else if (b == Builtin::open_for_writing) {
                 open_for_writing(file, name);
             } else {
@@ -232,9 +237,13 @@ void text_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             }
             return;
         }
-        case Builtin::close_file:
-            close_file(file_at(m, uint32_t(pop_int(m))));
+        case Builtin::close_file: {
+            TextFile& file = file_at(m, uint32_t(pop_int(m)));
+            // Made again after a step back, the file closed already by the run: nothing to do.
+            if (m.file_ops < m.file_ops_done && file.mode == FileMode::closed) return;
+            close_file(file);
             return;
+        }
         case Builtin::last_io_result:
             push_int(m, last_io_result());
             return;
@@ -275,21 +284,29 @@ void console_builtin(Machine& m, Builtin b) {
         case Builtin::cursor_row:
             push_int(m, cursor_row());
             return;
-        case Builtin::read_key:
-            push_int(m, uint8_t(read_key()));
+        case Builtin::read_key: {
+            char key = read_key();
+            // Ctrl-C gives its key with the break still pending: under the stepper the break
+            // is taken here, before the program goes on, so that a replay to it never waits
+            // for a key the input log does not hold.
+            if (m.breaks_at_key && key == char(key_code::break_key)) check_break();
+            push_int(m, uint8_t(key));
             return;
+        }
         case Builtin::key_pressed:
             push_int(m, key_pressed());
             return;
-        case Builtin::sound_on:
-            sound_on(pop_int(m));
+        case Builtin::sound_on: {
+            int frequency = pop_int(m);
+            if (!m.replaying) sound_on(frequency);
             return;
+        }
         case Builtin::sound_off:
             sound_off();
             return;
         case Builtin::delay_ms: {
             int ms = pop_int(m);
-            delay_ms(ms < 0 ? 0 : ms);
+            if (!m.replaying) delay_ms(ms < 0 ? 0 : ms);
             return;
         }
         default:

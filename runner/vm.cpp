@@ -109,6 +109,7 @@ void start_machine(Machine& m, const Program& program) {
     m.depth = 0;
     std::fill(std::begin(m.display), std::end(m.display), 0);
     m.break_countdown = break_interval;
+    m.looks = 0;
     m.finished = false;
 }
 
@@ -162,23 +163,43 @@ LoopExit runner_dispatch_loop(Machine& m) {
 
 L_step : {
     StepControl& st = *m.step;
-    int32_t line = program.lines[size_t(pc - code)];
-    if (line != 0 && (line != st.line || m.depth != st.depth)) {
-        // Back from a call into the rest of the line that made it (a function in an
-        // expression): a step, but not a stop; the line was stopped at before the call.
-        bool back_mid_line =
-            m.depth < st.depth &&
-            line == program.lines[size_t(m.calls[size_t(m.depth)].return_pc - code) - 2];
-        st.line = line;
-        st.depth = m.depth;
-        ++st.steps;
-        if (!back_mid_line &&
-            (st.steps >= st.stop_at || m.depth <= st.stop_depth ||
-             (size_t(line) < st.breakpoints.size() && st.breakpoints[size_t(line)]))) {
-            SYNC();
-            st.stopped = true;
-            return LoopExit::ended;
+    uint32_t at = uint32_t(pc - code);
+    int32_t line = program.lines[at];
+    if (line != 0) {
+        bool moved = line != st.line || m.depth != st.depth;
+        // A jump back into what this step has run (a loop on one line): the next pass.
+        if (moved || (at < st.last_at && at >= st.step_at)) {
+            // Back from a call into the rest of the line that made it (a function in an
+            // expression): a step, but not a stop; the line was stopped at before the call.
+            bool back_mid_line =
+                moved && m.depth < st.depth &&
+                line == program.lines[size_t(m.calls[size_t(m.depth)].return_pc - code) - 2];
+            st.line = line;
+            st.depth = m.depth;
+            ++st.steps;
+            st.step_at = at;
+            if (back_mid_line) {
+                while (st.step_at > 0 && program.lines[st.step_at - 1] == line) --st.step_at;
+            } else {
+                st.stoppable_before = st.stoppable;
+                st.stoppable = st.steps;
+            }
+            if (!back_mid_line &&
+                (st.steps >= st.stop_at || m.depth <= st.stop_depth ||
+                 (size_t(line) < st.breakpoints.size() && st.breakpoints[size_t(line)]))) {
+                st.last_at = at;
+                SYNC();
+                st.stopped = true;
+                return LoopExit::ended;
+            }
         }
+        st.last_at = at;
+    }
+    // The place a run at full speed was at (its step counted first).
+    if (at == st.stop_pc && m.looks == st.stop_looks && m.break_countdown == st.stop_countdown) {
+        SYNC();
+        st.stopped = true;
+        return LoopExit::ended;
     }
     goto* labels[*pc];
 }
@@ -881,14 +902,25 @@ void run_machine(Machine& m) {
             case LoopExit::ended:
                 return;
             case LoopExit::builtin: {
+                m.builtin_sp = m.sp;
+                m.builtin_ssp = m.ssp;
+                Builtin b = Builtin(m.pc[1]);
                 const int32_t* operands = m.pc + 2;
-                run_builtin(m, Builtin(m.pc[1]), operands);
+                run_builtin(m, b, operands);
                 m.pc = operands;
+                // A file opened, closed or read (not the keyboard's reads, which the input log
+                // keeps): a stepped run hands back at the next step, for a checkpoint there.
+                if (b >= Builtin::read_int && b <= Builtin::close_file &&
+                    (b > Builtin::read_line || m.file)) {
+                    ++m.file_ops;
+                    if (m.step) m.step->stop_at = 0;
+                }
                 break;
             }
             case LoopExit::look_outside:
                 // The operation at m.pc runs again, its countdown begun anew.
                 m.break_countdown = break_interval;
+                ++m.looks;
                 look_outside(m);
                 break;
         }

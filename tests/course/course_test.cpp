@@ -225,7 +225,7 @@ const Case cases[] = {
     {"a row's writer after the screen scrolled",
      "program p;\nvar i : integer;\nbegin\n  for i := 1 to 24 do writeln('a');\n  writeln('b');\n  writeln('c');\n"
      "  write(chr(7));\nend.\n",
-     "expect = [{ row = 23, text = \"x\" }]", false, "found:    \"b\"\n  written:  at step 2 (line 5)\n"},
+     "expect = [{ row = 23, text = \"x\" }]", false, "found:    \"b\"\n  written:  at step 25 (line 5)\n"},
     {"the cursor", nullptr, "keys = \"21<Enter>\"\nexpect = [{ cursor = [7, 1] }]", true, "1 of 1"},
     {"the cursor elsewhere", nullptr, "keys = \"21<Enter>\"\nexpect = [{ cursor = [7, 2] }]", false,
      "at:       the cursor\n  expected: row 7, column 2\n  found:    row 7, column 1"},
