@@ -18,12 +18,11 @@
   // cursor every 8.
   const blinkHalfPeriodMs = 16000 / 70, cursorHalfPeriodMs = 8000 / 70;
   const printerNotReady = 152;
-  const storageKey = "tutorial-disk/files", unreadableKey = "tutorial-disk/files.unreadable";
   const diskFolder = "/disk";
   // The learner's own folder: the editor's copies of listings and new files, kept apart from
   // the disk's originals (as 'tutorial-disk edit NN' copies a listing into the user's folder),
   // in a record of their own that restoring the disk's originals leaves alone.
-  const ownFolder = "/yours", ownKey = "tutorial-disk/yours", ownUnreadableKey = "tutorial-disk/yours.unreadable";
+  const ownFolder = "/yours";
 
   const glyphBits = Uint8Array.from(atob(diskGlyphBitmaps), (c) => c.charCodeAt(0));
   const codeOfUnicode = new Map();
@@ -70,9 +69,9 @@
     audioClosedTold: false,
     storage: null,         // localStorage, or null when the browser refuses it
     seeds: new Map(),      // the disk's original files: name -> Uint8Array
-    kept: new Map(),       // name -> the bytes last kept (or laid at start), the disk's folder
-    ownKept: new Map(),    // the same for the learner's folder
     storageFullTold: false,
+    refused: new Set(),    // "folder/name" of files the storage refused (full), until kept
+    editName: null,        // the learner's file the editor has open, once known
     firstWaitMs: null,     // the page's time when the first screen waited for a key, drawn
     keyAt: null,           // when the last key was typed, until the screen after it is drawn
     keyToDrawMs: null,     // from the last key typed to its screen drawn
@@ -219,6 +218,7 @@
     }
     state.keyAt = performance.now();
     state.keys.push(code);
+    rescueSoon();
     wakeForKey();
   }
   document.addEventListener("keydown", keyDown);
@@ -398,13 +398,31 @@
 
   // ---------------------------------------------------------------------------------------
   // The disk's files: the originals fetched from the site's disk/ folder, the learner's
-  // changes kept in the browser's storage (files that differ from the originals, new files,
-  // and the originals deleted), laid over them at start.
+  // changes kept in the browser's storage and laid over them at start. Each file is a record
+  // of its own (two tabs of the page change different files without losing either), under a
+  // key of this page's folder (two copies of the disk on one site keep apart):
+  //   tutorial-disk:<folder>|disk/NAME     a file of the disk's folder that differs from its
+  //                                        original, a new one, or {deleted} for an original gone
+  //   tutorial-disk:<folder>|yours/NAME    a file of the learner's folder
+  // A record is {format: 2, stamp, data (base64)} or {format: 2, stamp, deleted: true}; its
+  // stamp names the tab and the write, so that a tab sees when another wrote a file after it
+  // last took it: another tab's change is taken at once (the storage event) unless this tab
+  // has changed the same file, and then the learner is asked before either is written over.
+  // What programs write is noted as they write it (the file system's writes, truncations,
+  // renames and deletions), so a keep looks at the files changed, never at all of them.
+
+  const pageFolder = location.pathname.replace(/[^/]*$/, "");
+  const storePrefix = "tutorial-disk:" + pageFolder + "|";
+  const recordKey = (folder, name) => storePrefix + folder.slice(1) + "/" + name;
+  const asideKey = (key) => key.replace(storePrefix, storePrefix + "unreadable/");
+  const tabId = Math.random().toString(36).slice(2, 10);
+  let stampCount = 0;
+  const folders = [diskFolder, ownFolder];
 
   function openStorage() {
     try {
       const s = window.localStorage;
-      s.getItem(storageKey);
+      s.getItem(storePrefix);
       return s;
     } catch (error) {
       tell("This browser keeps no files for this page (its storage is refused, as in a private window): changes to files last until the page is closed.");
@@ -418,31 +436,287 @@
     return btoa(s);
   }
   function fromBase64(text) { return Uint8Array.from(atob(text), (c) => c.charCodeAt(0)); }
+  const plainName = (name) => typeof name === "string" && /^[^/]{1,64}$/.test(name) && name !== "." && name !== "..";
 
-  // The stored changes, or null; a record that cannot be read is put aside, never lost.
-  function readStoredChanges(key = storageKey, asideKey = unreadableKey) {
-    if (!state.storage) return null;
-    const text = state.storage.getItem(key);
-    if (text === null) return null;
+  // A stored record read: {stamp, data: bytes or null (deleted)}, or null when it cannot be
+  // read (then put aside, never lost, and said).
+  function parseRecord(key, text) {
     try {
       const record = JSON.parse(text);
-      if (!record || record.format !== 1 || typeof record.files !== "object" || !Array.isArray(record.deleted))
-        throw new Error("not a record of files");
-      const files = new Map();
-      for (const [name, data] of Object.entries(record.files)) {
-        if (!/^[^/]{1,64}$/.test(name) || name === "." || name === "..") throw new Error("bad name");
-        files.set(name, fromBase64(data));
-      }
-      return { files, deleted: record.deleted.filter((n) => typeof n === "string") };
+      if (!record || record.format !== 2 || typeof record.stamp !== "string") throw new Error("not a record");
+      if (record.deleted === true) return { stamp: record.stamp, data: null };
+      if (typeof record.data !== "string") throw new Error("no data");
+      return { stamp: record.stamp, data: fromBase64(record.data) };
     } catch (error) {
-      try { state.storage.setItem(asideKey, text); } catch (e) { /* kept where it was */ }
+      try { state.storage.setItem(asideKey(key), text); } catch (e) { /* kept where it was */ }
       state.storage.removeItem(key);
-      tell(key === storageKey
-        ? "The files this browser kept for the disk could not be read, so the disk's original files are used (the unreadable copy is kept aside)."
-        : "Your own files this browser kept (the editor's copies) could not be read, so your folder starts empty (the unreadable copy is kept aside).");
+      tell(key.startsWith(storePrefix + "disk/")
+        ? "A file this browser kept for the disk (" + key.slice(storePrefix.length + 5) + ") could not be read, so the disk's original is used (the unreadable copy is kept aside)."
+        : "One of your own files this browser kept (" + key.slice(storePrefix.length + 6) + ") could not be read, so it is left out (the unreadable copy is kept aside).");
       return null;
     }
   }
+
+  // The records of one folder: name -> {stamp, data}.
+  function storedFolder(folder) {
+    const records = new Map();
+    if (!state.storage) return records;
+    const prefix = recordKey(folder, "");
+    const keys = [];
+    for (let i = 0; i < state.storage.length; ++i) {
+      const key = state.storage.key(i);
+      if (key.startsWith(prefix)) keys.push(key);
+    }
+    for (const key of keys) {
+      const name = key.slice(prefix.length);
+      const record = plainName(name) ? parseRecord(key, state.storage.getItem(key)) : null;
+      if (record) records.set(name, record);
+    }
+    return records;
+  }
+
+  // Before each file had its own record, each folder was one record ("tutorial-disk/files",
+  // "tutorial-disk/yours"): taken into the records of this page's folder once, then removed.
+  function takeOldRecords() {
+    const old = [[diskFolder, "tutorial-disk/files", "tutorial-disk/files.unreadable",
+                  "The files this browser kept for the disk could not be read, so the disk's original files are used (the unreadable copy is kept aside)."],
+                 [ownFolder, "tutorial-disk/yours", "tutorial-disk/yours.unreadable",
+                  "Your own files this browser kept (the editor's copies) could not be read, so your folder starts empty (the unreadable copy is kept aside)."]];
+    for (const [folder, key, aside, said] of old) {
+      const text = state.storage.getItem(key);
+      if (text === null) continue;
+      try {
+        const record = JSON.parse(text);
+        if (!record || record.format !== 1 || typeof record.files !== "object" || !Array.isArray(record.deleted))
+          throw new Error("not a record of files");
+        const files = Object.entries(record.files).map(([name, data]) => {
+          if (!plainName(name)) throw new Error("bad name");
+          return [name, fromBase64(data)];
+        });
+        for (const [name, data] of files) writeRecord(recordKey(folder, name), data);
+        for (const name of record.deleted) if (plainName(name)) writeRecord(recordKey(folder, name), null);
+        state.storage.removeItem(key);
+      } catch (error) {
+        if (error && error.name === "QuotaExceededError") return;  // tried again at the next start
+        try { state.storage.setItem(aside, text); } catch (e) { /* kept where it was */ }
+        state.storage.removeItem(key);
+        tell(said);
+      }
+    }
+  }
+
+  // Writes a record (data null: the file deleted) with a new stamp; gives the stamp. Throws
+  // when the storage is full.
+  function writeRecord(key, data) {
+    const stamp = tabId + "." + ++stampCount;
+    const record = data === null ? { format: 2, stamp, deleted: true } : { format: 2, stamp, data: toBase64(data) };
+    state.storage.setItem(key, JSON.stringify(record));
+    return stamp;
+  }
+  const storedStamp = (key) => {
+    const text = state.storage.getItem(key);
+    if (text === null) return null;
+    try { return JSON.parse(text).stamp || null; } catch (error) { return null; }
+  };
+
+  const fileDirty = new Set();  // "folder/name" of files written since they were last kept
+  const dirtyKey = (folder, name) => folder + "/" + name;
+
+  // Notes the file a path names when it is in one of the kept folders.
+  function noteChange(path) {
+    if (typeof path !== "string") return;
+    if (!path.startsWith("/")) path = FS.cwd().replace(/\/$/, "") + "/" + path;
+    const parts = [];
+    for (const part of path.split("/")) {
+      if (part === "" || part === ".") continue;
+      if (part === "..") parts.pop(); else parts.push(part);
+    }
+    if (parts.length === 2 && folders.includes("/" + parts[0])) fileDirty.add(dirtyKey("/" + parts[0], parts[1]));
+  }
+
+  // The file system's calls that change a file, watched. A stream opened for writing counts
+  // as a change (a truncation or a new file), as does every write through it.
+  function watchFileSystem() {
+    const wrap = (name, pathsOf) => {
+      const real = FS[name];
+      FS[name] = function (...args) {
+        const result = real.apply(this, args);
+        for (const p of pathsOf(args, result)) noteChange(p);
+        return result;
+      };
+    };
+    wrap("open", (args, stream) => (stream && (stream.flags & 3) !== 0 ? [stream.path] : []));
+    wrap("write", ([stream]) => [stream.path]);
+    wrap("ftruncate", ([fd]) => { const s = FS.getStream(fd); return s ? [s.path] : []; });
+    wrap("truncate", ([path]) => [typeof path === "string" ? path : FS.getPath(path)]);
+    wrap("unlink", ([path]) => [path]);
+    wrap("rename", ([from, to]) => [from, to]);
+  }
+
+  // The file's bytes, or null when there is none (or the page cannot read it).
+  function fileBytes(folder, name) {
+    const p = folder + "/" + name;
+    try { return FS.isFile(FS.stat(p).mode) ? FS.readFile(p) : null; } catch (error) { return null; }
+  }
+  function fileNames(folder) {
+    return FS.readdir(folder).filter((n) => n !== "." && n !== ".." && fileBytes(folder, n) !== null);
+  }
+  function sameBytes(a, b) {
+    if (a === null || b === null || a === undefined || b === undefined) return a == b;
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+    return true;
+  }
+  function setFile(folder, name, data) {
+    const p = folder + "/" + name;
+    if (data === null) { try { FS.unlink(p); } catch (error) { /* gone already */ } } else FS.writeFile(p, data);
+  }
+
+  // What this tab last kept or took of each file (bytes or null), and the stamp of the record
+  // it then saw (null: none): per folder, name -> {data, stamp}.
+  const keptFiles = new Map(folders.map((f) => [f, new Map()]));
+  const keptOf = (folder, name) => keptFiles.get(folder).get(name) || { data: null, stamp: null };
+  // The original a disk file is compared with: the disk's file, none for the learner's folder.
+  const originalOf = (folder, name) => (folder === diskFolder && state.seeds.has(name) ? state.seeds.get(name) : null);
+
+  // The first free name of a numbered copy: NAME.save, NAME.save2, NAME.save3, ...
+  function freeName(folder, base, from = 1) {
+    for (let n = from; ; ++n) {
+      const name = base + (n === 1 ? "" : String(n));
+      if (fileBytes(folder, name) === null && !fileDirty.has(dirtyKey(folder, name))) return name;
+    }
+  }
+
+  // Keeps one file as it is now; false when the storage refused it. A record another tab
+  // wrote since this one last took it is never written over without asking: the learner may
+  // keep the other tab's and have this tab's beside it as a numbered copy.
+  function keepFile(folder, name) {
+    const data = fileBytes(folder, name);
+    const kept = keptOf(folder, name);
+    const key = recordKey(folder, name);
+    const now = storedStamp(key);
+    if (now !== kept.stamp) {
+      const theirs = storedFolder(folder).get(name);
+      const theirData = theirs ? theirs.data : originalOf(folder, name);
+      if (sameBytes(theirData, data)) {
+        keptFiles.get(folder).set(name, { data, stamp: now });
+        return true;
+      }
+      const other = data === null ? "deleted it" : "changed it too";
+      if (!confirm(name + " was changed in another tab of the disk since this tab took it, and this tab " + other +
+                   ". Keep this tab's " + name + " over the other's?\n(Cancel keeps the other tab's" +
+                   (data === null ? ")." : ", and this tab's as a numbered copy)."))) {
+        if (data !== null) {
+          const copy = freeName(folder, name + ".tab");
+          FS.writeFile(folder + "/" + copy, data);
+          tell("This tab's " + name + " is kept as " + copy + ": another tab had changed it.");
+        }
+        setFile(folder, name, theirData);
+        keptFiles.get(folder).set(name, { data: theirData, stamp: now });
+        return true;
+      }
+    }
+    try {
+      const original = originalOf(folder, name);
+      let stamp = null;
+      if (folder === diskFolder && sameBytes(data, original)) state.storage.removeItem(key);
+      else if (folder === ownFolder && data === null) state.storage.removeItem(key);
+      else stamp = writeRecord(key, data);
+      keptFiles.get(folder).set(name, { data, stamp });
+      return true;
+    } catch (error) {
+      return false;
+    }
+  }
+
+  // Keeps the files changed since they were last kept. Called at the program's waits and
+  // when the page is hidden or left. A file the storage refused (full) is tried again when it
+  // changes again or when room is made; the learner is told where they look.
+  function keepFiles() {
+    if (!state.started || !state.storage) return;
+    let refusedNow = false;
+    // A keep may make a file (a numbered copy): taken in the same keep.
+    for (let round = 0; fileDirty.size && round < 4; ++round) for (const entry of [...fileDirty]) {
+      const slash = entry.lastIndexOf("/");
+      const folder = entry.slice(0, slash), name = entry.slice(slash + 1);
+      fileDirty.delete(entry);
+      const kept = keptOf(folder, name);
+      if (sameBytes(fileBytes(folder, name), kept.data) && storedStamp(recordKey(folder, name)) === kept.stamp) {
+        state.refused.delete(entry);
+      } else if (keepFile(folder, name)) {
+        state.refused.delete(entry);
+      } else {
+        // Not tried again at every key: again when the file changes or room is made.
+        state.refused.add(entry);
+        refusedNow = true;
+      }
+    }
+    if (state.refused.size) {
+      if (!state.storageFullTold) {
+        state.storageFullTold = true;
+        tell("The browser's storage for this page is full or refused: the latest changes to " + refusedNames().join(", ") +
+             " are not kept (what was kept before still is). Delete a file under \"Your files\" to make room.");
+      }
+    } else {
+      state.storageFullTold = false;
+    }
+    showNotKept(refusedNow);
+    showYourFiles();
+  }
+  const refusedNames = () => [...state.refused].map((entry) => entry.slice(entry.lastIndexOf("/") + 1));
+  // Room was made: what was refused is tried again.
+  function retryRefused() {
+    for (const entry of state.refused) fileDirty.add(entry);
+    keepFiles();
+  }
+
+  // A save that is not kept is said where the learner looks: on the editor's status row (the
+  // editor's own "saved" stands there until the next key), and in the page's line under it.
+  function showNotKept(onStatusRow) {
+    const line = document.getElementById("not-kept");
+    const names = refusedNames();
+    line.hidden = names.length === 0;
+    line.textContent = names.length ? "Not kept (the browser's storage is full): " + names.join(", ") +
+      ". Delete a file under \"Your files\" to make room." : "";
+    if (!onStatusRow || !editing || state.ended !== null) return;
+    const text = (" NOT KEPT, storage full: delete a file under \"Your files\" " + names.join(" ")).slice(0, columns);
+    const mem = heap(), base = cellsAddress() + 2 * (23 * columns);
+    for (let x = 0; x < columns; ++x) {
+      mem[base + 2 * x] = x < text.length ? text.charCodeAt(x) & 0x7f : 0x20;
+      mem[base + 2 * x + 1] = 0x4f;
+    }
+    scheduleDraw();
+  }
+
+  // Another tab kept a file: taken into this tab's folder, unless this tab has changed that
+  // file too (then the next keep asks) or the editor here has it open.
+  function takeOtherTab(event) {
+    if (!state.started || event.storageArea !== state.storage || !event.key || !event.key.startsWith(storePrefix)) return;
+    const rest = event.key.slice(storePrefix.length);
+    const slash = rest.indexOf("/");
+    const folder = "/" + rest.slice(0, slash), name = rest.slice(slash + 1);
+    if (!folders.includes(folder) || !plainName(name)) return;
+    const kept = keptOf(folder, name);
+    const mine = fileBytes(folder, name);
+    if (!sameBytes(mine, kept.data)) return;  // changed here too: the next keep asks
+    if (editing && folder === ownFolder && name === state.editName) {
+      tell(name + " was changed in another tab: saving here will ask before writing over it.");
+      return;
+    }
+    let data, stamp = null;
+    if (event.newValue === null) data = originalOf(folder, name);
+    else {
+      const record = parseRecord(event.key, event.newValue);
+      if (!record) return;
+      data = record.data === null ? null : record.data;
+      stamp = record.stamp;
+    }
+    setFile(folder, name, data);
+    fileDirty.delete(dirtyKey(folder, name));
+    keptFiles.get(folder).set(name, { data, stamp });
+    showYourFiles();
+  }
+  window.addEventListener("storage", takeOtherTab);
 
   const seedsFetched = fetch("disk/files.json")
     .then((r) => r.json())
@@ -453,86 +727,45 @@
 
   function layFiles() {
     FS.mkdir(diskFolder);
+    FS.mkdir(ownFolder);
     for (const [name, data] of state.seeds) FS.writeFile(diskFolder + "/" + name, data);
     state.storage = openStorage();
-    if (params.has("fresh") && state.storage) state.storage.removeItem(storageKey);
-    const changes = params.has("fresh") ? null : readStoredChanges();
-    if (changes) {
-      for (const name of changes.deleted) {
-        try { FS.unlink(diskFolder + "/" + name); } catch (error) { /* gone already */ }
-      }
-      for (const [name, data] of changes.files) FS.writeFile(diskFolder + "/" + name, data);
-    }
-    state.kept = diskFiles();
-    FS.mkdir(ownFolder);
-    const own = readStoredChanges(ownKey, ownUnreadableKey);
-    if (own) for (const [name, data] of own.files) FS.writeFile(ownFolder + "/" + name, data);
-    state.ownKept = diskFiles(ownFolder);
-    const unsaved = [...state.ownKept.keys()].filter((name) => name.endsWith(".save"));
-    if (editing && unsaved.length)
-      tell("Changes not saved when the editor's page was last left are in your folder as " + unsaved.join(", ") +
-        ": open one with the box below to take from it what you need.");
-  }
-
-  // The files of the disk's folder (or another): name -> bytes.
-  function diskFiles(folder = diskFolder) {
-    const files = new Map();
-    for (const name of FS.readdir(folder)) {
-      if (name === "." || name === "..") continue;
-      const p = folder + "/" + name;
-      // A file the page cannot read (a program took its permissions) is left out, not fatal.
-      try { if (FS.isFile(FS.stat(p).mode)) files.set(name, FS.readFile(p)); } catch (error) { /* not kept */ }
-    }
-    return files;
-  }
-
-  function sameBytes(a, b) {
-    if (!a || a.length !== b.length) return false;
-    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
-    return true;
-  }
-
-  // Keeps the files that changed since they were last kept. Called at the program's waits and
-  // when the page is hidden or left. Their contents are compared, not their times: a frozen
-  // clock gives every change the same time.
-  function keepFiles() {
-    if (!state.started || !state.storage) return;
-    keepFolder(diskFolder, storageKey, state.seeds, "kept");
-    keepFolder(ownFolder, ownKey, new Map(), "ownKept");
-  }
-
-  // One folder's record: its files that differ from the originals given, and the originals
-  // deleted; none at all takes the record away.
-  function keepFolder(folder, key, originals, keptName) {
-    const files = diskFiles(folder);
-    const kept = state[keptName];
-    let changed = files.size !== kept.size;
-    for (const [name, data] of files) if (!sameBytes(kept.get(name), data)) changed = true;
-    if (!changed) return;
-    const record = { format: 1, files: {}, deleted: [] };
-    for (const [name, data] of files) if (!sameBytes(originals.get(name), data)) record.files[name] = toBase64(data);
-    for (const name of originals.keys()) if (!files.has(name)) record.deleted.push(name);
-    try {
-      if (Object.keys(record.files).length === 0 && record.deleted.length === 0) state.storage.removeItem(key);
-      else state.storage.setItem(key, JSON.stringify(record));
-      state[keptName] = files;
-      state.storageFullTold = false;
-    } catch (error) {
-      if (!state.storageFullTold) {
-        state.storageFullTold = true;
-        tell("The browser's storage for this page is full or refused: the latest changes to files are not kept (what was kept before still is).");
+    if (state.storage) {
+      if (params.has("fresh")) forgetDiskChanges();
+      takeOldRecords();
+      for (const folder of folders) {
+        for (const [name, record] of storedFolder(folder)) {
+          setFile(folder, name, record.data);
+          keptFiles.get(folder).set(name, { data: record.data, stamp: record.stamp });
+        }
       }
     }
+    for (const name of state.seeds.keys())
+      if (!keptFiles.get(diskFolder).has(name)) keptFiles.get(diskFolder).set(name, { data: state.seeds.get(name), stamp: null });
+    watchFileSystem();
+    const rescued = fileNames(ownFolder).filter((name) => /\.save\d*$/.test(name));
+    if (editing && rescued.length)
+      tell("Changes not saved when the editor's page was left are in your folder as " + rescued.join(", ") +
+        ": open one with the box below (or under \"Your files\") to take from it what you need.");
+  }
+
+  // The disk's folder back as it came: its records removed (the learner's folder stays).
+  function forgetDiskChanges() {
+    const prefix = recordKey(diskFolder, "");
+    const keys = [];
+    for (let i = 0; i < state.storage.length; ++i) if (state.storage.key(i).startsWith(prefix)) keys.push(state.storage.key(i));
+    for (const key of keys) state.storage.removeItem(key);
+    state.storage.removeItem("tutorial-disk/files");
   }
 
   // The disk's originals back; the learner's own folder (the editor's copies) is left as it
   // is, and the question says so.
   document.getElementById("restore").addEventListener("click", () => {
-    const own = state.started ? diskFiles(ownFolder).size : 0;
+    const own = state.started ? fileNames(ownFolder).length : 0;
     const yours = own === 0 ? "" : " Your own copies from the editor (" + own + (own === 1 ? " file" : " files") +
       " in your folder) are kept.";
     if (!confirm("Put back the disk's original files? Your changes to the disk's listings and data files are lost." + yours)) return;
-    if (state.storage) state.storage.removeItem(storageKey);
+    if (state.storage) forgetDiskChanges();
     const url = new URL(location.href);
     url.searchParams.delete("fresh");
     location.href = url.href;
@@ -560,7 +793,8 @@
   document.addEventListener("visibilitychange", () => {
     if (document.hidden) {
       hiddenAt = performance.now();
-      keepFiles();
+      // The last event a phone or a discarded tab is sure to give: the unsaved text is kept.
+      rescue();
       if (state.gain) state.gain.gain.value = 0;
     } else {
       if (state.gain) state.gain.gain.value = 0.08;
@@ -570,11 +804,142 @@
         tell("Welcome back: the disk went on while the page was in the background (the browser slows a hidden page, so waits took longer).");
     }
   });
-  // Leaving the page is its hang-up: the program's unsaved work (the editor's text, as
-  // FILE.PAS.save beside the file) is written, then kept with the other files.
-  window.addEventListener("pagehide", () => {
-    if (state.started && state.ended === null) Module._web_hang_up();
+  // Leaving the page is its hang-up: the program's unsaved work (the editor's text) is
+  // written, then kept with the other files.
+  window.addEventListener("pagehide", rescue);
+
+  // The editor's unsaved text, kept as a rescue copy beside the file: on a leave, when the
+  // page is hidden, and a few seconds after typing. The editor's hang-up hook writes it as
+  // FILE.PAS.save; a copy of that name from an earlier visit is never written over: this
+  // visit's is numbered after it (FILE.PAS.save2, ...). A rescue copy goes when its text is
+  // saved (the hook then writes none).
+  const rescueAfterTypingMs = 3000;
+  function rescue() {
+    clearTimeout(state.rescueTimer);
+    state.rescueTimer = 0;
+    if (!state.started) return;
+    if (state.ended === null && editing && state.editName) {
+      const base = state.editName + ".save", target = ownFolder + "/" + base;
+      const mine = state.rescueName;
+      let stash = null;
+      if (fileBytes(ownFolder, base) !== null && mine !== base) {
+        stash = target + ".earlier";
+        FS.rename(target, stash);
+      }
+      if (mine) setFile(ownFolder, mine, null);
+      state.hangingUp = true;
+      try { Module._web_hang_up(); } finally { state.hangingUp = false; }
+      if (fileBytes(ownFolder, base) !== null) {
+        const name = mine || (stash ? freeName(ownFolder, base, 2) : base);
+        if (name !== base) FS.rename(target, ownFolder + "/" + name);
+        state.rescueName = name;
+      } else {
+        state.rescueName = null;
+      }
+      if (stash) FS.rename(stash, target);
+    }
     keepFiles();
+  }
+  function rescueSoon() {
+    if (!editing || state.rescueTimer) return;
+    state.rescueTimer = setTimeout(rescue, rescueAfterTypingMs);
+  }
+
+  // ---------------------------------------------------------------------------------------
+  // Your files: the learner's folder listed, each file downloaded, deleted, opened, or put
+  // back as the disk's original (the learner's then kept as a numbered copy); a file uploaded.
+
+  const largestUpload = 1 << 20;
+  const diskNameOf = (name) => [...state.seeds.keys()].find((n) => n.toLowerCase() === name.toLowerCase()) || null;
+
+  function showYourFiles() {
+    const list = document.getElementById("your-files-list");
+    if (!state.started || !list) return;
+    const names = fileNames(ownFolder).sort();
+    const shown = names.map((n) => n + ":" + fileBytes(ownFolder, n).length).join("/");
+    if (list.dataset.shown === shown) return;
+    list.dataset.shown = shown;
+    list.textContent = "";
+    if (!names.length) {
+      const empty = document.createElement("li");
+      empty.textContent = "None yet: open a listing in the editor, or upload a file.";
+      list.appendChild(empty);
+    }
+    for (const name of names) {
+      const item = document.createElement("li");
+      item.dataset.name = name;
+      const open = document.createElement("a");
+      open.href = addressWith({ edit: name });
+      open.textContent = name;
+      open.className = "file-open";
+      item.append(open, " (" + fileBytes(ownFolder, name).length + " bytes) ");
+      const button = (label, action, title) => {
+        const b = document.createElement("button");
+        b.type = "button";
+        b.textContent = label;
+        b.className = "file-" + action.name;
+        b.title = title + " " + name;
+        b.addEventListener("click", () => action(name));
+        item.append(b, " ");
+      };
+      button("Download", downloadFile, "download");
+      button("Delete", deleteFile, "delete");
+      if (diskNameOf(name)) button("Original", originalFile, "the disk's original of");
+      list.appendChild(item);
+    }
+  }
+
+  function downloadFile(name) {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([fileBytes(ownFolder, name)], { type: "application/octet-stream" }));
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  }
+
+  function deleteFile(name) {
+    if (!confirm("Delete " + name + " from your folder? It cannot be had back.")) return;
+    setFile(ownFolder, name, null);
+    if (state.rescueName === name) state.rescueName = null;
+    keepFiles();
+    retryRefused();
+    tell(name + " is deleted from your folder.");
+  }
+
+  // The disk's original in place of the learner's file; the learner's kept as NAME.old, ...
+  function originalFile(name) {
+    const original = state.seeds.get(diskNameOf(name));
+    if (sameBytes(fileBytes(ownFolder, name), original)) { tell(name + " is the disk's original already."); return; }
+    const aside = freeName(ownFolder, name + ".old");
+    if (!confirm("Put the disk's original of " + name + " in your folder? Yours is kept as " + aside + ".")) return;
+    FS.rename(ownFolder + "/" + name, ownFolder + "/" + aside);
+    FS.writeFile(ownFolder + "/" + name, original);
+    keepFiles();
+    tell("Your " + name + " is the disk's original again; yours is kept as " + aside + ".");
+    // The editor open on it opens it again (its unsaved text, if any, is kept as a rescue copy).
+    if (editing && state.editName === name) location.href = addressWith({ edit: name });
+  }
+
+  document.getElementById("upload").addEventListener("change", (event) => {
+    const file = event.target.files[0];
+    event.target.value = "";
+    if (!file || !state.started) return;
+    if (!editable(file.name) || /^\d+$/.test(file.name)) {
+      tell("\"" + file.name + "\" cannot be a file of your folder: its name must be letters, digits, _ . - (such as MINE.PAS).");
+      return;
+    }
+    if (file.size > largestUpload) {
+      tell(file.name + " is not taken: it has " + file.size + " bytes, and a file of your folder may have up to 1 MB (" + largestUpload + " bytes).");
+      return;
+    }
+    const there = fileNames(ownFolder).find((n) => n.toLowerCase() === file.name.toLowerCase());
+    if (there && !confirm("Your folder has " + there + " already. Write the uploaded " + file.name + " over it?")) return;
+    file.arrayBuffer().then((data) => {
+      if (there) setFile(ownFolder, there, null);
+      FS.writeFile(ownFolder + "/" + file.name, new Uint8Array(data));
+      keepFiles();
+      tell(file.name + " is in your folder (" + data.byteLength + " bytes): open it with the box below.");
+    });
   });
 
   // ---------------------------------------------------------------------------------------
@@ -620,18 +985,37 @@
     return text;
   }
 
+  // The word of ?edit= as the editor takes it, names in any case: a file of the learner's
+  // folder by its own spelling; a disk's listing EXAMnn.PAS as its number (the editor copies
+  // it in); another file of the disk's (a data file) copied into the learner's folder first.
+  function editedName(word) {
+    if (/^\d+$/.test(word)) return word;
+    const lower = word.toLowerCase();
+    const own = fileNames(ownFolder).find((n) => n.toLowerCase() === lower);
+    if (own) return own;
+    const disk = diskNameOf(word);
+    if (!disk) return word;
+    const listing = /^EXAM(\d\d)\.PAS$/i.exec(disk);
+    if (listing && +listing[1] >= 1 && +listing[1] <= 25) return listing[1];
+    FS.writeFile(ownFolder + "/" + disk, state.seeds.get(disk));
+    return disk;
+  }
+
   function start() {
     let words = ["displayer"], entry = "main";
     if (editing && editable(editWord)) {
       // The editor in the learner's folder, copying a disk's listing from the disk's folder.
       FS.chdir(ownFolder);
-      words = ["editlisting", "--disk", diskFolder, editWord];
+      const word = editedName(editWord);
+      state.editName = /^\d+$/.test(word) ? "EXAM" + word.padStart(2, "0").slice(-2) + ".PAS" : word;
+      words = ["editlisting", "--disk", diskFolder, word];
       entry = "web_edit_main";
     } else {
       if (editing) tell("\"" + editWord + "\" is no listing to edit: give a number from 1 to 25 or a file name such as MINE.PAS (letters, digits, _ . -). The disk's menu is shown instead.");
       FS.chdir(diskFolder);
     }
     state.started = true;
+    showYourFiles();
     const argv = Module._malloc(4 * (words.length + 1));
     new Uint32Array(heap().buffer, argv, words.length + 1).set([...words.map(cString), 0]);
     fitScreen();
@@ -643,6 +1027,9 @@
   function finished(code) {
     state.ended = code;
     state.waiting = false;
+    // A rescue copy of text the editor then saved is of no more use.
+    if (state.rescueName && sameBytes(fileBytes(ownFolder, state.rescueName), fileBytes(ownFolder, state.editName)))
+      setFile(ownFolder, state.rescueName, null);
     keepFiles();
     scheduleDraw();
     if (editing) tell("The editor has ended: \"Back to the disk's menu\" below, or open a listing again.");
@@ -661,7 +1048,11 @@
     onRuntimeInitialized: start,
     print: (text) => console.log(text),
     // The editor's refusals (a file that is not text, ...) go to standard error: the page says them.
-    printErr: (text) => { console.error(text); if (editing) tell(text); },
+    printErr: (text) => {
+      console.error(text);
+      // A rescue copy written is said by the page when it matters (at the next start).
+      if (editing && !(state.hangingUp && /hang-up: the changes are saved in/.test(text))) tell(text);
+    },
   };
 
   // ---------------------------------------------------------------------------------------

@@ -30,10 +30,14 @@ async function press(page, ...keys) {
 }
 const row = async (page, n) => (await page.evaluate(() => diskTest.screen().text))[n - 1];
 const stored = (page, key) => page.evaluate((k) => localStorage.getItem(k), key);
-const ownFile = async (page, name) => {
-  const record = JSON.parse(await stored(page, "tutorial-disk/yours"));
-  return record && record.files[name] ? Buffer.from(record.files[name], "base64").toString("latin1") : null;
+// A file as kept in the browser's storage (each file a record of its own), or null.
+const keptFile = async (page, folder, name) => {
+  const record = JSON.parse(await stored(page, `tutorial-disk:/|${folder}/${name}`));
+  return record && record.data !== undefined ? Buffer.from(record.data, "base64").toString("latin1") : null;
 };
+const ownFile = (page, name) => keptFile(page, "yours", name);
+// The names of the disk's folder's kept records: its changes.
+const diskChanges = (page) => page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("tutorial-disk:/|disk/")));
 
 test("a copy of listing 2 edited, saved, run, stepped and kept across a reload", async () => {
   await withContext(async (context) => {
@@ -51,7 +55,7 @@ test("a copy of listing 2 edited, saved, run, stepped and kept across a reload",
     await untilScreenHas(page, "saved");
     await atWait(page);
     assert.match(await ownFile(page, "EXAM02.PAS"), /writeln\('The Web Answer is : ', sum_so_far\);/);
-    assert.strictEqual(await stored(page, "tutorial-disk/files"), null, "the disk's own listing is untouched");
+    assert.deepStrictEqual(await diskChanges(page), [], "the disk's own listing is untouched");
 
     // F5 runs the text as changed; F4 shows its screen.
     await press(page, "<F5>");
@@ -127,6 +131,7 @@ test("the page's control opens a new file; Restore puts back the disk and keeps 
     assert.match(question, /Your own copies from the editor \(1 file in your folder\) are kept/);
     await atWait(page);
     assert.strictEqual(await stored(page, "tutorial-disk/files"), null);
+    assert.deepStrictEqual(await diskChanges(page), []);
     assert.strictEqual(await ownFile(page, "MINE.PAS"), "program mine; begin end.\n");
     await page.close();
   });

@@ -11,7 +11,9 @@ const path = require("node:path");
 const { serveSite, launchBrowser, openDisk, atWait, untilScreenHas, withContext: withOwnContext } = require("./browser.js");
 
 const clock = "2026-01-01T10:20:30";
-const storageKey = "tutorial-disk/files";
+// Each file kept is a record of its own, under the page's folder.
+const diskRecord = (name) => `tutorial-disk:/|disk/${name}`;
+const diskChanges = (page) => page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("tutorial-disk:/|disk/")));
 let site, browser;
 
 before(async () => { site = await serveSite(); browser = await launchBrowser(); });
@@ -97,7 +99,7 @@ test("a learner's changed listing and data file survive a reload; the button put
     await Promise.all([page.waitForNavigation(), page.click("#restore")]);
     await runExample(page, 2);
     await untilScreenHas(page, "The Answer is : 5050");
-    assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), storageKey), null);
+    assert.deepStrictEqual(await diskChanges(page), []);
   });
 });
 
@@ -153,7 +155,7 @@ test("a corrupt stored file system: said so, the originals used, the bad copy ke
         sessionStorage.setItem("seeded", "1");
         localStorage.setItem(k, '{"format":1,"files":{"Address.Dat":"%%%not base64"},"deleted":[]}');
       }
-    }, storageKey);
+    }, "tutorial-disk/files");
     await page.goto(site.url + `index.html?clock=${clock}`);
     await atWait(page);
     assert.match((await messages(page)).join(), /could not be read/);
@@ -162,7 +164,7 @@ test("a corrupt stored file system: said so, the originals used, the bad copy ke
     await page.evaluate(() => FS.writeFile("/disk/Numbers.dat", "1\r\n2\r\n"));
     await press(page, "9");
     await atWait(page);
-    assert.ok(JSON.parse(await page.evaluate((k) => localStorage.getItem(k), storageKey)).files["Numbers.dat"]);
+    assert.ok(JSON.parse(await page.evaluate((k) => localStorage.getItem(k), diskRecord("Numbers.dat"))).data);
   });
 });
 
@@ -187,7 +189,7 @@ test("storage full: said so, and what was kept before is still kept", async () =
     await page.evaluate(() => FS.writeFile("/disk/Numbers.dat", "7\r\n"));
     await press(page, "9");
     await atWait(page);
-    const kept = await page.evaluate((k) => localStorage.getItem(k), storageKey);
+    const kept = await page.evaluate((k) => localStorage.getItem(k), diskRecord("Numbers.dat"));
     assert.ok(kept);
     await page.evaluate(() => {
       Storage.prototype.setItem = function () { throw new DOMException("full", "QuotaExceededError"); };
@@ -196,7 +198,7 @@ test("storage full: said so, and what was kept before is still kept", async () =
     await press(page, "Backspace");
     await atWait(page);
     assert.match((await messages(page)).join(), /full or refused/);
-    assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), storageKey), kept);
+    assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), diskRecord("Numbers.dat")), kept);
     await press(page, "9", "9", "Enter");
     await page.waitForFunction(() => diskTest.ended() === 0, { polling: 10 });
   });
