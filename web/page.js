@@ -103,9 +103,10 @@
     requestAnimationFrame(() => { state.drawPending = false; draw(performance.now()); });
   }
 
-  function drawCell(index, code, attribute, visible) {
+  function drawCell(index, code, attribute, visible, selected) {
     const x0 = (index % columns) * glyphWidth, y0 = Math.floor(index / columns) * glyphHeight;
-    const fg = rgba[attribute & 15], bg = rgba[(attribute >> 4) & 7];
+    let fg = rgba[attribute & 15], bg = rgba[(attribute >> 4) & 7];
+    if (selected) [fg, bg] = [bg, fg];
     const glyph = code * glyphHeight;
     for (let y = 0; y < glyphHeight; ++y) {
       const bits = visible ? glyphBits[glyph + y] : 0;
@@ -130,9 +131,10 @@
       const visible = !(attribute & 0x80) || blinkOn;
       if (attribute & 0x80) blinking = true;
       const underline = i === cursorIndex && cursorOn;
-      const key = (underline ? 0x10000 : 0) | (visible ? 0 : 0x8000) | ((attribute & 0x7f) << 8) | code;
+      const selected = screenSelection.has(i);
+      const key = (selected ? 0x20000 : 0) | (underline ? 0x10000 : 0) | (visible ? 0 : 0x8000) | ((attribute & 0x7f) << 8) | code;
       if (state.shown[i] === key) continue;
-      drawCell(i, code, attribute, visible);
+      drawCell(i, code, attribute, visible, selected);
       if (underline) {
         const x0 = cx * glyphWidth, y0 = cy * glyphHeight;
         for (let y = glyphHeight - 2; y < glyphHeight; ++y)
@@ -181,7 +183,14 @@
 
   // The key's PC code, or null for a key the disk leaves to the browser.
   function pcCode(e) {
-    if (e.altKey || e.metaKey) return null;
+    if (e.metaKey) return null;  // the system's and the browser's shortcuts
+    // A character made with AltGr or Option (@ { } [ ] \ | ~ on many layouts) is the character
+    // typed; Alt with a letter or a digit stays the browser's (its menus).
+    if (e.altKey) {
+      if ([...e.key].length !== 1 || /^[A-Za-z0-9]$/.test(e.key)) return null;
+      const code = codeOfUnicode.get(e.key.codePointAt(0));
+      return code === undefined ? -1 : code;
+    }
     const f = /^F(\d+)$/.exec(e.key);
     if (f) {
       const n = Number(f[1]);
@@ -204,25 +213,145 @@
     return null;
   }
 
+  // The screen has the keyboard when the canvas or the hidden field (a phone's keyboard and
+  // input methods) has the focus; a key typed elsewhere on the page (no control focused) goes
+  // to the screen too, except Ctrl-C, which then is the browser's copy.
+  const typingField = document.getElementById("typing");
+  const screenFocused = (target) => target === canvas || target === typingField;
+
   function keyDown(e) {
     const target = e.target;
-    if (target !== canvas && target !== document.body && target !== document.documentElement) return;
-    const code = pcCode(e);
-    if (code === null) return;
-    e.preventDefault();
-    startAudio();
-    if (code === -1 || state.ended !== null) return;
-    if (code === 3) {
-      breakKey();
+    const onPage = target === document.body || target === document.documentElement;
+    if (!screenFocused(target) && !onPage) return;
+    if (target === typingField && (e.isComposing || e.key === "Unidentified" || e.key === "Process")) return;
+    // Ctrl-M: the focus leaves the screen for the page's controls (Tab is the disk's).
+    if (e.ctrlKey && !e.altKey && (e.key === "m" || e.key === "M")) {
+      e.preventDefault();
+      document.getElementById("printer-on").focus();
       return;
     }
+    const code = pcCode(e);
+    if (code === null) return;
+    if (code === 3 && (onPage || screenSelection.text() !== "")) return;  // the browser's copy
+    e.preventDefault();
+    startAudio();
+    if (code === 3) {
+      if (state.ended === null) breakKey();
+      return;
+    }
+    typeCode(code);
+  }
+  document.addEventListener("keydown", keyDown);
+
+  // One PC code typed (-1: a character the PC's keyboard has not, dropped).
+  function typeCode(code) {
+    if (code === -1 || state.ended !== null) return;
     state.keyAt = performance.now();
     state.keys.push(code);
     rescueSoon();
     wakeForKey();
   }
-  document.addEventListener("keydown", keyDown);
-  canvas.addEventListener("mousedown", () => { canvas.focus(); startAudio(); });
+  // Text as typed: each character its PC code, a line end Enter, a tab Tab.
+  function typeText(text) {
+    for (const c of text.replace(/\r\n?/g, "\n")) {
+      if (c === "\n") typeCode(13);
+      else if (c === "\t") typeCode(9);
+      else {
+        const code = codeOfUnicode.get(c.codePointAt(0));
+        if (code !== undefined && code >= 32) typeCode(code);
+      }
+    }
+  }
+
+  // A paste goes through here alone. The text is sent as typed keys; once the editor takes a
+  // paste as one piece (the terminal's bracketed paste), this is where it is framed so.
+  function pasteText(text) {
+    typeText(text);
+  }
+  document.addEventListener("paste", (e) => {
+    const target = e.target;
+    if (!screenFocused(target) && target !== document.body) return;
+    e.preventDefault();
+    startAudio();
+    pasteText(e.clipboardData ? e.clipboardData.getData("text/plain") : "");
+  });
+
+  // The hidden field takes what a phone's keyboard and an input method give: the keys it
+  // reports as keys (above), the characters it inserts, and a composition once it is done.
+  typingField.addEventListener("input", (e) => {
+    if (e.isComposing) return;
+    if (e.inputType === "deleteContentBackward") typeCode(8);
+    else if (e.inputType === "insertLineBreak" || e.inputType === "insertParagraph") typeCode(13);
+    else if (e.inputType === "insertFromPaste") { /* the paste event's */ }
+    else if (e.data) typeText(e.data);
+    typingField.value = "";
+  });
+  typingField.addEventListener("compositionend", (e) => {
+    if (e.data) typeText(e.data);
+    typingField.value = "";
+  });
+
+  // A tap on the screen gives a phone its keyboard (the hidden field); a click gives the
+  // canvas the focus. A drag with the mouse selects the screen's text, copied with Ctrl-C.
+  canvas.addEventListener("pointerdown", (e) => {
+    startAudio();
+    if (e.pointerType === "touch" || e.pointerType === "pen") {
+      e.preventDefault();
+      typingField.focus({ preventScroll: true });
+      return;
+    }
+    canvas.focus();
+    if (e.button === 0) screenSelection.begin(e);
+  });
+  canvas.addEventListener("pointermove", (e) => screenSelection.move(e));
+  window.addEventListener("pointerup", () => screenSelection.end());
+  document.addEventListener("copy", (e) => {
+    const text = screenSelection.text();
+    if (!text || !screenFocused(document.activeElement)) return;
+    e.preventDefault();
+    e.clipboardData.setData("text/plain", text);
+  });
+
+  // The screen's selection: cells from one place to another in reading order, shown inverted.
+  const screenSelection = {
+    from: null, to: null, dragging: false,
+    cellAt(e) {
+      const box = canvas.getBoundingClientRect();
+      const x = Math.min(columns - 1, Math.max(0, Math.floor((e.clientX - box.left) / box.width * columns)));
+      const y = Math.min(rows - 1, Math.max(0, Math.floor((e.clientY - box.top) / box.height * rows)));
+      return y * columns + x;
+    },
+    begin(e) { this.from = this.to = this.cellAt(e); this.dragging = true; this.changed(); },
+    move(e) { if (this.dragging) { this.to = this.cellAt(e); this.changed(); } },
+    end() { this.dragging = false; if (this.from === this.to) this.clear(); },
+    clear() { if (this.from !== null) { this.from = this.to = null; this.changed(); } },
+    changed() { state.shown.fill(0xffffffff); scheduleDraw(); },
+    has(i) {
+      if (this.from === null || this.from === this.to) return false;
+      return i >= Math.min(this.from, this.to) && i <= Math.max(this.from, this.to);
+    },
+    text() {
+      if (this.from === null || this.from === this.to || !state.started) return "";
+      const a = Math.min(this.from, this.to), b = Math.max(this.from, this.to);
+      const screen = window.diskTest.screen().text.join("");
+      const lines = [];
+      for (let y = Math.floor(a / columns); y <= Math.floor(b / columns); ++y) {
+        const start = Math.max(a, y * columns), end = Math.min(b, y * columns + columns - 1);
+        lines.push([...screen].slice(start, end + 1).join("").replace(/\s+$/, ""));
+      }
+      return lines.join("\n");
+    },
+  };
+
+  // The tap keys: what a phone's keyboard lacks.
+  for (const b of document.querySelectorAll("#tap-keys button")) {
+    b.addEventListener("pointerdown", (e) => e.preventDefault());  // the focus stays
+    b.addEventListener("click", () => {
+      startAudio();
+      const code = Number(b.dataset.code);
+      if (code === 3) breakKey(); else typeCode(code);
+    });
+  }
 
   function breakKey() {
     if (!state.started) return;
@@ -732,6 +861,14 @@
     state.storage = openStorage();
     if (state.storage) {
       if (params.has("fresh")) forgetDiskChanges();
+    }
+    if (params.has("fresh")) {
+      // Used once: a reload or a bookmark of this address does not forget again.
+      const url = new URL(location.href);
+      url.searchParams.delete("fresh");
+      history.replaceState(history.state, "", url.href);
+    }
+    if (state.storage) {
       takeOldRecords();
       for (const folder of folders) {
         for (const [name, record] of storedFolder(folder)) {

@@ -61,7 +61,9 @@ test("keys become the PC's key codes; the browser keeps its own shortcuts", asyn
     [{ key: "Delete" }, 256 + 83], [{ key: "F1" }, 256 + 59], [{ key: "F10" }, 256 + 68],
     [{ key: "F1", shiftKey: true }, 256 + 84], [{ key: "F10", ctrlKey: true }, 256 + 103],
     [{ key: "c", ctrlKey: true }, 3], [{ key: "z", ctrlKey: true }, 26], [{ key: "f", ctrlKey: true }, 6],
-    [{ key: "PageDown", ctrlKey: true }, 256 + 118],
+    [{ key: "PageDown", ctrlKey: true }, 256 + 118], [{ key: "PageUp", ctrlKey: true }, 256 + 132],
+    [{ key: "Home", ctrlKey: true }, 256 + 119], [{ key: "End", ctrlKey: true }, 256 + 117],
+    [{ key: "ArrowLeft", ctrlKey: true }, 256 + 115], [{ key: "ArrowRight", ctrlKey: true }, 256 + 116],
     // The browser's: new tab, reload, its developer tools, full screen, and Alt's menus.
     [{ key: "t", ctrlKey: true }, null], [{ key: "r", ctrlKey: true }, null], [{ key: "F12" }, null],
     [{ key: "F11" }, null], [{ key: "x", altKey: true }, null], [{ key: "Shift" }, null],
@@ -100,6 +102,24 @@ test("a learner's changed listing and data file survive a reload; the button put
     await runExample(page, 2);
     await untilScreenHas(page, "The Answer is : 5050");
     assert.deepStrictEqual(await diskChanges(page), []);
+  });
+});
+
+test("?fresh forgets the kept changes for good, and leaves the address once used", async () => {
+  await withContext(async (context) => {
+    const page = await openDisk(context, site.url, `?clock=${clock}`);
+    await atWait(page);
+    await page.evaluate(() => FS.writeFile("/disk/EXAM02.PAS",
+      new TextDecoder().decode(FS.readFile("/disk/EXAM02.PAS")).replace(":= 1 to 100 do", ":= 1 to 10 do")));
+    await press(page, "1");
+    await atWait(page);
+    assert.deepStrictEqual(await diskChanges(page), [diskRecord("EXAM02.PAS")]);
+    await page.goto(site.url + `index.html?fresh&clock=${clock}`);
+    await atWait(page);
+    assert.doesNotMatch(page.url(), /fresh/);
+    await page.goto(site.url + `index.html?clock=${clock}`);
+    await runExample(page, 2);
+    await untilScreenHas(page, "The Answer is : 5050");
   });
 });
 
