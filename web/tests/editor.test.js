@@ -180,6 +180,29 @@ test("words that name no listing of the learner's folder are refused with a plai
   });
 });
 
+test("the editor's key row and help name the keys a browser leaves it: s and o, never F11", async () => {
+  await withContext(async (context) => {
+    const page = await openDisk(context, site.url, "?edit=02");
+    await atWait(page);
+    await press(page, "<F1>");
+    await untilScreenHas(page, "Keys of the editor");
+    const help = (await page.evaluate(() => diskTest.screen().text)).join("\n");
+    assert.doesNotMatch(help, /F11/);
+    assert.match(help, / s +step into/);
+    assert.match(help, / o +step out/);
+    await press(page, "x");
+    await atWait(page);
+    await press(page, "<F10>");
+    await untilScreenHas(page, "stopped");
+    const keys = await row(page, 25);
+    assert.match(keys, /\bs Into\b.*\bo Out\b/);
+    assert.doesNotMatch(keys, /F11/);
+    // The tap keys give F11 where a page has none.
+    await page.$eval('#tap-keys button[data-code="389"]', (b) => b.click());
+    await untilScreenHas(page, "stopped at line");
+  });
+});
+
 test("the editor's shortcuts are the page's only while the editor runs", async () => {
   await withContext(async (context) => {
     const cases = [["q", 17], ["y", 25], ["g", 7], ["s", 19]];
