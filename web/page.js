@@ -103,9 +103,31 @@
     requestAnimationFrame(() => { state.drawPending = false; draw(performance.now()); });
   }
 
+  // Higher contrast (an option, off so that the PC's colours stay): a colour on its background
+  // below the 4.5:1 of the guidelines for text becomes white or black, whichever stands out more.
+  function luminance(c) {
+    const channel = (v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; };
+    return 0.2126 * channel(c >> 16) + 0.7152 * channel((c >> 8) & 0xff) + 0.0722 * channel(c & 0xff);
+  }
+  const contrastOf = (a, b) => (Math.max(luminance(a), luminance(b)) + 0.05) / (Math.min(luminance(a), luminance(b)) + 0.05);
+  const strongForeground = [];
+  for (let attribute = 0; attribute < 128; ++attribute) {
+    const fg = palette[attribute & 15], bg = palette[attribute >> 4];
+    const best = contrastOf(0xffffff, bg) >= contrastOf(0x000000, bg) ? 15 : 0;
+    strongForeground.push(rgba[contrastOf(fg, bg) >= 4.5 ? attribute & 15 : best]);
+  }
+  const contrastBox = document.getElementById("contrast");
+  const contrastSetting = "tutorial-disk:" + location.pathname.replace(/[^/]*$/, "") + "|settings/contrast";
+  try { contrastBox.checked = localStorage.getItem(contrastSetting) === "on"; } catch (error) { /* off */ }
+  contrastBox.addEventListener("change", () => {
+    try { localStorage.setItem(contrastSetting, contrastBox.checked ? "on" : "off"); } catch (error) { /* for this visit */ }
+    state.shown.fill(0xffffffff);
+    scheduleDraw();
+  });
+
   function drawCell(index, code, attribute, visible, selected) {
     const x0 = (index % columns) * glyphWidth, y0 = Math.floor(index / columns) * glyphHeight;
-    let fg = rgba[attribute & 15], bg = rgba[(attribute >> 4) & 7];
+    let fg = contrastBox.checked ? strongForeground[attribute & 0x7f] : rgba[attribute & 15], bg = rgba[(attribute >> 4) & 7];
     if (selected) [fg, bg] = [bg, fg];
     const glyph = code * glyphHeight;
     for (let y = 0; y < glyphHeight; ++y) {
@@ -138,7 +160,7 @@
       if (underline) {
         const x0 = cx * glyphWidth, y0 = cy * glyphHeight;
         for (let y = glyphHeight - 2; y < glyphHeight; ++y)
-          pixels.fill(rgba[attribute & 15], (y0 + y) * columns * glyphWidth + x0, (y0 + y) * columns * glyphWidth + x0 + glyphWidth);
+          pixels.fill(contrastBox.checked ? strongForeground[attribute & 0x7f] : rgba[attribute & 15], (y0 + y) * columns * glyphWidth + x0, (y0 + y) * columns * glyphWidth + x0 + glyphWidth);
       }
       state.shown[i] = key;
       changed = true;
@@ -156,17 +178,71 @@
     }
   }
 
-  // Whole multiples of the PC's pixels where the window has room, so nothing is blurred.
+  // Each of the PC's pixels a whole number of the screen's own (device) pixels, the device
+  // pixel ratio counted (zoom, a 1.25x or 1.5x screen), the largest the room allows, at a whole
+  // device pixel's place, so no stroke is thicker than another. Where even one device pixel a
+  // PC pixel does not fit (under 640), a smooth scale, which keeps every glyph legible where
+  // dropping rows and columns of pixels would not.
   function fitScreen() {
+    const ratio = window.devicePixelRatio || 1;
     const box = document.getElementById("screen-box");
-    const room = Math.max(320, box.clientWidth);
-    const height = window.innerHeight - 40;
-    let scale = Math.min(room / canvas.width, height / canvas.height);
-    scale = scale >= 1 ? Math.floor(scale) : Math.max(0.5, scale);
-    canvas.style.width = canvas.width * scale + "px";
-    canvas.style.height = canvas.height * scale + "px";
+    const room = box.clientWidth, height = Math.max(200, window.innerHeight - 40);
+    const across = Math.floor(room * ratio / canvas.width), down = Math.floor(height * ratio / canvas.height);
+    canvas.style.left = canvas.style.top = "0px";
+    if (across >= 1) {
+      const whole = Math.max(1, Math.min(across, down));
+      // Layout sizes come in 64ths of a CSS pixel: the next one up, never a row short.
+      const css = (device) => Math.ceil(device / ratio * 64) / 64 + "px";
+      canvas.style.width = css(canvas.width * whole);
+      canvas.style.height = css(canvas.height * whole);
+      canvas.style.imageRendering = "pixelated";
+      // At a whole device pixel: the centring may leave the box between two. A place in CSS
+      // pixels is held in 64ths, so the nearest device pixel that is one of those is taken
+      // (at 1.25x every fifth, at 1.5x every third).
+      const place = canvas.getBoundingClientRect();
+      const snapped = (at) => {
+        for (let d = Math.ceil(at * ratio - 0.001); d < at * ratio + 64; ++d) {
+          const css = d / ratio;
+          if (Math.abs(css * 64 - Math.round(css * 64)) < 1e-6) return Math.round(css * 64) / 64 - at;
+        }
+        return 0;
+      };
+      canvas.style.left = snapped(place.left) + "px";
+      canvas.style.top = snapped(place.top) + "px";
+    } else {
+      canvas.style.width = room + "px";
+      canvas.style.height = room * canvas.height / canvas.width + "px";
+      canvas.style.imageRendering = "auto";
+    }
   }
+  // A zoom changes the device pixel ratio (and, mostly, the window's size too).
+  (function watchRatio() {
+    const query = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    query.addEventListener("change", () => { fitScreen(); watchRatio(); }, { once: true });
+  })();
   window.addEventListener("resize", fitScreen);
+
+  // The screen as text, for a screen reader: its rows, and the rows changed since the last
+  // wait for a key announced politely.
+  function screenRows() {
+    const mem = heap(), base = cellsAddress();
+    const text = [];
+    for (let y = 0; y < rows; ++y) {
+      let line = "";
+      for (let x = 0; x < columns; ++x) line += String.fromCodePoint(diskGlyphUnicode[mem[base + 2 * (y * columns + x)]]);
+      text.push(line);
+    }
+    return text;
+  }
+  let rowsSaid = [];
+  function sayScreen() {
+    const now = screenRows().map((r) => r.replace(/\s+$/, ""));
+    const changed = now.filter((r, y) => r !== rowsSaid[y] && r.trim() !== "");
+    if (!changed.length && rowsSaid.length) return;
+    rowsSaid = now;
+    document.getElementById("screen-rows").textContent = now.join("\n");
+    document.getElementById("screen-said").textContent = changed.join("\n");
+  }
 
   // ---------------------------------------------------------------------------------------
   // The keyboard, as PC key codes. Scan codes of the extended keys:
@@ -442,6 +518,7 @@
       if (state.keys.length || breakFlagSet()) { wake(); return; }
       keepFiles();
       draw(performance.now());
+      sayScreen();
       if (state.firstWaitMs === null) state.firstWaitMs = performance.now();
       state.keyWake = wake;
       if (timeout >= 0) {
@@ -1199,16 +1276,10 @@
     screen() {
       if (!state.started) return null;
       const mem = heap(), base = cellsAddress();
-      const text = [], attr = [];
+      const text = screenRows(), attr = [];
       for (let y = 0; y < rows; ++y) {
-        let line = "";
         const a = [];
-        for (let x = 0; x < columns; ++x) {
-          const i = base + 2 * (y * columns + x);
-          line += String.fromCodePoint(diskGlyphUnicode[mem[i]]);
-          a.push(mem[i + 1]);
-        }
-        text.push(line);
+        for (let x = 0; x < columns; ++x) a.push(mem[base + 2 * (y * columns + x) + 1]);
         attr.push(a);
       }
       const [cx, cy] = cursorPlace();

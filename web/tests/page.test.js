@@ -296,3 +296,18 @@ test("Ctrl-C ends a listing busy in an endless loop; the screen is drawn meanwhi
     await untilScreenHas(page, "MAIN MENU");
   });
 });
+
+test("a screen reader reads the screen's rows as text, and hears the rows that changed", async () => {
+  const page = await openDisk(browser, site.url, `?fresh&clock=${clock}`);
+  const { screen } = await atWait(page);
+  const shown = await page.$eval("#screen-rows", (e) => e.textContent.split("\n"));
+  assert.deepStrictEqual(shown, screen.text.map((r) => r.replace(/\s+$/, "")));
+  assert.strictEqual(await page.$eval("#screen-said", (e) => e.getAttribute("aria-live")), "polite");
+  await press(page, "2", "Enter");
+  await atWait(page);
+  const after = (await page.evaluate(() => diskTest.screen().text)).map((r) => r.replace(/\s+$/, ""));
+  const said = await page.$eval("#screen-said", (e) => e.textContent.split("\n"));
+  assert.deepStrictEqual(said, after.filter((r, y) => r !== shown[y] && r.trim() !== ""));
+  assert.ok(said.length > 0 && said.length < 25, "only the rows that changed");
+  await page.close();
+});
