@@ -8,6 +8,24 @@
 "use strict";
 
 (function () {
+  // What a page that cannot start says instead of a black box: plainly, what is wrong and
+  // what to do.
+  function cannotStart(text) {
+    const loading = document.getElementById("loading");
+    loading.textContent = text;
+    loading.className = "cannot-start";
+  }
+  // Opened straight from a folder: browsers refuse the page its own files there.
+  if (location.protocol === "file:") {
+    cannotStart("This page was opened as a file (file://), and browsers refuse such a page its own files, so the disk cannot start. " +
+      "Serve the folder instead: in it, run \"python3 -m http.server\" and open http://localhost:8000/ (or put the folder on any web server).");
+    return;
+  }
+  if (typeof diskGlyphBitmaps === "undefined") {
+    cannotStart("The file glyphs.js is missing from the page's folder, so the screen cannot be drawn: copy the whole folder the build made (index.html, page.js, glyphs.js, disk.js, disk.wasm and disk/).");
+    return;
+  }
+
   const columns = 80, rows = 25, glyphWidth = 8, glyphHeight = 16;
   // The PC's 16 colours.
   const palette = [
@@ -70,7 +88,8 @@
     storage: null,         // localStorage, or null when the browser refuses it
     seeds: new Map(),      // the disk's original files: name -> Uint8Array
     storageFullTold: false,
-    refused: new Set(),    // "folder/name" of files the storage refused (full), until kept
+    refused: new Set(),
+    missing: [],           // the disk's files that could not be fetched: "NAME (why)"    // "folder/name" of files the storage refused (full), until kept
     editName: null,        // the learner's file the editor has open, once known
     firstWaitMs: null,     // the page's time when the first screen waited for a key, drawn
     keyAt: null,           // when the last key was typed, until the screen after it is drawn
@@ -924,12 +943,56 @@
   }
   window.addEventListener("storage", takeOtherTab);
 
+  // The disk's files: one that is missing is said, and the disk runs without it, as it does
+  // in the terminal (the displayer says what it lacks where it needs it).
+  const wholeFolder = "copy the whole folder the build made (index.html, page.js, glyphs.js, disk.js, disk.wasm and disk/)";
   const seedsFetched = fetch("disk/files.json")
-    .then((r) => r.json())
-    .then((names) => Promise.all(names.map((name) =>
+    .then((r) => { if (!r.ok) throw new Error("disk/files.json: " + r.status + " " + r.statusText); return r.json(); })
+    .catch((error) => {
+      tell("The list of the disk's files (disk/files.json) could not be loaded (" + error.message + "): the disk starts without its files; " + wholeFolder + ".");
+      return [];
+    })
+    .then((names) => Promise.all(names.filter(plainName).map((name) =>
       fetch("disk/" + encodeURIComponent(name))
-        .then((r) => { if (!r.ok) throw new Error(name); return r.arrayBuffer(); })
-        .then((data) => state.seeds.set(name, new Uint8Array(data))))));
+        .then((r) => { if (!r.ok) throw new Error(r.status + " " + r.statusText); return r.arrayBuffer(); })
+        .then((data) => state.seeds.set(name, new Uint8Array(data)),
+              (error) => state.missing.push(name + " (" + error.message + ")")))))
+    .then(() => {
+      if (state.missing.length)
+        tell("Missing from the site's disk/ folder: " + state.missing.join(", ") + ". The disk runs without " +
+             (state.missing.length === 1 ? "it" : "them") + "; to have " + (state.missing.length === 1 ? "it" : "them") + ", " + wholeFolder + ".");
+    });
+
+  // The program itself, fetched once: a server that sends it with another type than
+  // application/wasm is warned of (the page then compiles it after the download, not during).
+  function instantiateDisk(imports, receive) {
+    const failed = (why) => {
+      cannotStart("The disk's program (disk.wasm) could not be loaded (" + why + "): " + wholeFolder + ", and serve it from a web server.");
+      return Promise.reject(new Error(why));
+    };
+    fetch("disk.wasm", { credentials: "same-origin" })
+      .catch((error) => failed(error.message))
+      .then((response) => {
+        if (!response.ok) return failed(response.status + " " + response.statusText);
+        const type = (response.headers.get("Content-Type") || "").split(";")[0].trim();
+        let compiled;
+        if (type === "application/wasm" && WebAssembly.instantiateStreaming) {
+          const bytes = response.clone().arrayBuffer();
+          compiled = WebAssembly.instantiateStreaming(response, imports).then((result) => bytes.then((b) => [result, b]));
+        } else {
+          tell("The server sends disk.wasm as \"" + (type || "no type") + "\" instead of \"application/wasm\": the disk works, but starts later. " +
+               "Tell the server that .wasm files are application/wasm.");
+          compiled = response.arrayBuffer().then((b) => WebAssembly.instantiate(b, imports).then((result) => [result, b]));
+        }
+        return compiled.then(([result, bytes]) => {
+          // The run-time error report's places come from the program's own bytes.
+          window.wasmOffsetConverter = new WasmOffsetConverter(new Uint8Array(bytes), result.module);
+          receive(result.instance, result.module);
+        }, (error) => failed("it is not a WebAssembly program: " + error.message));
+      })
+      .catch(() => { /* said */ });
+    return {};
+  }
 
   function layFiles() {
     FS.mkdir(diskFolder);
@@ -971,6 +1034,10 @@
     for (const key of keys) state.storage.removeItem(key);
     state.storage.removeItem("tutorial-disk/files");
   }
+
+  document.getElementById("start-again").addEventListener("click", () => {
+    location.href = addressWith(editing ? {} : {});
+  });
 
   // The disk's originals back; the learner's own folder (the editor's copies) is left as it
   // is, and the question says so.
@@ -1229,6 +1296,7 @@
       FS.chdir(diskFolder);
     }
     state.started = true;
+    document.getElementById("loading").hidden = true;
     showYourFiles();
     const argv = Module._malloc(4 * (words.length + 1));
     new Uint32Array(heap().buffer, argv, words.length + 1).set([...words.map(cString), 0]);
@@ -1247,27 +1315,38 @@
     keepFiles();
     scheduleDraw();
     if (editing) tell("The editor has ended: \"Back to the disk's menu\" below, or open a listing again.");
-    else tell("The disk has ended. Reload the page to start it again.");
+    else tell("The disk has ended: \"Start the disk again\" starts it again.");
+    const again = document.getElementById("start-again");
+    again.hidden = false;
+    again.focus();
   }
 
   window.Module = {
     diskHost: host,
+    instantiateWasm: instantiateDisk,
     preRun: [() => {
       addRunDependency("disk-files");
       seedsFetched.then(() => {
         layFiles();
         removeRunDependency("disk-files");
-      }, (error) => tell("The disk's files could not be loaded (" + error.message + "): reload the page."));
+      });
     }],
     onRuntimeInitialized: start,
+    onAbort: (what) => cannotStart("The disk stopped (" + what + "): reload the page; if it stops again, " + wholeFolder + "."),
     print: (text) => console.log(text),
-    // The editor's refusals (a file that is not text, ...) go to standard error: the page says them.
+    // The editor's refusals (a file that is not text, ...) go to standard error: the page says
+    // them, as it says the loader's own messages.
     printErr: (text) => {
       console.error(text);
       // A rescue copy written is said by the page when it matters (at the next start).
       if (editing && !(state.hangingUp && /hang-up: the changes are saved in/.test(text))) tell(text);
+      else if (!editing && !state.started) tell("The loader says: " + text);
     },
   };
+  const program = document.createElement("script");
+  program.src = "disk.js";
+  program.onerror = () => cannotStart("The file disk.js is missing from the page's folder, so the disk cannot start: " + wholeFolder + ".");
+  document.body.appendChild(program);
 
   // ---------------------------------------------------------------------------------------
   // The hook for tests: it reads the same memory the canvas is drawn from.
