@@ -265,12 +265,18 @@
 
   // ---------------------------------------------------------------------------------------
   // The keyboard, as PC key codes. Scan codes of the extended keys:
-  const scan = {
-    Home: 71, ArrowUp: 72, PageUp: 73, ArrowLeft: 75, ArrowRight: 77, End: 79, ArrowDown: 80,
-    PageDown: 81, Insert: 82, Delete: 83,
-  };
-  const ctrlScan = { Home: 119, PageUp: 132, ArrowLeft: 115, ArrowRight: 116, End: 117, PageDown: 118 };
-  const plainKeys = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 };
+  // The codes come from the platform's own table (keys.js, generated from key_codes.h).
+  const { key_code: keyCode, scan_code: scanCode } = diskKeyCodes;
+  const byName = (table, names) => Object.fromEntries(Object.entries(names).map(([key, name]) => [key, table[name]]));
+  const scan = byName(scanCode, {
+    Home: "home", ArrowUp: "up", PageUp: "page_up", ArrowLeft: "left", ArrowRight: "right", End: "end",
+    ArrowDown: "down", PageDown: "page_down", Insert: "insert", Delete: "del",
+  });
+  const ctrlScan = byName(scanCode, {
+    Home: "ctrl_home", PageUp: "ctrl_page_up", ArrowLeft: "ctrl_left", ArrowRight: "ctrl_right", End: "ctrl_end",
+    PageDown: "ctrl_page_down",
+  });
+  const plainKeys = byName(keyCode, { Enter: "enter", Backspace: "backspace", Tab: "tab", Escape: "esc" });
   // Ctrl with these letters is the disk's (the break key, the line editing keys, the end of
   // the text); the browser keeps every other shortcut. The editor takes three more: Ctrl-G
   // (go to a line), Ctrl-Q (quit) and Ctrl-Y (redo), and has Ctrl-S (save) and Ctrl-Z (undo).
@@ -290,7 +296,7 @@
     if (f) {
       const n = Number(f[1]);
       if (n < 1 || n > 10) return null;  // F11 and F12 stay the browser's
-      return 256 + (e.ctrlKey ? 93 : e.shiftKey ? 83 : 58) + n;
+      return 256 + (e.ctrlKey ? scanCode.ctrl_f1 : e.shiftKey ? scanCode.shift_f1 : scanCode.f1) + n - 1;
     }
     if (e.ctrlKey) {
       if (e.key in ctrlScan) return 256 + ctrlScan[e.key];
@@ -299,7 +305,7 @@
       return null;
     }
     if (e.key in scan) return 256 + scan[e.key];
-    if (e.key === "Tab" && e.shiftKey) return 256 + 15;
+    if (e.key === "Tab" && e.shiftKey) return 256 + scanCode.shift_tab;
     if (e.key in plainKeys) return plainKeys[e.key];
     if ([...e.key].length === 1) {
       const code = codeOfUnicode.get(e.key.codePointAt(0));
@@ -443,8 +449,9 @@
     b.addEventListener("pointerdown", (e) => e.preventDefault());  // the focus stays
     b.addEventListener("click", () => {
       startAudio();
-      const code = Number(b.dataset.code);
-      if (code === 3) breakKey(); else typeCode(code);
+      const code = b.dataset.key ? keyCode[b.dataset.key]
+        : b.dataset.fkey ? 256 + scanCode.f1 + Number(b.dataset.fkey) - 1 : 256 + scanCode[b.dataset.scan];
+      if (code === keyCode.break_key) breakKey(); else typeCode(code);
     });
   }
 

@@ -198,7 +198,7 @@ test("the editor's key row and help name the keys a browser leaves it: s and o, 
     assert.match(keys, /\bs Into\b.*\bo Out\b/);
     assert.doesNotMatch(keys, /F11/);
     // The tap keys give F11 where a page has none.
-    await page.$eval('#tap-keys button[data-code="389"]', (b) => b.click());
+    await page.$eval('#tap-keys button[data-scan="f11"]', (b) => b.click());
     await untilScreenHas(page, "stopped at line");
   });
 });

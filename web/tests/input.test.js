@@ -56,8 +56,8 @@ test("a phone: a tap opens the hidden field, its keyboard and a composition type
     assert.ok(!(await row(page, 2)).includes("abee"), "the composition is typed once, when done");
     // The tap keys: Home, then Enter, give a line before the text.
     assert.ok(await page.$eval("#tap-keys", (e) => getComputedStyle(e).display !== "none"), "shown on a touch screen");
-    await page.click('#tap-keys button[data-code="327"]');
-    await page.click('#tap-keys button[data-code="13"]');
+    await page.click('#tap-keys button[data-scan="home"]');
+    await page.click('#tap-keys button[data-key="enter"]');
     await page.waitForFunction(() => diskTest.screen().text[2].startsWith("abé"), { polling: 20 });
     assert.strictEqual(await page.evaluate(() => document.activeElement.id), "typing", "the focus stays");
   });
