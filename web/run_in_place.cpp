@@ -122,8 +122,35 @@ begin
 end.
 )";
 
+// A long listing's checking is what a first run pays most for: the checker's busiest
+// functions are made fast only once they have run a while. So the warm-up also checks and
+// runs a listing of this many procedures of the common statements (10 lines each), which
+// writes nothing either. A listing of 1,000 lines then runs first in 1.3 times native, one of
+// 10,000 in 2.2 (bench/run), for no more time to the first screen than the noise.
+constexpr int warm_up_procedures = 1000;
+
+std::string warm_up_checked() {
+    std::string text = "program warmer;\nvar total : integer;\n    r : real;\n    name : string;\n";
+    for (int i = 0; i < warm_up_procedures; ++i) {
+        std::string n = std::to_string(i);
+        text += "procedure step" + n +
+                "(n : integer);\nvar k : integer;\nbegin\n  k := n * 2 + 1;\n  if k > " + n +
+                " then total := (total + k mod 7) mod 10000 else total := total - 1;\n" +
+                "  for k := 1 to 3 do r := r + k / " + std::to_string(i + 1) +
+                ";\n  name := 'step " + n +
+                "';\n  while k > 0 do k := k - 1;\n  case k of 0 : total := total + 1; end;\n" +
+                "  repeat k := k + 1 until (k >= 2) or (name = '');\nend;\n";
+    }
+    text += "begin\n";
+    for (int i = 0; i < warm_up_procedures; ++i)
+        text += "  step" + std::to_string(i) + "(" + std::to_string(i) + ");\n";
+    return text + "  if total < 0 then total := 0;\nend.\n";
+}
+
 void warm_up() {
     runner::CheckResult checked = runner::check_program(warm_up_listing, "WARM.PAS");
+    if (checked.errors.empty()) runner::run_listing(checked.program);
+    checked = runner::check_program(warm_up_checked(), "WARMER.PAS");
     if (checked.errors.empty()) runner::run_listing(checked.program);
 }
 
