@@ -790,8 +790,16 @@
     const p = folder + "/" + name;
     try { return FS.isFile(FS.stat(p).mode) ? FS.readFile(p) : null; } catch (error) { return null; }
   }
+  // A file's size without reading it, or null when it is none the page can read (a program
+  // may take a file's permissions away).
+  function fileSize(folder, name) {
+    try {
+      const st = FS.stat(folder + "/" + name);
+      return FS.isFile(st.mode) && (st.mode & 0o400) ? st.size : null;
+    } catch (error) { return null; }
+  }
   function fileNames(folder) {
-    return FS.readdir(folder).filter((n) => n !== "." && n !== ".." && fileBytes(folder, n) !== null);
+    return FS.readdir(folder).filter((n) => n !== "." && n !== ".." && fileSize(folder, n) !== null);
   }
   function sameBytes(a, b) {
     if (a === null || b === null || a === undefined || b === undefined) return a == b;
@@ -866,6 +874,7 @@
   // changes again or when room is made; the learner is told where they look.
   function keepFiles() {
     if (!state.started || !state.storage) return;
+    if (!fileDirty.size && !state.refused.size) return;  // nothing changed since the last keep
     let refusedNow = false;
     // A keep may make a file (a numbered copy): taken in the same keep.
     for (let round = 0; fileDirty.size && round < 4; ++round) for (const entry of [...fileDirty]) {
@@ -1144,7 +1153,7 @@
     const list = document.getElementById("your-files-list");
     if (!state.started || !list) return;
     const names = fileNames(ownFolder).sort();
-    const shown = names.map((n) => n + ":" + fileBytes(ownFolder, n).length).join("/");
+    const shown = names.map((n) => n + ":" + fileSize(ownFolder, n)).join("/");
     if (list.dataset.shown === shown) return;
     list.dataset.shown = shown;
     list.textContent = "";
@@ -1160,7 +1169,7 @@
       open.href = addressWith({ edit: name });
       open.textContent = name;
       open.className = "file-open";
-      item.append(open, " (" + fileBytes(ownFolder, name).length + " bytes) ");
+      item.append(open, " (" + fileSize(ownFolder, name) + " bytes) ");
       const button = (label, action, title) => {
         const b = document.createElement("button");
         b.type = "button";
