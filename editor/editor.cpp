@@ -449,6 +449,13 @@ enum class Use : uint8_t {
     other,  // any time, the action itself knows the mode
 };
 
+// In a web page F11 and Shift-F11 are the browser's: the keys shown there are s and o.
+#ifdef __EMSCRIPTEN__
+constexpr bool in_a_browser = true;
+#else
+constexpr bool in_a_browser = false;
+#endif
+
 struct KeyAction {
     int key;
     const char* name;  // as the help window and the key row show it
@@ -473,7 +480,7 @@ const KeyAction key_table[] = {
     {extended + scan_code::f1 + 3,    "F4",          "the program's screen",              Use::other, run_show_last_screen},
     {extended + scan_code::f1 + 8,    "F9",          "breakpoint on this line",           Use::other, key_toggle_breakpoint},
     {extended + scan_code::f10,       "F10",         "step over (starts it)",        Use::other, [] { run_check_and_start(true); }},
-    {extended + scan_code::f11,       "F11",         "step into (starts it)",        Use::other, [] { run_check_and_start(true); }},
+    {extended + scan_code::f11,       in_a_browser ? nullptr : "F11", "step into (starts it)",        Use::other, [] { run_check_and_start(true); }},
     // A name of nullptr: the help window shows the key in the row above.
     {extended + scan_code::up,        "Arrows",      "a line, a character",               Use::moves, move_up},
     {extended + scan_code::down,      nullptr,       nullptr,                             Use::moves, move_down},
@@ -500,8 +507,8 @@ const KeyAction key_table[] = {
 // The stepping keys, for the help window only: run_view.cpp takes them while stopped.
 const char* const stepping_help[][2] = {
     {"F10  n", "step over"},
-    {"F11  s", "step into"},
-    {"Shift-F11  o", "step out"},
+    {in_a_browser ? "s" : "F11  s", "step into"},
+    {in_a_browser ? "o" : "Shift-F11  o", "step out"},
     {"F5  c", "run to a breakpoint"},
     {"Shift-F10  b", "step back"},
     {"Tab", "the variables window"},
@@ -545,7 +552,8 @@ void compose_key_row() {
     const char* const editing[][2] = {{"F1", "Help"}, {"^S", "Save"}, {"^Q", "Quit"},
                                       {"F5", "Run"},  {"F10", "Step"}, {"F9", "Break"},
                                       {"^F", "Find"}, {"^G", "Line"}, {"^Z", "Undo"}};
-    const char* const stopped[][2] = {{"F10", "Over"}, {"F11", "Into"}, {"Sh-F11", "Out"},
+    const char* const stopped[][2] = {{"F10", "Over"}, {in_a_browser ? "s" : "F11", "Into"},
+                                      {in_a_browser ? "o" : "Sh-F11", "Out"},
                                       {"F5", "Go"},    {"b", "Back"},   {"F4", "Screen"},
                                       {"F9", "Break"}, {"Tab", "Vars"}, {"Esc", "End"}};
     const auto& keys = E.mode == Mode::stopped ? stopped : editing;
