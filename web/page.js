@@ -1443,6 +1443,29 @@
     return disk;
   }
 
+  // The editor's text as it is now, saved or not (the bytes its hang-up copy would hold), or
+  // null when the editor has nothing unsaved: the course's Check takes it.
+  function editorText() {
+    if (!editing || !state.editName || state.ended !== null) return null;
+    const base = state.editName + ".save", target = ownFolder + "/" + base, aside = target + ".checked";
+    const had = fileBytes(ownFolder, base) !== null;
+    if (had) FS.rename(target, aside);
+    state.hangingUp = true;
+    try { Module._web_hang_up(); } finally { state.hangingUp = false; }
+    const text = fileBytes(ownFolder, base);
+    if (text !== null) FS.unlink(target);
+    if (had) FS.rename(aside, target);
+    return text;
+  }
+
+  // What the course panel (course.js) is given of the page.
+  const coursePage = {
+    FS: () => FS, get module() { return Module; }, tell, storePrefix, ownFolder, originals: state.seeds,
+    storage: () => state.storage, fileNames, fileBytes, keepFiles, editorText,
+    editName: () => (editing ? state.editName : null),
+    openEditor: (name) => { location.href = addressWith({ edit: name }); },
+  };
+
   function start() {
     let words = ["displayer"], entry = "main";
     if (editing && editable(editWord)) {
@@ -1459,6 +1482,7 @@
     state.started = true;
     document.getElementById("loading").hidden = true;
     showYourFiles();
+    if (window.diskCourse) window.diskCourse.start(coursePage);
     const argv = Module._malloc(4 * (words.length + 1));
     new Uint32Array(heap().buffer, argv, words.length + 1).set([...words.map(cString), 0]);
     fitScreen();
@@ -1542,5 +1566,7 @@
     sharedLink() { return state.sharedLink || null; },
     pcCode(event) { return pcCode(Object.assign({ key: "", shiftKey: false, ctrlKey: false, altKey: false, metaKey: false }, event)); },
     messages() { return [...document.querySelectorAll("#messages li")].map((li) => li.textContent); },
+    // The course panel's engine (course.js): its exercises, and a text checked against one.
+    course: window.diskCourse || null,
   };
 })();

@@ -33,6 +33,7 @@ struct WebConsole {
     bool taken = false;            // the page has been told the console is in use
     int pending_bells = 0;         // bells rung since the last flush
     double last_yield_ms = 0.0;    // when the page last ran
+    bool frames_held = false;      // web_console_hold_frames
     int calls_to_clock = 0;        // console_flush_if_due calls left before the next clock read
     int programs_running = 0;      // programs run from the displayer, in progress
     bool first_wait_seen = false;  // the first key wait's hook has been called
@@ -85,15 +86,19 @@ bool console_taken() {
     return web.taken;
 }
 
+void web_console_hold_frames(bool held) {
+    web.frames_held = held;
+}
+
 void console_flush() {
-    if (!web.taken) return;
+    if (!web.taken || web.frames_held) return;
     for (; web.pending_bells > 0; --web.pending_bells) web_bell();
     console_screen().scroll_count = 0;  // the page draws cells, never scrolls
     web_frame();
 }
 
 void console_flush_if_due() {
-    if (--web.calls_to_clock > 0) return;
+    if (--web.calls_to_clock > 0 || web.frames_held) return;
     web.calls_to_clock = calls_between_clock_reads;
     double now = emscripten_get_now();
     if (now - web.last_yield_ms < yield_interval_ms) return;

@@ -15,3 +15,7 @@ using WebLaunchHook = int (*)(const std::string& name, const std::string& tail);
 void web_set_launch_hook(WebLaunchHook hook);
 // Called once, at the first key wait of the first program, its screen handed to the page.
 void web_set_first_wait_hook(void (*hook)());
+
+// While held (a check of the course runs on the console memory for a moment), nothing is
+// drawn and the program never yields to the page.
+void web_console_hold_frames(bool held);

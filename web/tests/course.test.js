@@ -1,0 +1,213 @@
+// The course in the page: the panel's loop (the list and its marks, the task, hints one at a
+// time, the starting file opened in the editor, never over the learner's copy, Check on the
+// editor's unsaved text, a pass kept and the next exercise offered), ?course= a teacher's
+// folder of the same site and the refusals, and every accepted and every wrong solution of
+// the disk's course run through the page's engine, each verdict right and its text the
+// terminal's.
+"use strict";
+
+const { test, before, after } = require("node:test");
+const assert = require("node:assert");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const { siteDir, serveSite, launchBrowser, openDisk, atWait, untilScreenHas, withContext: withOwnContext } = require("./browser.js");
+const { allSolutions, terminalVerdicts } = require("./course_solutions.js");
+
+// The site, and beside its own files a teacher's course: one exercise on a starting file of
+// its own, one with a mistake.
+const teacher = {
+  "01-1.toml": 'title = "Say goodbye"\nstart = "BYE.PAS"\ntask = "Make it say Goodbye."\n' +
+    'hints = ["The text between the quotes.", "Goodbye has a capital G."]\n\n' +
+    '[[check]]\nname = "says Goodbye"\nexpect = [ { line = 1, text = "Goodbye" } ]\n',
+  "01-2.toml": 'title = "A mistake"\nstart = "BYE.PAS"\ntask = "-"\nhints = ["a", "b"]\n\n' +
+    '[[check]]\nname = "x"\nexpect = [ { line = 1, contain = "x" } ]\n',
+  "BYE.PAS": "program bye;\nbegin\n  writeln('Hello');\nend.\n",
+};
+let site, browser, servedDir;
+before(async () => {
+  servedDir = fs.mkdtempSync(path.join(os.tmpdir(), "disk-course-site-"));
+  for (const name of fs.readdirSync(siteDir)) fs.symlinkSync(path.join(siteDir, name), path.join(servedDir, name));
+  fs.mkdirSync(path.join(servedDir, "teacher"));
+  for (const [name, text] of Object.entries(teacher)) fs.writeFileSync(path.join(servedDir, "teacher", name), text);
+  fs.writeFileSync(path.join(servedDir, "teacher", "files.json"), JSON.stringify(Object.keys(teacher)));
+  site = await serveSite(servedDir);
+  browser = await launchBrowser();
+});
+after(async () => { await browser.close(); site.server.close(); fs.rmSync(servedDir, { recursive: true, force: true }); });
+const withContext = (body) => withOwnContext(browser, body);
+
+// The panel ready (or its refusal said) once the program waits.
+async function panelReady(page) {
+  await atWait(page);
+  await page.waitForFunction(() => document.getElementById("course").dataset.ready === "true" ||
+    !/Loading/.test(document.getElementById("course-progress").textContent), { polling: 20 });
+}
+async function coursePage(context, query = "?fresh") {
+  const page = await openDisk(context, site.url, query);
+  await panelReady(page);
+  return page;
+}
+const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
+const listed = (page) => page.$$eval("#course-list li", (items) => items.map((li) =>
+  li.className.trim() + ":" + li.querySelector("button").dataset.name));
+const kept = (page, key) => page.evaluate((k) => localStorage.getItem(k), key);
+const ownFile = async (page, name) => {
+  const record = JSON.parse(await kept(page, `tutorial-disk:/|yours/${name}`));
+  return record && record.data !== undefined ? Buffer.from(record.data, "base64").toString("latin1") : null;
+};
+const disk = (name) => fs.readFileSync(path.join(__dirname, "../../disk", name), "latin1");
+// A key pressed on the focused control, as a keyboard's learner does.
+async function pressOn(page, selector, key = "Enter") {
+  await page.focus(selector);
+  await page.keyboard.press(key);
+}
+
+test("the learner's loop: task, hints, opened in the editor, checked unsaved, passed, kept, the next one", async () => {
+  await withContext(async (context) => {
+    let page = await coursePage(context);
+    const first = await listed(page);
+    assert.ok(first.length >= 50, `${first.length} exercises`);
+    assert.deepStrictEqual(first.slice(0, 2), ["next:01-1", ":01-2"]);
+    assert.match(await text(page, "#course-title"), /^01-1 Say hello$/);
+    assert.match(await text(page, "#course-task"), /Make it write one line/);
+
+    // Hints one at a time, from the keyboard; the last one ends them.
+    assert.strictEqual(await page.$$eval("#course-hints li", (l) => l.length), 0);
+    await pressOn(page, "#course-hint");
+    assert.deepStrictEqual(await page.$$eval("#course-hints li", (l) => l.map((i) => i.textContent)),
+                           ["The statements of a program go between BEGIN and the final END."]);
+    await pressOn(page, "#course-hint");
+    await pressOn(page, "#course-hint");
+    assert.strictEqual(await page.$$eval("#course-hints li", (l) => l.length), 3);
+    assert.ok(await page.$eval("#course-hint", (b) => b.hidden));
+
+    // Nothing to check yet; then the starting file opened in the editor as 01-1.PAS.
+    await pressOn(page, "#course-check");
+    assert.match(await text(page, "#course-verdict"), /no 01-1\.PAS yet/);
+    await Promise.all([page.waitForNavigation(), pressOn(page, "#course-open")]);
+    assert.match(page.url(), /[?&]edit=01-1\.PAS/);
+    await untilScreenHas(page, "01-1.PAS");
+    await panelReady(page);
+    assert.strictEqual(await ownFile(page, "01-1.PAS"), disk("EXAM01.PAS"));
+    assert.match(await text(page, "#course-title"), /^01-1 /, "the exercise the editor is open on");
+
+    // The starting file fails; the text typed and not saved passes.
+    await pressOn(page, "#course-check");
+    assert.match(await text(page, "#course-verdict"), /^0 of 1 check passes\nfailed: writes Hello!\n  given:    typed nothing\n/);
+    await page.focus("#screen");
+    for (let i = 0; i < 8; ++i) await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("End");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("writeln('Hello!');");
+    await untilScreenHas(page, "writeln('Hello!');");
+    await atWait(page);
+    await page.click("#course-check");
+    assert.strictEqual(await text(page, "#course-verdict"), "1 of 1 check passes\ndone: 01-1 Say hello\n");
+    assert.strictEqual(await ownFile(page, "01-1.PAS"), disk("EXAM01.PAS"), "the check saves nothing");
+    assert.deepStrictEqual((await listed(page)).slice(0, 2), ["passed:01-1", "next:01-2"]);
+    assert.match(await text(page, "#course-next"), /^Next: 01-2 /);
+    assert.match(await text(page, "#course-progress"), /^1 of \d+ exercises passed$/);
+    const progress = JSON.parse(await kept(page, "tutorial-disk:/|course:/course/"));
+    assert.deepStrictEqual(Object.keys(progress.passed), ["01-1"]);
+    assert.match(progress.passed["01-1"], /^\d{4}-\d\d-\d\d$/);
+    await pressOn(page, "#course-next");
+    assert.match(await text(page, "#course-title"), /^01-2 /);
+    assert.strictEqual(await page.evaluate(() => document.activeElement.id), "course-task");
+
+    // Kept: another visit shows the pass, and offers the next one first.
+    await page.close();
+    page = await coursePage(context, "");
+    assert.deepStrictEqual((await listed(page)).slice(0, 2), ["passed:01-1", "next:01-2"]);
+    assert.match(await text(page, "#course-title"), /^01-2 /);
+  });
+});
+
+test("Open in the editor never writes over the learner's copy, and brings the data files", async () => {
+  await withContext(async (context) => {
+    let page = await coursePage(context);
+    const mine = "program mine;\nbegin\nend.\n";
+    await page.evaluate((data) => localStorage.setItem("tutorial-disk:/|yours/18-1.PAS",
+      JSON.stringify({ format: 2, stamp: "test.1", data })), Buffer.from(mine).toString("base64"));
+    await page.close();
+    page = await coursePage(context, "");
+    await page.click('#course-list button[data-name="18-1"]');
+    assert.match(await text(page, "#course-title"), /^18-1 /);
+    await Promise.all([page.waitForNavigation(), page.click("#course-open")]);
+    await untilScreenHas(page, "18-1.PAS");
+    await panelReady(page);
+    assert.strictEqual(await ownFile(page, "18-1.PAS"), mine);
+    assert.strictEqual(await ownFile(page, "Numbers.dat"), disk("Numbers.dat"));
+    await page.click("#course-check");
+    assert.match(await text(page, "#course-verdict"), /^0 of \d checks? pass/);
+  });
+});
+
+test("?course= a teacher's folder of the same site; another site's or a missing one refused plainly", async () => {
+  await withContext(async (context) => {
+    const page = await coursePage(context, "?course=teacher/");
+    assert.deepStrictEqual(await listed(page), ["next:01-1", ":01-2"]);
+    assert.match(await text(page, "#course-list"), /01-2 \(cannot be read\)/);
+    const said = await page.evaluate(() => diskTest.messages());
+    assert.ok(said.some((m) => /^The course's 01-2 cannot be read: teacher\/01-2\.toml:8: unknown key 'contain'/.test(m)),
+              "said with its file and line: " + said.join("\n"));
+    const v = await page.evaluate(() => diskTest.course.check("01-1",
+      new TextEncoder().encode("program bye;\nbegin\n  writeln('Goodbye');\nend.\n"), "01-1.PAS"));
+    assert.strictEqual(v.text, "1 of 1 check passes\ndone: 01-1 Say goodbye\n");
+    // The course's own starting file opened.
+    await Promise.all([page.waitForNavigation(), page.click("#course-open")]);
+    await untilScreenHas(page, "01-1.PAS");
+    assert.strictEqual(await ownFile(page, "01-1.PAS"), teacher["BYE.PAS"]);
+    await page.close();
+  });
+  const refusals = [
+    ["https://example.com/course/", /^The course asked for \(https:\/\/example\.com\/course\/\) is not a folder of this site/],
+    ["//example.com/course/", /is not a folder of this site/],
+    ["nothere/", /^There is no course at \/nothere\/ \(files\.json: 404 Not Found\)|^There is no course at \/nothere\/ \(404 Not Found\)/],
+  ];
+  for (const [word, said] of refusals) {
+    await withContext(async (context) => {
+      const page = await coursePage(context, "?course=" + encodeURIComponent(word));
+      assert.match(await text(page, "#course-progress"), said, word);
+      assert.strictEqual(await page.$$eval("#course-list li", (l) => l.length), 0, word);
+      assert.strictEqual(await page.evaluate(() => diskTest.ended()), null, "the disk goes on: " + word);
+    });
+  }
+});
+
+// The page's verdicts on solutions, one exercise's at a time: [{passed, checks, failing, compiled, text}].
+async function pageVerdicts(page, solutions) {
+  const verdicts = [];
+  for (let i = 0; i < solutions.length;) {
+    let j = i;
+    while (j < solutions.length && solutions[j].exercise === solutions[i].exercise) ++j;
+    const batch = solutions.slice(i, j).map((s) => [s.exercise, s.bytes.toString("base64"), path.basename(s.path)]);
+    verdicts.push(...await page.evaluate((batch) => batch.map(([name, data, file]) =>
+      diskTest.course.check(name, Uint8Array.from(atob(data), (c) => c.charCodeAt(0)), file)), batch));
+    i = j;
+  }
+  return verdicts;
+}
+
+test("every solution of the course gets the right verdict in the page, in the terminal's words", async () => {
+  const solutions = allSolutions();
+  const terminal = terminalVerdicts(solutions);
+  await withContext(async (context) => {
+    const page = await coursePage(context);
+    const verdicts = await pageVerdicts(page, solutions);
+    const texts = await terminal;
+    const wrong = [];
+    solutions.forEach((s, i) => {
+      const v = verdicts[i], who = `${s.exercise} ${s.right ? "right" : "wrong"} ${path.basename(s.path)}`;
+      if (v.error) wrong.push(`${who}: ${v.error}`);
+      else if (s.right && !(v.compiled && v.failing === "" && v.passed === v.checks))
+        wrong.push(`${who}: fails "${v.failing}"\n${v.text}`);
+      else if (!s.right && v.failing !== s.fails)
+        wrong.push(`${who}: fails "${v.failing}" first, not "${s.fails}" (${s.why})\n${v.text}`);
+      else if (v.text !== texts[i])
+        wrong.push(`${who}: the page says\n${v.text}\nthe terminal says\n${texts[i]}`);
+    });
+    assert.deepStrictEqual(wrong, [], wrong.join("\n"));
+    assert.ok(solutions.filter((s) => s.right).length >= 1 && solutions.filter((s) => !s.right).length >= 2);
+  });
+});
