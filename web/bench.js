@@ -12,6 +12,7 @@ const path = require("node:path");
 const zlib = require("node:zlib");
 const { execFileSync } = require("node:child_process");
 const { serveSite, launchBrowser, openDisk, atWait, siteDir } = require("./tests/browser.js");
+const { allSolutions } = require("./tests/course_solutions.js");
 
 const runs = Number(process.argv[2] || 7);
 const root = path.resolve(__dirname, "..");
@@ -167,6 +168,25 @@ async function firstRunMs(browser, url, source) {
       await fresh.close();
     }
     row("web: a share link opened to the editor", opened, "ms", "<= 500", median(opened) <= 500);
+
+    // Every accepted and wrong solution of the course checked through the page's engine, from
+    // the first check to the last verdict (the checks' own time, in the page).
+    const solutions = allSolutions().map((s) => [s.exercise, s.bytes.toString("base64"), path.basename(s.path)]);
+    const course = [];
+    for (let i = 0; i < Math.min(runs, 3); ++i) {
+      const context = await browser.createBrowserContext();
+      const page = await openDisk(context, site.url, "?fresh");
+      await atWait(page);
+      await page.waitForFunction(() => document.getElementById("course").dataset.ready === "true", { polling: 10 });
+      course.push(await page.evaluate((all) => {
+        const texts = all.map(([name, data, file]) => [name, Uint8Array.from(atob(data), (c) => c.charCodeAt(0)), file]);
+        const start = performance.now();
+        for (const [name, bytes, file] of texts) diskTest.course.check(name, bytes, file);
+        return performance.now() - start;
+      }, solutions));
+      await context.close();
+    }
+    row(`web: the course's ${solutions.length} solutions checked`, course, "ms", "<= 30000", median(course) <= 30000);
   } finally {
     await browser.close();
     site.server.close();
