@@ -119,8 +119,11 @@ export function fitScreen() {
   const room = box.clientWidth, height = Math.max(200, window.innerHeight - 40);
   const across = Math.floor(room * ratio / canvas.width), down = Math.floor(height * ratio / canvas.height);
   canvas.style.left = canvas.style.top = "0px";
-  if (across >= 1) {
-    const whole = Math.max(1, Math.min(across, down));
+  const whole = Math.max(1, Math.min(across, down));
+  // On a screen of small device pixels (a phone's, 2x and more) a whole multiple may leave
+  // much of a narrow window empty: there the screen is as wide as the window, smoothly.
+  const tinyPixels = ratio >= 2 && canvas.width * whole < 0.75 * room * ratio;
+  if (across >= 1 && !tinyPixels) {
     // Layout sizes come in 64ths of a CSS pixel: the next one up, never a row short.
     const css = (device) => Math.ceil(device / ratio * 64) / 64 + "px";
     canvas.style.width = css(canvas.width * whole);
