@@ -212,7 +212,8 @@ function keepFile(folder, name) {
   const key = recordKey(folder, name);
   const now = storedStamp(key);
   if (now !== kept.stamp) {
-    const theirs = storedFolder(folder).get(name);
+    const text = state.storage.getItem(key);
+    const theirs = text === null ? null : parseRecord(key, text);
     const theirData = theirs ? theirs.data : originalOf(folder, name);
     if (sameBytes(theirData, data)) {
       keptFiles.get(folder).set(name, { data, stamp: now });
