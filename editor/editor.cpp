@@ -198,11 +198,22 @@ void type_char(char c) {
 }
 
 void key_enter() {
+    Changing guard;
+    int group = text_new_group(E.text);
+    Place before = E.cursor;
     const std::string& r = row_at(E.cursor.row);
     size_t indent = r.find_first_not_of(' ');
     if (indent == std::string::npos) indent = r.size();
     indent = std::min(indent, size_t(E.cursor.column));
-    insert("\n" + std::string(indent, ' '));
+    // The blanks just before the cursor would stay behind at the line's end: taken out.
+    int from = E.cursor.column;
+    while (from > 0 && r[size_t(from - 1)] == ' ') --from;
+    if (from < E.cursor.column) {
+        text_remove(E.text, {E.cursor.row, from}, E.cursor, before, group);
+        E.cursor.column = from;
+    }
+    E.cursor = text_insert(E.text, E.cursor, "\n" + std::string(indent, ' '), before, group);
+    keep_column(false);
 }
 
 void key_tab() {
@@ -246,92 +257,96 @@ void key_redo() {
 
 // --- Files -----------------------------------------------------------------------------------
 
-std::string folder_of(const std::string& path) {
+std::string last_part(const std::string& path) {
     size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool write_all(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
+std::string absolute(const std::string& path) {
+    char here[4096];
+    if (!path.empty() && path[0] != '/' && ::getcwd(here, sizeof here))
+        return std::string(here) + "/" + path;
+    return path;
 }
 
-// Saves atomically: the whole text into a new file of the same folder, then renamed over the
-// old one, so that a failed save leaves the old file as it was. A link is followed: the file
-// it names is replaced, and the link stays.
-bool save_file(std::string& why) {
-    std::string target = E.path;
-    char resolved[4096];
-    if (::realpath(E.path.c_str(), resolved)) target = resolved;
-    std::string folder = folder_of(target);
-    std::string temp = folder + "/.editlisting-XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    struct stat old {};
-    mode_t mode = 0;
-    if (::stat(target.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = write_all(fd, text_bytes(E.text)) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    int saved_errno = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        saved_errno = errno;
-    }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        saved_errno = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        why = std::strerror(saved_errno);
-        return false;
-    }
-    return true;
-}
-
-bool key_save() {
-    std::string why;
-    if (!save_file(why)) {
-        E.message = "cannot save " + E.name + ": " + why + " (the text is kept)";
+// Writes the text as `path` (absolute); says how it went on the status row.
+bool write_text_as(const std::string& path, const std::string& name) {
+    SaveOutcome outcome = save_file(path, text_bytes(E.text));
+    if (!outcome.ok) {
+        E.message = "cannot save " + name + ": " + outcome.why;
+        if (!outcome.old_copy.empty()) E.message += "; its old text is in " + outcome.old_copy;
+        if (outcome.why.find("old text") == std::string::npos && !is_folder(folder_of(path)))
+            E.message += " (no folder " + folder_of(path) + ")";
+        E.message += "; Ctrl-O saves under another name";
         return false;
     }
     text_mark_saved(E.text);
-    E.message = "saved " + E.name + ", " + std::to_string(row_count()) + " lines";
+    E.stamp = file_stamp(path);
+    E.message = "saved " + name + ", " + std::to_string(row_count()) + " lines";
+    if (outcome.in_place) E.message += " (into the file: its folder takes no new file)";
     return true;
 }
 
-// Unsaved changes on a hang-up go beside the file as FILE.PAS.save, with system calls alone
-// (this runs from the signal).
+// Another editor or program changed the file since this one read or saved it: asked first.
+bool may_write_over(const std::string& path, const std::string& name) {
+    FileStamp now = file_stamp(path);
+    if (!now.exists || same_file_state(now, E.stamp)) return true;
+    if (editor_ask(name + " changed since it was opened: write over it? (Y/N)")) return true;
+    E.message = "not saved: " + name + " keeps the other change; Ctrl-O saves under another name";
+    return false;
+}
+
+bool key_save() {
+    if (E.read_only) {
+        E.message = E.name + " is read-only: Ctrl-O saves under another name";
+        return false;
+    }
+    if (!may_write_over(E.path, E.name)) return false;
+    return write_text_as(E.path, E.name);
+}
+
+// Ctrl-O: the name to edit, as given; the editor goes on with the file saved under it.
+bool key_save_as() {
+    std::string answer = E.given_path;
+    if (!editor_prompt("Save as: ", answer, 255) || answer.empty()) {
+        E.message = "not saved";
+        return false;
+    }
+    std::string path = absolute(answer);
+    std::string name = last_part(answer);
+    if (is_folder(path)) {
+        E.message = answer + " is a folder: give a file's name";
+        return false;
+    }
+    if (path == E.path) {
+        if (!key_save()) return false;
+    } else {
+        if (file_stamp(path).exists) {
+            if (is_read_only(path)) {
+                E.message = name + " is read-only: give another name";
+                return false;
+            }
+            if (!editor_ask(name + " is there already: write over it? (Y/N)")) {
+                E.message = "not saved";
+                return false;
+            }
+        }
+        if (!write_text_as(path, name)) return false;
+    }
+    E.path = path;
+    E.given_path = answer;
+    E.name = name;
+    E.read_only = false;
+    return true;
+}
+
+// A signal ends the editor with changes not saved: they go beside the file as FILE.PAS.save
+// (or the first numbered copy not taken), with system calls alone (this runs from the signal).
 void write_hangup_copy() {
     char path[4200];
-    size_t n = E.path.size();
-    if (n + 6 >= sizeof path) return;
-    std::memcpy(path, E.path.data(), n);
-    std::memcpy(path + n, ".save", 6);
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const char* end = E.text.crlf ? "\r\n" : "\n";
-    bool ok = fd >= 0;
-    for (size_t r = 0; ok && r < E.text.rows.size(); ++r) {
-        const std::string& row = E.text.rows[r];
-        ok = ::write(fd, row.data(), row.size()) == ssize_t(row.size()) &&
-             ::write(fd, end, std::strlen(end)) == ssize_t(std::strlen(end));
-    }
-    if (fd >= 0) ::close(fd);
-    const char* said = ok ? "editlisting: hang-up: the changes are saved in " : "editlisting: hang-up: the changes could not be saved in ";
+    bool ok = write_kept_copy(E.path.c_str(), E.text, path, sizeof path);
+    const char* said = ok ? "editlisting: the changes are saved in "
+                          : "editlisting: the changes could not be saved in ";
     ssize_t w = ::write(2, said, std::strlen(said));
     w = ::write(2, path, std::strlen(path));
     w = ::write(2, "\n", 1);
@@ -378,7 +393,12 @@ void key_quit() {
 void key_find(bool ask) {
     std::string wanted = E.last_find;
     if (ask || wanted.empty()) {
-        if (!editor_prompt("Find: ", wanted) || wanted.empty()) return;
+        // The last search offered, as nano does: typing gives a new one, Enter alone takes it.
+        std::string answer;
+        std::string question = E.last_find.empty() ? "Find: " : "Find [" + E.last_find + "]: ";
+        if (!editor_prompt(question, answer)) return;
+        if (!answer.empty()) wanted = answer;
+        if (wanted.empty()) return;
     }
     E.last_find = wanted;
     Place from = E.cursor;
@@ -426,21 +446,6 @@ void key_toggle_breakpoint() {
     }
 }
 
-// Lines came in or went out below 0-based row `at`: the breakpoints after it move with their
-// text, and those on lines that went are gone.
-void keep_breakpoints_on_their_text(int at, int added) {
-    std::set<int> moved;
-    int first_after = at + 2;  // 1-based: the first line below row `at`
-    for (int line : E.breakpoints) {
-        if (line < first_after) {
-            moved.insert(line);
-        } else if (added > 0 || line >= first_after - added) {
-            moved.insert(line + added);
-        }
-    }
-    E.breakpoints = std::move(moved);
-}
-
 // --- The key table ---------------------------------------------------------------------------
 
 enum class Use : uint8_t {
@@ -461,17 +466,18 @@ struct KeyAction {
 const KeyAction key_table[] = {
     {extended + scan_code::f1,        "F1",          "this help",                         Use::other, key_help},
     {key_code::ctrl_s,                "Ctrl-S",      "save",                              Use::other, [] { key_save(); }},
-    {17,                              "Ctrl-Q",      "quit (asks to save)",       Use::other, key_quit},
+    {key_code::ctrl_o,                "Ctrl-O",      "save under another name",           Use::other, [] { key_save_as(); }},
+    {key_code::ctrl_q,                              "Ctrl-Q",      "quit (asks to save)",       Use::other, key_quit},
     {key_code::end_mark,              "Ctrl-Z",      "undo",                              Use::edits, key_undo},
-    {25,                              "Ctrl-Y",      "redo",                              Use::edits, key_redo},
+    {key_code::ctrl_y,                              "Ctrl-Y",      "redo",                              Use::edits, key_redo},
     {key_code::ctrl_f,                "Ctrl-F",      "find",                              Use::moves, [] { key_find(true); }},
-    {extended + scan_code::f1 + 2,    "F3",          "find the next",                     Use::moves, [] { key_find(false); }},
+    {extended + scan_code::f3,    "F3",          "find the next",                     Use::moves, [] { key_find(false); }},
     {key_code::bell,                  "Ctrl-G",      "go to a line",                      Use::moves, key_go_to},
-    {extended + scan_code::f1 + 4,    "F5",          "run (to a breakpoint)",   Use::other, [] { run_check_and_start(false); }},
-    {extended + scan_code::f1 + 7,    "F8",          "the next error",                    Use::moves, [] { run_next_error(1); }},
-    {extended + scan_code::shift_f1 + 7, "Shift-F8", "the previous error",                Use::moves, [] { run_next_error(-1); }},
-    {extended + scan_code::f1 + 3,    "F4",          "the program's screen",              Use::other, run_show_last_screen},
-    {extended + scan_code::f1 + 8,    "F9",          "breakpoint on this line",           Use::other, key_toggle_breakpoint},
+    {extended + scan_code::f5,    "F5",          "run (to a breakpoint)",   Use::other, [] { run_check_and_start(false); }},
+    {extended + scan_code::f8,    "F8",          "the next error",                    Use::moves, [] { run_next_error(1); }},
+    {extended + scan_code::shift_f8, "Shift-F8", "the previous error",                Use::moves, [] { run_next_error(-1); }},
+    {extended + scan_code::f4,    "F4",          "the program's screen",              Use::other, run_show_last_screen},
+    {extended + scan_code::f9,    "F9",          "breakpoint on this line",           Use::other, key_toggle_breakpoint},
     {extended + scan_code::f10,       "F10",         "step over (starts it)",        Use::other, [] { run_check_and_start(true); }},
     {extended + scan_code::f11,       "F11",         "step into (starts it)",        Use::other, [] { run_check_and_start(true); }},
     // A name of nullptr: the help window shows the key in the row above.
@@ -488,7 +494,7 @@ const KeyAction key_table[] = {
     {extended + scan_code::ctrl_left, "Ctrl-Left",   "word left",                         Use::moves, move_word_left},
     {extended + scan_code::ctrl_right,"Ctrl-Right",  "word right",                        Use::moves, move_word_right},
     {key_code::backspace,             "Backspace",   "delete left",                       Use::edits, key_backspace},
-    {127,                             nullptr,       nullptr,                             Use::edits, key_backspace},
+    {key_code::del,                             nullptr,       nullptr,                             Use::edits, key_backspace},
     {extended + scan_code::del,       "Delete",      "delete here",                       Use::edits, key_delete},
     {key_code::enter,                 "Enter",       "new line, same indent",        Use::edits, key_enter},
     {key_code::tab,                   "Tab",         "blanks to a multiple of 2",      Use::edits, key_tab},
@@ -618,30 +624,63 @@ int editor_read_key() {
     return key;
 }
 
-bool editor_prompt(const std::string& question, std::string& answer) {
+bool editor_ask(const std::string& question) {
+    for (;;) {
+        E.message = question;
+        editor_compose();
+        int key = editor_read_key();
+        E.message.clear();
+        if (key == 'y' || key == 'Y') return true;
+        if (key == 'n' || key == 'N' || key == key_code::esc) return false;
+    }
+}
+
+bool editor_prompt(const std::string& question, std::string& answer, size_t longest) {
     for (;;) {
         fill_row(status_row, colour::status);
         std::string shown = question + answer;
+        // A long answer shows its end, where the typing goes.
+        int room = screen_width - 3;
+        if (int(shown.size()) > room) shown = shown.substr(shown.size() - size_t(room));
         put_text(2, status_row, shown, colour::status, screen_width - 2);
         move_cursor(std::min(2 + int(shown.size()), screen_width), status_row);
         int key = editor_read_key();
         if (key == key_code::esc) return false;
         if (key == key_code::enter) return true;
-        if ((key == key_code::backspace || key == 127) && !answer.empty()) answer.pop_back();
-        if (key >= 32 && key < 256 && key != 127 && answer.size() < 60) answer += char(key);
+        if ((key == key_code::backspace || key == key_code::del) && !answer.empty()) answer.pop_back();
+        if (key >= 32 && key < 256 && key != key_code::del && answer.size() < longest) answer += char(key);
     }
 }
 
+namespace {
+
+// What the learner must know of the file before typing into it.
+std::string opening_message(bool existing) {
+    std::string folder = folder_of(E.path);
+    if (!is_folder(folder))
+        return "no folder " + folder_of(E.given_path) + ": Ctrl-O saves under another name";
+    std::string copy;
+    int copies = kept_copies(E.path, copy);
+    if (copies > 0) {
+        std::string said = last_part(copy);
+        if (copies > 1) said += " and " + std::to_string(copies - 1) + " more";
+        return said + " holds changes kept when an editor was ended";
+    }
+    if (E.read_only) return E.name + " is read-only: Ctrl-O saves under another name";
+    return existing ? "F1 help, F5 run, F10 step" : "new file: written on the first save (Ctrl-S)";
+}
+
+}  // namespace
+
 int editor_run(const std::string& path, bool existing, const std::string& bytes) {
     // Absolute: a run changes to the file's folder, and a hang-up may come meanwhile.
-    E.path = path;
-    char here[4096];
-    if (!path.empty() && path[0] != '/' && ::getcwd(here, sizeof here))
-        E.path = std::string(here) + "/" + path;
-    size_t slash = path.rfind('/');
-    E.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    E.path = absolute(path);
+    E.given_path = path;
+    E.name = last_part(path);
+    E.stamp = file_stamp(E.path);
+    E.read_only = existing && is_read_only(E.path);
     text_load(E.text, bytes);
-    E.message = existing ? "F1 help, F5 run, F10 step" : "new file: written on the first save (Ctrl-S)";
+    E.message = opening_message(existing);
     set_hangup_hook(on_hangup);
     set_window(1, 1, screen_width, screen_height);
     while (!E.quit) {
@@ -659,15 +698,13 @@ int editor_run(const std::string& path, bool existing, const std::string& bytes)
         const KeyAction* found = nullptr;
         for (const KeyAction& k : key_table)
             if (k.key == key) found = &k;
-        int rows_before = row_count();
-        int row_before = E.cursor.row;
         if (found) {
             found->action();
-        } else if (key >= 32 && key < 256 && key != 127) {
+        } else if (key >= 32 && key < 256 && key != key_code::del) {
             type_char(char(key));
         }
-        if (row_count() != rows_before)
-            keep_breakpoints_on_their_text(std::min(row_before, E.cursor.row), row_count() - rows_before);
+        for (const LineChange& change : text_take_line_changes(E.text))
+            E.breakpoints = lines_after_change(E.breakpoints, change);
     }
     set_hangup_hook(nullptr);
     // A blank screen: nothing of the editor is left on the shell's screen.
@@ -686,13 +723,13 @@ bool editor_take_key_while_stopped(int key) {
             return true;
         }
         if (k.use == Use::moves || k.key == extended + scan_code::f1 || k.key == key_code::ctrl_s ||
-            k.key == 17 || k.key == extended + scan_code::f1 + 8) {
+            k.key == key_code::ctrl_o || k.key == key_code::ctrl_q || k.key == extended + scan_code::f9) {
             k.action();
             return true;
         }
         return false;
     }
-    if (key >= 32 && key < 256 && key != 127) {
+    if (key >= 32 && key < 256 && key != key_code::del) {
         E.message = "stop the run first (Esc)";
         return true;
     }

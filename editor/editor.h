@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "save_file.h"
 #include "screen_cell.h"
 #include "text_buffer.h"
 
@@ -43,8 +44,11 @@ inline constexpr uint8_t help = 0x1F;
 
 struct Editor {
     Text text;
-    std::string path;       // the file as the user named it
-    std::string name;       // its last part, for the title row
+    std::string path;        // the file, absolute (a run changes the working folder)
+    std::string given_path;  // the file as the user named it, for a save under another name
+    std::string name;        // its last part, for the title row
+    FileStamp stamp;         // the file as read or last saved: another's change shows
+    bool read_only = false;  // Ctrl-S refused; a save under another name still works
     Place cursor;           // where typing goes
     int wanted_column = 0;  // kept across Up and Down through shorter rows
     int top = 0;            // the first row shown
@@ -69,8 +73,11 @@ void editor_show_cursor_line(int line, int column);  // 1-based; scrolls it into
 int text_rows_shown();
 // Waits for a key: its code, or 256 + its scan code for an extended key.
 int editor_read_key();
-// A one-line question on the status row; false on Esc.
-bool editor_prompt(const std::string& question, std::string& answer);
+// A one-line question on the status row; false on Esc. The answer starts as given and is
+// edited (typing adds, Backspace takes away).
+bool editor_prompt(const std::string& question, std::string& answer, size_t longest = 60);
+// A question answered by Y or N on the status row; Esc is N.
+bool editor_ask(const std::string& question);
 // Writes into the console memory: text at a 1-based place, cut at the screen's edge.
 void put_text(int column, int row, const std::string& s, uint8_t attribute, int width = -1);
 void fill_row(int row, uint8_t attribute);

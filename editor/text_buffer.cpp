@@ -9,6 +9,12 @@ namespace {
 
 Place put_in(Text& text, Place at, std::string_view s) {
     std::string& row = text.rows[size_t(at.row)];
+    if (int lines = int(std::count(s.begin(), s.end(), '\n')); lines > 0) {
+        // Put in before the line's first character: the line's text goes down with it.
+        size_t first = row.find_first_not_of(' ');
+        bool at_start = first == std::string::npos || first >= size_t(at.column);
+        text.line_changes.push_back({at_start ? at.row : at.row + 1, 0, lines});
+    }
     std::string tail = row.substr(size_t(at.column));
     row.erase(size_t(at.column));
     int r = at.row;
@@ -37,6 +43,12 @@ std::string take_out(Text& text, Place from, Place to) {
         row.erase(size_t(from.column), size_t(to.column - from.column));
         return removed;
     }
+    // From a line's start (or its indentation): the lines before `to`'s are the ones gone, and
+    // `to`'s text is what is left; else `to`'s line and those before it, joined to `from`'s.
+    const std::string& first_row = text.rows[size_t(from.row)];
+    size_t first = first_row.find_first_not_of(' ');
+    bool at_start = first == std::string::npos || first >= size_t(from.column);
+    text.line_changes.push_back({at_start ? from.row : from.row + 1, to.row - from.row, 0});
     removed = text.rows[size_t(from.row)].substr(size_t(from.column));
     for (int r = from.row + 1; r < to.row; ++r) removed += '\n' + text.rows[size_t(r)];
     removed += '\n' + text.rows[size_t(to.row)].substr(0, size_t(to.column));
@@ -55,6 +67,25 @@ void record(Text& text, Edit edit) {
 }
 
 }  // namespace
+
+std::vector<LineChange> text_take_line_changes(Text& text) {
+    std::vector<LineChange> changes;
+    changes.swap(text.line_changes);
+    return changes;
+}
+
+std::set<int> lines_after_change(const std::set<int>& lines, const LineChange& change) {
+    std::set<int> moved;
+    for (int line : lines) {
+        int row = line - 1;
+        if (row < change.row) {
+            moved.insert(line);
+        } else if (row >= change.row + change.removed) {
+            moved.insert(line + change.added - change.removed);
+        }
+    }
+    return moved;
+}
 
 Place place_after(Place at, std::string_view s) {
     size_t nl = s.rfind('\n');

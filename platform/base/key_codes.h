@@ -15,10 +15,16 @@ inline constexpr uint8_t bell = 7;
 inline constexpr uint8_t backspace = 8;
 inline constexpr uint8_t tab = 9;
 inline constexpr uint8_t line_feed = 10;
+inline constexpr uint8_t ctrl_k = 11;
 inline constexpr uint8_t enter = 13;
+inline constexpr uint8_t ctrl_o = 15;
+inline constexpr uint8_t ctrl_q = 17;
 inline constexpr uint8_t ctrl_s = 19;   // line input: removes the last character
+inline constexpr uint8_t ctrl_u = 21;
+inline constexpr uint8_t ctrl_y = 25;
 inline constexpr uint8_t end_mark = 26; // Ctrl-Z: the end of a text
 inline constexpr uint8_t esc = 27;
+inline constexpr uint8_t del = 127;     // what most terminals send for Backspace
 }  // namespace key_code
 
 namespace scan_code {
@@ -26,6 +32,11 @@ inline constexpr uint8_t shift_tab = 15;
 inline constexpr uint8_t alt_q = 16;  // Alt with a letter: 16-50 in keyboard order
 inline constexpr uint8_t alt_x = 45;
 inline constexpr uint8_t f1 = 59;     // F1-F10: 59-68
+inline constexpr uint8_t f3 = 61;
+inline constexpr uint8_t f4 = 62;
+inline constexpr uint8_t f5 = 63;
+inline constexpr uint8_t f8 = 66;
+inline constexpr uint8_t f9 = 67;
 inline constexpr uint8_t f10 = 68;
 inline constexpr uint8_t home = 71;
 inline constexpr uint8_t up = 72;
@@ -39,6 +50,8 @@ inline constexpr uint8_t page_down = 81;
 inline constexpr uint8_t insert = 82;
 inline constexpr uint8_t del = 83;
 inline constexpr uint8_t shift_f1 = 84;  // Shift-F1-F10: 84-93
+inline constexpr uint8_t shift_f8 = 91;
+inline constexpr uint8_t shift_f10 = 93;
 inline constexpr uint8_t ctrl_f1 = 94;   // Ctrl-F1-F10: 94-103
 inline constexpr uint8_t alt_f1 = 104;   // Alt-F1-F10: 104-113
 inline constexpr uint8_t ctrl_left = 115;

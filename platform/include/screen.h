@@ -71,8 +71,9 @@ int screen_read_line(char* line, int capacity, bool keep_end_mark = false);
 // the terminal is taken and a flush is due, a flush; never takes the terminal.
 void check_break();
 
-// Called on a hang-up (SIGHUP), from the signal, once the terminal is given back and before the
-// program ends: a program with unsaved work writes it out here (async-signal-safe calls only).
+// Called on a hang-up, a termination or a quit (SIGHUP, SIGTERM, SIGQUIT), from the signal,
+// once the terminal is given back and before the program ends: a program with unsaved work
+// writes it out here (async-signal-safe calls only).
 // A hook that gives true ends the program itself, soon after (it was in the middle of changing
 // that work): the signal then returns instead of ending it. nullptr: none.
 using HangupHook = bool (*)();

@@ -136,13 +136,16 @@ TEST(Editor, FindNextAndANewFile) {
 }
 
 // A save that cannot be made says why and keeps the text; the file on disk is as it was.
+// (Writable when opened, then neither the file nor its folder can be written.)
 TEST(Editor, FailedSaveSaysWhyAndKeepsTheText) {
     fs::path dir = e2e::make_temp_dir("editor");
     e2e::write_file(dir / "P.PAS", "begin\nend.\n");
+    fs::permissions(dir / "P.PAS", fs::perms::others_write, fs::perm_options::add);
     SessionOptions options = file_args(dir, "P.PAS");
     options.unprivileged = true;
     Editor ed(options);
     ASSERT_TRUE(ed.ready());
+    fs::permissions(dir / "P.PAS", fs::perms::others_write, fs::perm_options::remove);
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                              fs::perms::group_exec | fs::perms::others_read |
                              fs::perms::others_exec);
@@ -177,7 +180,7 @@ TEST(Editor, HangupSavesTheChangesBeside) {
         if (changed) {
             EXPECT_EQ(e2e::read_file(dir / "P.PAS.save"), "xbegin\r\nend.\r\n");
             std::string said = ed.s.output();
-            size_t at = said.find("hang-up: the changes are saved in /");
+            size_t at = said.find("the changes are saved in /");
             ASSERT_NE(at, std::string::npos) << said;
             EXPECT_NE(said.find("/P.PAS.save", at), std::string::npos) << said;
         } else {

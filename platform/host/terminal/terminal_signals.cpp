@@ -73,7 +73,10 @@ void on_fatal(int signal_number) {
     if (signal_number == SIGTERM || signal_number == SIGHUP) end_child_first(signal_number);
     if (signal_number == SIGHUP) take_over_from_parent();
     terminal_release_from_signal();
-    if (signal_number == SIGHUP && hangup_hook && hangup_hook()) return;
+    // A hang-up, a termination (a logout, a shutdown) or a quit: unsaved work is written out.
+    bool ends_session =
+        signal_number == SIGHUP || signal_number == SIGTERM || signal_number == SIGQUIT;
+    if (ends_session && hangup_hook && hangup_hook()) return;
     std::signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
