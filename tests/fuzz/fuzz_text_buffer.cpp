@@ -1,6 +1,7 @@
 // The editor's text and its history over arbitrary files and edits: no place outside the text
-// is ever touched, undoing every edit gives back the text as loaded, and redoing as many
-// gives back the text as it was edited. Input: the file's bytes up to the first 0xFF, then
+// is ever touched, the text never passes for saved (unchanged) while it differs from the text
+// last saved, undoing every edit gives back the text as loaded, and redoing as many gives back
+// the text as it was edited. Input: the file's bytes up to the first 0xFF, then
 // pairs of bytes, an edit each.
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Text t;
     if (!text_load(t, file)) return 0;
     const std::string loaded = text_bytes(t);
+    std::string saved = loaded;
     Place cursor;
     for (size_t i = 0; i + 1 < edits.size(); i += 2) {
         uint8_t op = uint8_t(edits[i]), arg = uint8_t(edits[i + 1]);
@@ -57,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             case 5:
                 text_mark_saved(t);
+                saved = text_bytes(t);
                 break;
         }
+        if (!text_changed(t) && text_bytes(t) != saved) std::abort();
         if (cursor.row < 0 || size_t(cursor.row) >= t.rows.size() || cursor.column < 0 ||
             size_t(cursor.column) > t.rows[size_t(cursor.row)].size())
             std::abort();
