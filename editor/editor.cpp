@@ -24,16 +24,6 @@ namespace {
 constexpr int extended = 256;  // editor_read_key's extended keys: 256 + scan code
 constexpr int tab_width = 2;
 
-struct BreakInEditor {};
-
-void take_break() {
-    BreakHook previous = set_break_hook([] { throw BreakInEditor{}; });
-    try {
-        check_break();
-    } catch (const BreakInEditor&) {
-    }
-    set_break_hook(previous);
-}
 
 // --- Writing into the console memory -------------------------------------------------------
 
@@ -399,6 +389,7 @@ void key_find(bool ask) {
         if (!editor_prompt(question, answer)) return;
         if (!answer.empty()) wanted = answer;
         if (wanted.empty()) return;
+        if (answer.empty()) ask = false;  // the last search again: the next one
     }
     E.last_find = wanted;
     Place from = E.cursor;
@@ -618,8 +609,9 @@ int editor_read_key() {
     int key = static_cast<unsigned char>(read_key());
     if (key == key_code::extended) return extended + static_cast<unsigned char>(read_key());
     if (key == key_code::break_key) {
-        // The break is still pending: taken here, so that the editor goes on.
-        take_break();
+        // The break is still pending: forgotten here, so that the editor goes on with the keys
+        // typed after it.
+        clear_break();
     }
     return key;
 }

@@ -70,6 +70,9 @@ int screen_read_line(char* line, int capacity, bool keep_end_mark = false);
 // a break pressed since the last check ends the program (exit code 255). A flag test and, when
 // the terminal is taken and a flush is due, a flush; never takes the terminal.
 void check_break();
+// A break pressed is forgotten without ending the program; the keys typed after it are kept.
+// For a program that takes Ctrl-C as a key of its own (read_key gave 3).
+void clear_break();
 
 // Called on a hang-up, a termination or a quit (SIGHUP, SIGTERM, SIGQUIT), from the signal,
 // once the terminal is given back and before the program ends: a program with unsaved work

@@ -272,6 +272,11 @@ void check_break() {
     console_flush_if_due();
 }
 
+void clear_break() {
+    keyboard_break_clear();
+    break_screen_kept = false;
+}
+
 ScreenCell* screen_buffer() {
     screen_ready();
     return mem().cells;

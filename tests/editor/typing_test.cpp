@@ -1,0 +1,110 @@
+// Typing changes only what the learner meant: Enter leaves no blanks behind, a breakpoint stays
+// on its text, Ctrl-C loses no key, and Ctrl-F offers the last search instead of adding to it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "editor_steps.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Key;
+using namespace editor_steps;
+
+Editor open_text(const std::string& text) {
+    fs::path dir = e2e::make_temp_dir("editor-typing");
+    e2e::write_file(dir / "T.PAS", text);
+    return Editor(file_args(dir, "T.PAS"));
+}
+
+void save_and_quit(Editor& ed) {
+    ed.s.type(ctrl('s'));
+    ASSERT_TRUE(ed.status_has("saved T.PAS"));
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+// Enter on a line of blanks (the indentation the Enter before gave) takes them out; Enter
+// after blanks typed leaves none at the line's end.
+TEST(EditorTyping, EnterLeavesNoTrailingBlanks) {
+    Editor ed = open_text("begin\n    x;\nend.\n");
+    ASSERT_TRUE(ed.ready());
+    ed.s.press(Key::down);
+    ed.s.press(Key::end);
+    ed.s.press(Key::enter);
+    ed.s.press(Key::enter);
+    ed.s.type("y;   ");
+    ed.s.press(Key::enter);
+    ed.s.type("z;");
+    ASSERT_TRUE(ed.at_place("5:7"));
+    save_and_quit(ed);
+    EXPECT_EQ(e2e::read_file(ed.dir() / "T.PAS"), "begin\n    x;\n\n    y;\n    z;\nend.\n");
+}
+
+// A breakpoint stays on its text when Enter is pressed at the line's first character (Home):
+// the new empty line above has none.
+TEST(EditorTyping, BreakpointStaysOnItsTextThroughEnter) {
+    Editor ed = open_text("program p;\nbegin\n  writeln(1);\n  writeln(2);\nend.\n");
+    ASSERT_TRUE(ed.ready());
+    ed.s.press(Key::down);
+    ed.s.press(Key::down);
+    ed.s.press(Key::f9);
+    ASSERT_TRUE(ed.status_has("breakpoint on line 3"));
+    EXPECT_EQ(ed.s.cell(5, 4).background, 4);  // line 3 on screen row 4, red
+    ed.s.press(Key::home);
+    ed.s.press(Key::enter);
+    ASSERT_TRUE(ed.at_place("4:3"));
+    EXPECT_EQ(ed.s.row_text(5).substr(0, 13), "  writeln(1);");
+    EXPECT_EQ(ed.s.cell(5, 5).background, 4);  // the mark went down with its text
+    EXPECT_EQ(ed.s.cell(5, 4).background, 0);
+    ed.s.type(ctrl('z'));  // and back up with the undo
+    ASSERT_TRUE(ed.at_place("3:3"));
+    EXPECT_EQ(ed.s.cell(5, 4).background, 4);
+    EXPECT_EQ(ed.s.cell(5, 5).background, 0);
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+// Ctrl-C in the editor is said and taken; the key typed right after it is not lost.
+TEST(EditorTyping, CtrlCLosesNoKey) {
+    Editor ed = open_text("one\ntwo\n");
+    ASSERT_TRUE(ed.ready());
+    ed.s.type("\x03" + e2e::key_bytes(Key::down));
+    ASSERT_TRUE(ed.at_place("2:1")) << ed.status();
+    EXPECT_TRUE(ed.s.running());
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+// Ctrl-F shows the last search: what is typed is a new search (never added to the last), and
+// Enter alone looks for the last one again, after the cursor.
+TEST(EditorTyping, FindOffersTheLastSearch) {
+    Editor ed = open_text("counter := 0;\nwriteln(counter);\ncounter := 1;\n");
+    ASSERT_TRUE(ed.ready());
+    ed.s.press(Key::down);
+    ed.s.type(ctrl('f'));
+    ASSERT_TRUE(ed.status_has("Find: "));
+    ed.s.type_line("counter");
+    ASSERT_TRUE(ed.at_place("2:9"));
+    ed.s.type(ctrl('f'));
+    ASSERT_TRUE(ed.status_has("Find [counter]: ")) << ed.status();
+    ed.s.type_line("writeln");
+    ASSERT_TRUE(ed.at_place("2:1")) << ed.status();
+    ed.s.type(ctrl('f'));
+    ASSERT_TRUE(ed.status_has("Find [writeln]: ")) << ed.status();
+    ed.s.type_line("");
+    ASSERT_TRUE(ed.status_has("'writeln'")) << ed.status();
+    ASSERT_TRUE(ed.at_place("2:1"));  // the only one: round to itself
+    ed.s.type(ctrl('f'));
+    ed.s.type_line("counter");
+    ASSERT_TRUE(ed.at_place("2:9"));
+    ed.s.type(ctrl('f'));
+    ed.s.type_line("");
+    ASSERT_TRUE(ed.at_place("3:1"));
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+}  // namespace
