@@ -22,7 +22,10 @@ Editor E;
 namespace {
 
 constexpr int extended = 256;  // editor_read_key's extended keys: 256 + scan code
-constexpr int tab_width = 2;
+constexpr int tab_width = 2;  // the Tab key's blanks
+constexpr int tab_stop = 8;   // a tab in the file shows as blanks to the next multiple of 8
+constexpr uint8_t mark_more_left = 0x11;   // a row scrolled: its start is off the screen
+constexpr uint8_t mark_more_right = 0x10;  // a row that goes on past the edge
 
 
 // --- Writing into the console memory -------------------------------------------------------
@@ -52,6 +55,42 @@ int text_rows_shown() {
 
 namespace {
 
+// --- Tabs, and rows wider than the screen ---------------------------------------------------
+
+}  // namespace
+
+int shown_column(const std::string& row, int column) {
+    int shown = 0;
+    for (int i = 0; i < column && i < int(row.size()); ++i)
+        shown = row[size_t(i)] == '\t' ? (shown / tab_stop + 1) * tab_stop : shown + 1;
+    return shown;
+}
+
+int column_at_shown(const std::string& row, int shown) {
+    int at = 0;
+    for (int i = 0; i < int(row.size()); ++i) {
+        int next = row[size_t(i)] == '\t' ? (at / tab_stop + 1) * tab_stop : at + 1;
+        if (next > shown) return i;
+        at = next;
+    }
+    return int(row.size());
+}
+
+std::string shown_row(const std::string& row) {
+    if (row.find('\t') == std::string::npos) return row;
+    std::string shown;
+    for (char c : row) {
+        if (c == '\t') {
+            shown.append(size_t(tab_stop - int(shown.size()) % tab_stop), ' ');
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+namespace {
+
 // --- Moving ----------------------------------------------------------------------------------
 
 const std::string& row_at(int r) {
@@ -64,11 +103,12 @@ int row_length(int r) {
     return int(row_at(r).size());
 }
 
+// Up and Down keep the column as it shows (a tab is blanks to the next stop).
 void keep_column(bool vertical) {
     if (vertical) {
-        E.cursor.column = std::min(E.wanted_column, row_length(E.cursor.row));
+        E.cursor.column = column_at_shown(row_at(E.cursor.row), E.wanted_column);
     } else {
-        E.wanted_column = E.cursor.column;
+        E.wanted_column = shown_column(row_at(E.cursor.row), E.cursor.column);
     }
 }
 
@@ -533,8 +573,18 @@ void scroll_into_view() {
     int shown = text_rows_shown();
     if (E.cursor.row < E.top) E.top = E.cursor.row;
     if (E.cursor.row >= E.top + shown) E.top = E.cursor.row - shown + 1;
-    if (E.cursor.column < E.left) E.left = E.cursor.column;
-    if (E.cursor.column >= E.left + screen_width) E.left = E.cursor.column - screen_width + 1;
+    // Only the cursor's row scrolls sideways: the others show from their start. A row scrolled
+    // shows a mark in column 1, a row that goes on past the edge one in column 80; the cursor
+    // stays off them.
+    if (E.cursor.row != E.left_row) {
+        E.left = 0;
+        E.left_row = E.cursor.row;
+    }
+    int at = shown_column(row_at(E.cursor.row), E.cursor.column);
+    int length = shown_column(row_at(E.cursor.row), row_length(E.cursor.row));
+    if (at < E.left + (E.left > 0 ? 1 : 0)) E.left = std::max(0, at - 1);
+    if (at >= E.left + screen_width) E.left = at - screen_width + 1;
+    if (at == E.left + screen_width - 1 && length > E.left + screen_width) ++E.left;
 }
 
 void compose_key_row() {
@@ -582,7 +632,13 @@ void editor_compose() {
         if (r < row_count() && E.breakpoints.count(r + 1)) attribute = colour::breakpoint;
         if (r + 1 == current) attribute = colour::current;
         std::string part;
-        if (r < row_count() && E.left < row_length(r)) part = row_at(r).substr(size_t(E.left), screen_width);
+        int left = r == E.cursor.row ? E.left : 0;
+        if (r < row_count()) {
+            std::string shown = shown_row(row_at(r));
+            if (left < int(shown.size())) part = shown.substr(size_t(left), screen_width);
+            if (left > 0 && !part.empty()) part[0] = char(mark_more_left);
+            if (int(shown.size()) > left + screen_width) part[screen_width - 1] = char(mark_more_right);
+        }
         put_text(1, screen_row, part, attribute, screen_width);
     }
     if (E.mode == Mode::stopped) run_compose_panel();
@@ -594,7 +650,8 @@ void editor_compose() {
     put_text(2, status_row, E.message, colour::status, right_at - 3);
     put_text(right_at, status_row, right, colour::status);
     compose_key_row();
-    move_cursor(E.cursor.column - E.left + 1, first_text_row + E.cursor.row - E.top);
+    int at = shown_column(row_at(E.cursor.row), E.cursor.column);
+    move_cursor(at - E.left + 1, first_text_row + E.cursor.row - E.top);
 }
 
 void editor_show_cursor_line(int line, int column) {

@@ -52,7 +52,8 @@ struct Editor {
     Place cursor;           // where typing goes
     int wanted_column = 0;  // kept across Up and Down through shorter rows
     int top = 0;            // the first row shown
-    int left = 0;           // the first column shown (long rows scroll sideways)
+    int left = 0;           // the cursor row's first column shown (a long row scrolls)
+    int left_row = 0;       // the row `left` is for: the other rows show from their start
     bool overwrite = false;
     std::string message;         // the status row's message, until the next key
     std::string last_find;       // what Ctrl-F looked for, for F3
@@ -70,6 +71,10 @@ extern Editor E;
 int editor_run(const std::string& path, bool existing, const std::string& bytes);
 void editor_compose();
 void editor_show_cursor_line(int line, int column);  // 1-based; scrolls it into view
+// A row as shown: a tab is blanks to the next multiple of 8. 0-based columns.
+int shown_column(const std::string& row, int column);
+int column_at_shown(const std::string& row, int shown);
+std::string shown_row(const std::string& row);
 int text_rows_shown();
 // Waits for a key: its code, or 256 + its scan code for an extended key.
 int editor_read_key();

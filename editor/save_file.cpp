@@ -222,7 +222,7 @@ bool write_kept_copy(const char* path, const Text& text, char* written, size_t c
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
-    const char* end = text.crlf ? "\r\n" : "\n";
+    const char* end = text_line_end(text);
     size_t end_size = std::strlen(end);
     bool ok = true;
     for (size_t r = 0; ok && r < text.rows.size(); ++r) {

@@ -93,8 +93,20 @@ Place place_after(Place at, std::string_view s) {
     return {at.row + int(std::count(s.begin(), s.end(), '\n')), int(s.size() - nl - 1)};
 }
 
+const char* text_line_end(const Text& text) {
+    return text.cr ? "\r" : text.crlf ? "\r\n" : "\n";
+}
+
 bool text_load(Text& text, std::string_view bytes) {
     if (bytes.find('\0') != std::string_view::npos) return false;
+    if (bytes.find('\n') == std::string_view::npos && bytes.find('\r') != std::string_view::npos) {
+        // CR alone ends the lines: read as LF lines, saved with CR again.
+        std::string lines(bytes);
+        std::replace(lines.begin(), lines.end(), '\r', '\n');
+        if (!text_load(text, lines)) return false;
+        text.cr = true;
+        return true;
+    }
     Text loaded;
     size_t first_end = bytes.find('\n');
     loaded.crlf = first_end != std::string_view::npos && first_end > 0 && bytes[first_end - 1] == '\r';
@@ -115,7 +127,7 @@ bool text_load(Text& text, std::string_view bytes) {
 }
 
 std::string text_bytes(const Text& text) {
-    const char* end = text.crlf ? "\r\n" : "\n";
+    const char* end = text_line_end(text);
     std::string out;
     for (size_t r = 0; r < text.rows.size(); ++r) {
         out += text.rows[r];

@@ -37,6 +37,7 @@ struct LineChange {
 struct Text {
     std::vector<std::string> rows{std::string()};
     bool crlf = false;           // saved with CR LF line ends (as it was read)
+    bool cr = false;             // saved with CR alone: a file that has no other line end
     bool final_line_end = true;  // the last row ends with a line end
     std::vector<Edit> history;
     size_t applied = 0;   // history[0, applied) is in force; the rest can be redone
@@ -47,8 +48,12 @@ struct Text {
 };
 
 // Reads bytes into rows. A file whose first line ends in CR LF is a CR LF file; CR LF and LF
-// both end a row. Gives false (and leaves the text alone) when the bytes are not text: a NUL.
+// both end a row. A file without a LF whose lines end in CR alone is a CR file; elsewhere a
+// lone CR is a character. Gives false (and leaves the text alone) when the bytes are not
+// text: a NUL.
 bool text_load(Text& text, std::string_view bytes);
+// The line end the text is saved with.
+const char* text_line_end(const Text& text);
 // The bytes to save: rows joined by the file's own line end.
 std::string text_bytes(const Text& text);
 // The rows joined by '\n', as the checker reads them.

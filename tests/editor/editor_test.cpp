@@ -349,7 +349,8 @@ TEST(Editor, KeysMoveAndChangeAsTodaysEditors) {
     }
 }
 
-// A long line scrolls sideways to keep the cursor in view, and back.
+// A long line scrolls sideways to keep the cursor in view, and back; only the cursor's line
+// scrolls, marked in column 1 (the others stay at their start).
 TEST(Editor, LongLinesScrollSideways) {
     fs::path dir = e2e::make_temp_dir("editor-long");
     std::string long_line = std::string(100, 'a') + "END";
@@ -360,7 +361,8 @@ TEST(Editor, LongLinesScrollSideways) {
     ed.s.press(Key::end);
     ASSERT_TRUE(ed.at_place("2:104"));
     EXPECT_EQ(ed.s.row_text(3).substr(76, 4), "END ");
-    EXPECT_EQ(ed.s.row_text(2).substr(0, 5), "     ");  // the short line is scrolled away
+    EXPECT_EQ(ed.s.row_text(2).substr(0, 5), "short");  // the short line stays in view
+    EXPECT_EQ(ed.s.row_text(3)[0], '\x11');
     EXPECT_TRUE(ed.s.wait_for_cursor(80, 3));
     ed.s.press(Key::home);
     ASSERT_TRUE(ed.at_place("2:1"));

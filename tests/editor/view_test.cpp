@@ -1,0 +1,102 @@
+// What the text looks like on the screen: a long line scrolls alone and is marked where it
+// goes on past an edge, a tab shows as blanks to the next stop of 8 and stays a tab, and a
+// file whose lines end in CR alone shows as lines and keeps its line ends.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "editor_steps.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Key;
+using namespace editor_steps;
+
+constexpr char more_left = '\x11';
+constexpr char more_right = '\x10';
+
+Editor open_bytes(const std::string& bytes) {
+    fs::path dir = e2e::make_temp_dir("editor-view");
+    e2e::write_file(dir / "V.PAS", bytes);
+    return Editor(file_args(dir, "V.PAS"));
+}
+
+// End on a 254-column line: the other lines stay as they were, the cursor's line shows its
+// end with a mark for what is off to the left; Down to a short line shows that line from its
+// start, and the long one from its start with a mark for the rest.
+TEST(EditorView, OnlyTheCursorsLongLineScrolls) {
+    std::string long_line = "x := " + std::string(246, '1') + "END";
+    Editor ed = open_bytes("begin\n" + long_line + "\nend.\n");
+    ASSERT_TRUE(ed.ready());
+    EXPECT_EQ(ed.s.row_text(3)[79], more_right);  // it goes on past the edge
+    ed.s.press(Key::down);
+    ed.s.press(Key::end);
+    ASSERT_TRUE(ed.at_place("2:255"));
+    EXPECT_TRUE(ed.s.wait_for_cursor(80, 3));
+    EXPECT_EQ(ed.s.row_text(3)[0], more_left);
+    EXPECT_EQ(ed.s.row_text(3).substr(76, 4), "END ");
+    EXPECT_EQ(ed.s.row_text(2).substr(0, 6), "begin ");
+    EXPECT_EQ(ed.s.row_text(4).substr(0, 5), "end. ");
+    ed.s.press(Key::down);
+    ASSERT_TRUE(ed.at_place("3:5"));
+    EXPECT_TRUE(ed.s.wait_for_cursor(5, 4));
+    EXPECT_EQ(ed.s.row_text(3).substr(0, 6), "x := 1");
+    EXPECT_EQ(ed.s.row_text(3)[79], more_right);
+    // Back on it and a little left of its end: the cursor is never on a mark.
+    ed.s.press(Key::up);
+    ed.s.press(Key::home);
+    ed.s.press(Key::home);
+    ASSERT_TRUE(ed.at_place("2:1"));
+    for (int i = 0; i < 79; ++i) ed.s.press(Key::right);
+    ASSERT_TRUE(ed.at_place("2:80"));
+    EXPECT_TRUE(ed.s.wait_for_cursor(79, 3));
+    EXPECT_EQ(ed.s.row_text(3)[0], more_left);
+    EXPECT_EQ(ed.s.row_text(3)[79], more_right);
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+// A tab shows as blanks to the next multiple of 8, the cursor after them; Up and Down keep the
+// column as shown; saved, it is a tab still.
+TEST(EditorView, TabShowsAsBlanksToTheNextStop) {
+    Editor ed = open_bytes("begin\n\tx := 1;\n  a\tb;\nend.\n");
+    ASSERT_TRUE(ed.ready());
+    EXPECT_EQ(ed.s.row_text(3).substr(0, 16), "        x := 1; ");
+    EXPECT_EQ(ed.s.row_text(4).substr(0, 10), "  a     b;");
+    ed.s.press(Key::down);
+    ed.s.press(Key::right);
+    ASSERT_TRUE(ed.at_place("2:2"));
+    EXPECT_TRUE(ed.s.wait_for_cursor(9, 3));
+    ed.s.press(Key::down);  // column 9 as shown: the 'b' after the tab
+    ASSERT_TRUE(ed.at_place("3:5"));
+    EXPECT_TRUE(ed.s.wait_for_cursor(9, 4));
+    ed.s.type("!");
+    ed.s.type(ctrl('s'));
+    ASSERT_TRUE(ed.status_has("saved V.PAS"));
+    EXPECT_EQ(e2e::read_file(ed.dir() / "V.PAS"), "begin\n\tx := 1;\n  a\t!b;\nend.\n");
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+// A file whose lines end in CR alone: lines on the screen, CR line ends when saved.
+TEST(EditorView, LinesEndedByCrAloneAreLines) {
+    Editor ed = open_bytes("begin\r  x;\rend.\r");
+    ASSERT_TRUE(ed.ready());
+    EXPECT_EQ(ed.s.row_text(2).substr(0, 6), "begin ");
+    EXPECT_EQ(ed.s.row_text(3).substr(0, 5), "  x; ");
+    EXPECT_EQ(ed.s.row_text(4).substr(0, 5), "end. ");
+    ed.s.press(Key::down);
+    ed.s.press(Key::end);
+    ed.s.press(Key::enter);
+    ed.s.type("y;");
+    ASSERT_TRUE(ed.at_place("3:5"));
+    ed.s.type(ctrl('s'));
+    ASSERT_TRUE(ed.status_has("saved V.PAS"));
+    EXPECT_EQ(e2e::read_file(ed.dir() / "V.PAS"), "begin\r  x;\r  y;\rend.\r");
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+}  // namespace
