@@ -664,7 +664,15 @@ void editor_show_cursor_line(int line, int column) {
 
 int editor_read_key() {
     int key = static_cast<unsigned char>(read_key());
-    if (key == key_code::extended) return extended + static_cast<unsigned char>(read_key());
+    if (key == key_code::extended) key = extended + static_cast<unsigned char>(read_key());
+    // While the platform's notice asks for a larger terminal the screen is not seen: a key
+    // then does nothing (the resize repaints by itself).
+    while (!screen_fits()) {
+        if (key == key_code::break_key) clear_break();
+        key = static_cast<unsigned char>(read_key());
+        if (key == key_code::extended) key = extended + static_cast<unsigned char>(read_key());
+    }
+    if (key >= extended) return key;
     if (key == key_code::break_key) {
         // The break is still pending: forgotten here, so that the editor goes on with the keys
         // typed after it.

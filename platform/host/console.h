@@ -43,6 +43,8 @@ ConsoleScreen& console_screen();
 // way out by itself.
 void console_take();
 bool console_taken();
+// False while the display is too small for the screen (it shows a notice asking for more).
+bool console_fits();
 // Shows what changed on the screen, and the bells rung, now. Before every wait.
 void console_flush();
 // Flushes when the last flush is a while ago: a long stretch of work with no wait still shows

@@ -74,6 +74,9 @@ void console_take() {
 bool console_taken() {
     return web.taken;
 }
+bool console_fits() {
+    return true;  // the page's canvas is always the whole screen
+}
 
 void console_flush() {
     if (!web.taken) return;

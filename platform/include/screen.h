@@ -74,6 +74,10 @@ void check_break();
 // For a program that takes Ctrl-C as a key of its own (read_key gave 3).
 void clear_break();
 
+// False while the terminal is too small for the screen and shows the platform's notice
+// instead: keys typed then are not seen by their typist.
+bool screen_fits();
+
 // Called on a hang-up, a termination or a quit (SIGHUP, SIGTERM, SIGQUIT), from the signal,
 // once the terminal is given back and before the program ends: a program with unsaved work
 // writes it out here (async-signal-safe calls only).

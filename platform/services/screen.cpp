@@ -272,6 +272,10 @@ void check_break() {
     console_flush_if_due();
 }
 
+bool screen_fits() {
+    return console_fits();
+}
+
 void clear_break() {
     keyboard_break_clear();
     break_screen_kept = false;

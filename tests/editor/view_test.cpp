@@ -100,3 +100,32 @@ TEST(EditorView, LinesEndedByCrAloneAreLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// While the terminal is too small (the platform's notice shows), keys do nothing: typing does
+// not change the text and Ctrl-Q does not quit; large again, the editor takes keys again.
+TEST(EditorView, KeysDoNothingWhileTheTerminalIsTooSmall) {
+    Editor ed = open_bytes("begin\nend.\n");
+    ASSERT_TRUE(ed.ready());
+    ed.s.resize(80, 24);
+    ASSERT_TRUE(ed.s.wait_until(
+        [&] { return ed.s.screen_text().find("V.PAS") == std::string::npos; }));
+    ed.s.type("abc");
+    ed.s.press(Key::enter);
+    ed.s.type(ctrl('q'));
+    ed.s.type("y");
+    ASSERT_TRUE(ed.s.wait_for_input());
+    EXPECT_TRUE(ed.s.running());
+    ed.s.resize(80, 25);
+    ASSERT_TRUE(ed.s.wait_for_text("V.PAS"));
+    ASSERT_TRUE(ed.at_place("1:1"));
+    EXPECT_FALSE(ed.title_changed());
+    EXPECT_EQ(ed.s.row_text(2).substr(0, 6), "begin ");
+    ed.s.type("Z");
+    ASSERT_TRUE(ed.at_place("1:2"));
+    quit_without_saving(ed);
+    EXPECT_EQ(e2e::read_file(ed.dir() / "V.PAS"), "begin\nend.\n");
+}
+
+}  // namespace

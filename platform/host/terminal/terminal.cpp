@@ -195,6 +195,11 @@ void console_take() {
 bool console_taken() {
     return tty.state != TerminalMode::untaken;
 }
+bool console_fits() {
+    if (tty.state != TerminalMode::terminal) return true;
+    terminal_handle_screen_signals();  // a resize not looked at yet
+    return tty.columns >= screen_width && tty.rows >= screen_height;
+}
 bool terminal_headless() {
     return tty.state == TerminalMode::headless;
 }
