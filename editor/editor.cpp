@@ -246,6 +246,33 @@ void key_enter() {
     keep_column(false);
 }
 
+// Pasted text (the terminal marks it): put in as it is, in one step of undo, with no
+// indentation added; its line ends are the text's.
+std::string read_paste() {
+    std::string pasted;
+    bool after_cr = false;
+    for (;;) {
+        int key = editor_read_key();
+        if (key == extended + scan_code::paste_end) return pasted;
+        bool lf_after_cr = key == key_code::line_feed && after_cr;
+        after_cr = key == key_code::enter;
+        if (lf_after_cr) continue;  // CR LF is one line end
+        if (key == key_code::enter || key == key_code::line_feed) {
+            pasted += '\n';
+        } else if (key == key_code::tab || (key >= 32 && key < extended && key != key_code::del)) {
+            pasted += char(key);
+        }
+    }
+}
+
+void key_paste() {
+    std::string pasted = read_paste();
+    if (pasted.empty()) return;
+    insert(pasted);
+    int lines = int(std::count(pasted.begin(), pasted.end(), '\n'));
+    E.message = "pasted " + std::to_string(lines + 1) + (lines == 0 ? " line" : " lines");
+}
+
 void key_tab() {
     insert(std::string(size_t(tab_width - E.cursor.column % tab_width), ' '));
 }
@@ -528,6 +555,7 @@ const KeyAction key_table[] = {
     {key_code::del,                             nullptr,       nullptr,                             Use::edits, key_backspace},
     {extended + scan_code::del,       "Delete",      "delete here",                       Use::edits, key_delete},
     {key_code::enter,                 "Enter",       "new line, same indent",        Use::edits, key_enter},
+    {extended + scan_code::paste_start, nullptr,    nullptr,                             Use::edits, key_paste},
     {key_code::tab,                   "Tab",         "blanks to a multiple of 2",      Use::edits, key_tab},
     {extended + scan_code::insert,    "Insert",      "insert or overwrite",               Use::moves, key_insert_mode},
     {key_code::break_key,             "Ctrl-C",      "stops a running program",           Use::other, key_break_ignored},
@@ -739,6 +767,7 @@ int editor_run(const std::string& path, bool existing, const std::string& bytes)
     text_load(E.text, bytes);
     E.message = opening_message(existing);
     set_hangup_hook(on_hangup);
+    mark_pastes();
     set_window(1, 1, screen_width, screen_height);
     while (!E.quit) {
         if (E.hangup_pending) {
@@ -773,6 +802,11 @@ int editor_run(const std::string& path, bool existing, const std::string& bytes)
 
 // While stopped: the keys that only move or save go through the table; the rest say why not.
 bool editor_take_key_while_stopped(int key) {
+    if (key == extended + scan_code::paste_start) {
+        read_paste();  // all of it, so that none of its letters steps
+        E.message = "stop the run first (Esc)";
+        return true;
+    }
     for (const KeyAction& k : key_table) {
         if (k.key != key) continue;
         if (k.use == Use::edits) {

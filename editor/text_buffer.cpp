@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 namespace {
 
@@ -15,23 +16,28 @@ Place put_in(Text& text, Place at, std::string_view s) {
         bool at_start = first == std::string::npos || first >= size_t(at.column);
         text.line_changes.push_back({at_start ? at.row : at.row + 1, 0, lines});
     }
+    size_t nl = s.find('\n');
+    if (nl == std::string_view::npos) {
+        row.insert(size_t(at.column), s);
+        return {at.row, at.column + int(s.size())};
+    }
+    // The new rows put in at once: a paste of many lines moves the rows below only once.
     std::string tail = row.substr(size_t(at.column));
     row.erase(size_t(at.column));
-    int r = at.row;
-    size_t start = 0;
+    row.append(s.substr(0, nl));
+    std::vector<std::string> added;
+    size_t start = nl + 1;
     for (;;) {
-        size_t nl = s.find('\n', start);
-        if (nl == std::string_view::npos) {
-            text.rows[size_t(r)].append(s.substr(start));
-            break;
-        }
-        text.rows[size_t(r)].append(s.substr(start, nl - start));
-        text.rows.insert(text.rows.begin() + r + 1, std::string());
-        ++r;
+        nl = s.find('\n', start);
+        if (nl == std::string_view::npos) break;
+        added.emplace_back(s.substr(start, nl - start));
         start = nl + 1;
     }
-    Place end{r, int(text.rows[size_t(r)].size())};
-    text.rows[size_t(r)].append(tail);
+    added.emplace_back(s.substr(start));
+    Place end{at.row + int(added.size()), int(added.back().size())};
+    added.back().append(tail);
+    text.rows.insert(text.rows.begin() + at.row + 1, std::make_move_iterator(added.begin()),
+                     std::make_move_iterator(added.end()));
     return end;
 }
 

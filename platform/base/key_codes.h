@@ -87,4 +87,7 @@ inline constexpr uint8_t alt_down = 160;
 inline constexpr uint8_t alt_page_down = 161;
 inline constexpr uint8_t alt_insert = 162;
 inline constexpr uint8_t alt_del = 163;
+// Not a PC key: the terminal's marks around pasted text, when a program asks for them.
+inline constexpr uint8_t paste_start = 240;
+inline constexpr uint8_t paste_end = 241;
 }  // namespace scan_code

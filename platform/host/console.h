@@ -43,6 +43,9 @@ ConsoleScreen& console_screen();
 // way out by itself.
 void console_take();
 bool console_taken();
+// Pasted text comes marked from now on (keyboard keys scan_code::paste_start and paste_end
+// around it), until the display is given back.
+void console_mark_pastes();
 // False while the display is too small for the screen (it shows a notice asking for more).
 bool console_fits();
 // Shows what changed on the screen, and the bells rung, now. Before every wait.

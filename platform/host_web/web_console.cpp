@@ -74,6 +74,9 @@ void console_take() {
 bool console_taken() {
     return web.taken;
 }
+void console_mark_pastes() {
+    // The page's keys are typed ones: a paste does not reach the canvas as keys.
+}
 bool console_fits() {
     return true;  // the page's canvas is always the whole screen
 }

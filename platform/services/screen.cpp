@@ -272,6 +272,11 @@ void check_break() {
     console_flush_if_due();
 }
 
+void mark_pastes() {
+    screen_ready();
+    console_mark_pastes();
+}
+
 bool screen_fits() {
     return console_fits();
 }

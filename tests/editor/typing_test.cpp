@@ -2,6 +2,7 @@
 // on its text, Ctrl-C loses no key, and Ctrl-F offers the last search instead of adding to it.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -105,6 +106,49 @@ TEST(EditorTyping, FindOffersTheLastSearch) {
     ASSERT_TRUE(ed.at_place("3:1"));
     ed.s.type(ctrl('q'));
     EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Pasted text (the terminal's bracketed paste, asked for at the start) goes in as it is: no
+// indentation added to its lines, one Ctrl-Z takes all of it back. Every way out turns the
+// terminal's paste marks off again.
+TEST(EditorTyping, PasteGoesInAsItIs) {
+    for (bool by_signal : {false, true}) {
+        SCOPED_TRACE(by_signal);
+        Editor ed = open_text("begin\n  a;\nend.\n");
+        ASSERT_TRUE(ed.ready());
+        EXPECT_NE(ed.s.output().find("\x1b[?2004h"), std::string::npos);
+        ed.s.press(Key::down);
+        ed.s.press(Key::end);
+        ed.s.press(Key::enter);
+        ASSERT_TRUE(ed.at_place("3:3"));
+        ed.s.type("\x1b[200~if a then\r  b;\r\tc;\x1b[201~");
+        ASSERT_TRUE(ed.at_place("5:4")) << ed.status();
+        EXPECT_EQ(ed.s.row_text(4).substr(0, 12), "  if a then ");
+        EXPECT_EQ(ed.s.row_text(5).substr(0, 5), "  b; ");
+        EXPECT_EQ(ed.s.row_text(6).substr(0, 11), "        c; ");
+        EXPECT_EQ(ed.s.row_text(7).substr(0, 5), "end. ");
+        ed.s.type(ctrl('z'));
+        ASSERT_TRUE(ed.at_place("3:3"));
+        EXPECT_EQ(ed.s.row_text(5).substr(0, 5), "end. ");
+        ed.s.type(ctrl('y'));
+        ASSERT_TRUE(ed.at_place("5:4"));
+        if (by_signal) {
+            ed.s.send_signal(SIGTERM);
+            EXPECT_EQ(ed.s.wait_for_exit(), 128 + SIGTERM);
+            EXPECT_EQ(e2e::read_file(ed.dir() / "T.PAS.save"),
+                      "begin\n  a;\n  if a then\n  b;\n\tc;\nend.\n");
+        } else {
+            quit_without_saving(ed);
+        }
+        std::string out = ed.s.output();
+        ASSERT_NE(out.rfind("\x1b[?2004l"), std::string::npos);
+        EXPECT_GT(out.rfind("\x1b[?2004l"), out.rfind("\x1b[?2004h"));
+        EXPECT_EQ(ed.s.terminal_modes(), ed.s.initial_terminal_modes());
+    }
 }
 
 }  // namespace

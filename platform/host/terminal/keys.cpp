@@ -227,6 +227,8 @@ KeyDecode decode_sequence(const uint8_t* bytes, int length, bool more_may_come) 
     if (final < 0x40 || final > 0x7E) return ignored(i);  // not a sequence after all
     int total = any_digit || count > 0 ? count + 1 : 0;
     if (final == '~') {
+        if (parameters[0] == 200 && total == 1) return extended(consumed, scan_code::paste_start);
+        if (parameters[0] == 201 && total == 1) return extended(consumed, scan_code::paste_end);
         const KeyForms* key = key_for_tilde(parameters[0]);
         if (!key) return ignored(consumed);
         return extended(consumed, key->forms[modifier_of(total > 1 ? parameters[1] : 1)]);
