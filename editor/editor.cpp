@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "code_page.h"
 #include "key_codes.h"
 #include "run_time_error.h"
 #include "screen.h"
@@ -55,20 +56,52 @@ int text_rows_shown() {
 
 namespace {
 
-// --- Tabs, and rows wider than the screen ---------------------------------------------------
+// --- Characters, tabs, and rows wider than the screen ----------------------------------------
+
+// In a UTF-8 text a character is its whole sequence of bytes; else one byte.
+bool is_inside_char(const std::string& row, int column) {
+    return E.utf8 && column < int(row.size()) && is_utf8_continuation(row[size_t(column)]);
+}
+
+int char_after(const std::string& row, int column) {
+    if (column >= int(row.size())) return column;
+    return column + (E.utf8 ? utf8_length(row, size_t(column)) : 1);
+}
+
+int char_before(const std::string& row, int column) {
+    if (column <= 0) return 0;
+    --column;
+    while (column > 0 && is_inside_char(row, column)) --column;
+    return column;
+}
+
+int chars_before(const std::string& row, int column) {
+    int chars = 0;
+    for (int i = 0; i < column && i < int(row.size()); ++i)
+        if (!is_inside_char(row, i)) ++chars;
+    return chars;
+}
+
+std::string typed_bytes(char code) {
+    if (E.utf8 && static_cast<unsigned char>(code) >= 0x80) return utf8_of_code(uint8_t(code));
+    return std::string(1, code);
+}
 
 }  // namespace
 
 int shown_column(const std::string& row, int column) {
     int shown = 0;
-    for (int i = 0; i < column && i < int(row.size()); ++i)
+    for (int i = 0; i < column && i < int(row.size()); ++i) {
+        if (is_inside_char(row, i)) continue;
         shown = row[size_t(i)] == '\t' ? (shown / tab_stop + 1) * tab_stop : shown + 1;
+    }
     return shown;
 }
 
 int column_at_shown(const std::string& row, int shown) {
     int at = 0;
     for (int i = 0; i < int(row.size()); ++i) {
+        if (is_inside_char(row, i)) continue;
         int next = row[size_t(i)] == '\t' ? (at / tab_stop + 1) * tab_stop : at + 1;
         if (next > shown) return i;
         at = next;
@@ -77,11 +110,18 @@ int column_at_shown(const std::string& row, int shown) {
 }
 
 std::string shown_row(const std::string& row) {
-    if (row.find('\t') == std::string::npos) return row;
+    bool plain = row.find('\t') == std::string::npos &&
+                 (!E.utf8 || std::all_of(row.begin(), row.end(),
+                                         [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    if (plain) return row;
     std::string shown;
-    for (char c : row) {
+    for (size_t i = 0; i < row.size(); ++i) {
+        char c = row[i];
         if (c == '\t') {
             shown.append(size_t(tab_stop - int(shown.size()) % tab_stop), ' ');
+        } else if (E.utf8 && static_cast<unsigned char>(c) >= 0x80) {
+            shown += char(code_of_utf8(row, i));
+            i += size_t(utf8_length(row, i)) - 1;
         } else {
             shown += c;
         }
@@ -119,7 +159,7 @@ bool is_word(char c) {
 
 void move_left() {
     if (E.cursor.column > 0) {
-        --E.cursor.column;
+        E.cursor.column = char_before(row_at(E.cursor.row), E.cursor.column);
     } else if (E.cursor.row > 0) {
         --E.cursor.row;
         E.cursor.column = row_length(E.cursor.row);
@@ -128,7 +168,7 @@ void move_left() {
 }
 void move_right() {
     if (E.cursor.column < row_length(E.cursor.row)) {
-        ++E.cursor.column;
+        E.cursor.column = char_after(row_at(E.cursor.row), E.cursor.column);
     } else if (E.cursor.row + 1 < row_count()) {
         ++E.cursor.row;
         E.cursor.column = 0;
@@ -220,10 +260,10 @@ void type_char(char c) {
     int group = text_new_group(E.text);
     Place before = E.cursor;
     if (E.overwrite && E.cursor.column < row_length(E.cursor.row)) {
-        text_remove(E.text, E.cursor, {E.cursor.row, E.cursor.column + 1}, before, group);
+        Place to{E.cursor.row, char_after(row_at(E.cursor.row), E.cursor.column)};
+        text_remove(E.text, E.cursor, to, before, group);
     }
-    E.cursor = text_insert(E.text, E.cursor, std::string(1, c), before, group,
-                           !E.overwrite);
+    E.cursor = text_insert(E.text, E.cursor, typed_bytes(c), before, group, !E.overwrite);
     keep_column(false);
 }
 
@@ -260,7 +300,7 @@ std::string read_paste() {
         if (key == key_code::enter || key == key_code::line_feed) {
             pasted += '\n';
         } else if (key == key_code::tab || (key >= 32 && key < extended && key != key_code::del)) {
-            pasted += char(key);
+            pasted += typed_bytes(char(key));
         }
     }
 }
@@ -289,7 +329,7 @@ void key_delete() {
     Place from = E.cursor;
     Place to = from;
     if (from.column < row_length(from.row)) {
-        to.column++;
+        to.column = char_after(row_at(from.row), from.column);
     } else if (from.row + 1 < row_count()) {
         to = {from.row + 1, 0};
     } else {
@@ -458,11 +498,13 @@ void key_find(bool ask) {
         if (wanted.empty()) return;
         if (answer.empty()) ask = false;  // the last search again: the next one
     }
-    E.last_find = wanted;
+    E.last_find = wanted;  // as typed (code page 437 codes), as the status row shows it
+    std::string needle;
+    for (char c : wanted) needle += typed_bytes(c);
     Place from = E.cursor;
-    if (!ask) from.column++;  // F3: the next one after this
+    if (!ask) from.column = char_after(row_at(from.row), from.column);  // F3: the next one
     Place found;
-    if (!text_find(E.text, wanted, from, found)) {
+    if (!text_find(E.text, needle, from, found)) {
         E.message = "'" + wanted + "' not found";
         return;
     }
@@ -672,7 +714,8 @@ void editor_compose() {
     if (E.mode == Mode::stopped) run_compose_panel();
     // Status row: the message, the mode of typing and the place.
     fill_row(status_row, colour::status);
-    std::string place = std::to_string(E.cursor.row + 1) + ":" + std::to_string(E.cursor.column + 1);
+    std::string place = std::to_string(E.cursor.row + 1) + ":" +
+                        std::to_string(chars_before(row_at(E.cursor.row), E.cursor.column) + 1);
     std::string right = std::string(E.overwrite ? "OVR " : "INS ") + place;
     int right_at = screen_width - int(right.size());
     put_text(2, status_row, E.message, colour::status, right_at - 3);
@@ -765,6 +808,8 @@ int editor_run(const std::string& path, bool existing, const std::string& bytes)
     E.stamp = file_stamp(E.path);
     E.read_only = existing && is_read_only(E.path);
     text_load(E.text, bytes);
+    // Bytes that are not UTF-8: the PC's code page, a byte a character, as the listings are.
+    E.utf8 = is_utf8(bytes);
     E.message = opening_message(existing);
     set_hangup_hook(on_hangup);
     mark_pastes();

@@ -49,6 +49,7 @@ struct Editor {
     std::string name;        // its last part, for the title row
     FileStamp stamp;         // the file as read or last saved: another's change shows
     bool read_only = false;  // Ctrl-S refused; a save under another name still works
+    bool utf8 = true;        // the file is UTF-8 (or ASCII): typed characters go in as UTF-8
     Place cursor;           // where typing goes
     int wanted_column = 0;  // kept across Up and Down through shorter rows
     int top = 0;            // the first row shown
@@ -71,7 +72,8 @@ extern Editor E;
 int editor_run(const std::string& path, bool existing, const std::string& bytes);
 void editor_compose();
 void editor_show_cursor_line(int line, int column);  // 1-based; scrolls it into view
-// A row as shown: a tab is blanks to the next multiple of 8. 0-based columns.
+// A row as shown: a tab is blanks to the next multiple of 8; in a UTF-8 text a character is
+// one cell, its code page 437 glyph. 0-based columns (of bytes in the row, of cells shown).
 int shown_column(const std::string& row, int column);
 int column_at_shown(const std::string& row, int shown);
 std::string shown_row(const std::string& row);

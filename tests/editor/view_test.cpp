@@ -109,8 +109,8 @@ TEST(EditorView, KeysDoNothingWhileTheTerminalIsTooSmall) {
     Editor ed = open_bytes("begin\nend.\n");
     ASSERT_TRUE(ed.ready());
     ed.s.resize(80, 24);
-    ASSERT_TRUE(ed.s.wait_until(
-        [&] { return ed.s.screen_text().find("V.PAS") == std::string::npos; }));
+    ASSERT_TRUE(
+        ed.s.wait_until([&] { return ed.s.screen_text().find("V.PAS") == std::string::npos; }));
     ed.s.type("abc");
     ed.s.press(Key::enter);
     ed.s.type(ctrl('q'));
@@ -126,6 +126,48 @@ TEST(EditorView, KeysDoNothingWhileTheTerminalIsTooSmall) {
     ASSERT_TRUE(ed.at_place("1:2"));
     quit_without_saving(ed);
     EXPECT_EQ(e2e::read_file(ed.dir() / "V.PAS"), "begin\nend.\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A UTF-8 file is shown, typed into and saved in UTF-8: a character is one cell and one step
+// of the cursor; Backspace takes out the whole character. A file whose bytes are not UTF-8
+// stays in the PC's code page, a byte a character.
+TEST(EditorView, Utf8FileStaysUtf8) {
+    Editor ed = open_bytes("writeln('Caf\xc3\xa9');\n");
+    ASSERT_TRUE(ed.ready());
+    EXPECT_EQ(ed.s.row_text(2).substr(0, 17), "writeln('Caf\x82'); ");
+    ed.s.press(Key::end);
+    ASSERT_TRUE(ed.at_place("1:17"));
+    EXPECT_TRUE(ed.s.wait_for_cursor(17, 2));
+    for (int i = 0; i < 3; ++i) ed.s.press(Key::left);
+    ASSERT_TRUE(ed.at_place("1:14"));  // just after the é
+    ed.s.press(Key::backspace);
+    ed.s.type("\xc3\xa8\xc3\xa9");  // è é typed
+    ASSERT_TRUE(ed.at_place("1:15"));
+    EXPECT_EQ(ed.s.row_text(2).substr(0, 18), "writeln('Caf\x8a\x82'); ");
+    ed.s.type(ctrl('s'));
+    ASSERT_TRUE(ed.status_has("saved V.PAS"));
+    EXPECT_EQ(e2e::read_file(ed.dir() / "V.PAS"), "writeln('Caf\xc3\xa8\xc3\xa9');\n");
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+TEST(EditorView, CodePageFileStaysInTheCodePage) {
+    Editor ed = open_bytes("writeln('Caf\x82');\n");
+    ASSERT_TRUE(ed.ready());
+    EXPECT_EQ(ed.s.row_text(2).substr(0, 17), "writeln('Caf\x82'); ");
+    ed.s.press(Key::end);
+    for (int i = 0; i < 3; ++i) ed.s.press(Key::left);
+    ed.s.type("\xc3\xa8");  // è typed: its code page byte
+    ASSERT_TRUE(ed.at_place("1:15"));
+    ed.s.type(ctrl('s'));
+    ASSERT_TRUE(ed.status_has("saved V.PAS"));
+    EXPECT_EQ(e2e::read_file(ed.dir() / "V.PAS"), "writeln('Caf\x82\x8a');\n");
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
 }
 
 }  // namespace
