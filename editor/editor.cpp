@@ -536,6 +536,28 @@ void key_insert_mode() {
 
 void key_help();
 
+// F2: the last message that the status row had to cut, whole, in a window until a key.
+void key_whole_message() {
+    if (E.last_long_message.empty()) {
+        E.message = "no message was cut";
+        return;
+    }
+    int top = 9, leftmost = 5, width = 72, bottom = top + 6;
+    for (int row = top; row <= bottom; ++row) put_text(leftmost, row, "", colour::help, width);
+    put_text(leftmost + 2, top, "The whole message  (any key closes this)", colour::help);
+    std::string rest = E.last_long_message;
+    int text_width = width - 4;
+    for (int row = top + 2; row < bottom && !rest.empty(); ++row) {
+        size_t cut = rest.size() <= size_t(text_width) ? rest.size()
+                                                       : rest.rfind(' ', size_t(text_width));
+        if (cut == std::string::npos || cut == 0) cut = size_t(text_width);
+        put_text(leftmost + 2, row, rest.substr(0, cut), colour::help, text_width);
+        rest = rest.substr(std::min(rest.size(), cut + (cut < rest.size() && rest[cut] == ' ')));
+    }
+    move_cursor(leftmost + 2 + 41, top);
+    editor_read_key();
+}
+
 void key_toggle_breakpoint() {
     int line = E.cursor.row + 1;
     if (E.breakpoints.erase(line) == 0) {
@@ -565,6 +587,7 @@ struct KeyAction {
 // clang-format off
 const KeyAction key_table[] = {
     {extended + scan_code::f1,        "F1",          "this help",                         Use::other, key_help},
+    {extended + scan_code::f2,        "F2",          "the whole of a message cut",        Use::moves, key_whole_message},
     {key_code::ctrl_s,                "Ctrl-S",      "save",                              Use::other, [] { key_save(); }},
     {key_code::ctrl_o,                "Ctrl-O",      "save under another name",           Use::other, [] { key_save_as(); }},
     {key_code::ctrl_q,                              "Ctrl-Q",      "quit (asks to save)",       Use::other, key_quit},
@@ -587,12 +610,12 @@ const KeyAction key_table[] = {
     {extended + scan_code::right,     nullptr,       nullptr,                             Use::moves, move_right},
     {extended + scan_code::page_up,   "PgUp PgDn",   "a page up, down",                   Use::moves, move_page_up},
     {extended + scan_code::page_down, nullptr,       nullptr,                             Use::moves, move_page_down},
-    {extended + scan_code::home,      "Home",        "line's start",                      Use::moves, move_home},
-    {extended + scan_code::end,       "End",         "line's end",                        Use::moves, move_end},
-    {extended + scan_code::ctrl_home, "Ctrl-Home",   "text's start",                      Use::moves, move_text_start},
-    {extended + scan_code::ctrl_end,  "Ctrl-End",    "text's end",                        Use::moves, move_text_end},
-    {extended + scan_code::ctrl_left, "Ctrl-Left",   "word left",                         Use::moves, move_word_left},
-    {extended + scan_code::ctrl_right,"Ctrl-Right",  "word right",                        Use::moves, move_word_right},
+    {extended + scan_code::home,      "Home End",    "the line's start, end",             Use::moves, move_home},
+    {extended + scan_code::end,       nullptr,       nullptr,                             Use::moves, move_end},
+    {extended + scan_code::ctrl_home, "Ctrl-Home/End", "the text's start, end",           Use::moves, move_text_start},
+    {extended + scan_code::ctrl_end,  nullptr,       nullptr,                             Use::moves, move_text_end},
+    {extended + scan_code::ctrl_left, "Ctrl-Left/Rt", "a word left, right",               Use::moves, move_word_left},
+    {extended + scan_code::ctrl_right,nullptr,       nullptr,                             Use::moves, move_word_right},
     {key_code::backspace,             "Backspace",   "delete left",                       Use::edits, key_backspace},
     {key_code::del,                             nullptr,       nullptr,                             Use::edits, key_backspace},
     {extended + scan_code::del,       "Delete",      "delete here",                       Use::edits, key_delete},
@@ -622,8 +645,8 @@ void key_help() {
     int row = top + 2, col = leftmost + 2;
     for (const KeyAction& k : key_table) {
         if (!k.name) continue;
-        put_text(col, row, k.name, 0x1E, 11);
-        put_text(col + 11, row, k.what, colour::help, 25);
+        put_text(col, row, k.name, 0x1E, 14);
+        put_text(col + 14, row, k.what, colour::help, 23);
         if (++row > bottom - 1) {
             row = top + 2;
             col += 38;
@@ -718,7 +741,14 @@ void editor_compose() {
                         std::to_string(chars_before(row_at(E.cursor.row), E.cursor.column) + 1);
     std::string right = std::string(E.overwrite ? "OVR " : "INS ") + place;
     int right_at = screen_width - int(right.size());
-    put_text(2, status_row, E.message, colour::status, right_at - 3);
+    // A message too long for the row is cut where F2 says so; F2 shows the whole of it.
+    int room = right_at - 3;
+    std::string message = E.message;
+    if (int(message.size()) > room) {
+        message = message.substr(0, size_t(room - 10)) + "... (F2)";
+        E.last_long_message = E.message;
+    }
+    put_text(2, status_row, message, colour::status, room);
     put_text(right_at, status_row, right, colour::status);
     compose_key_row();
     int at = shown_column(row_at(E.cursor.row), E.cursor.column);

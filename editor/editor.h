@@ -33,8 +33,10 @@ inline constexpr uint8_t title = 0x1F;      // white on blue
 inline constexpr uint8_t status = 0x1E;     // yellow on blue
 inline constexpr uint8_t keys = 0x30;       // black on cyan
 inline constexpr uint8_t key_name = 0x34;   // red on cyan
-inline constexpr uint8_t breakpoint = 0x4E; // yellow on red
-inline constexpr uint8_t current = 0x2F;    // white on green: the line about to run
+// On a terminal without colours the text shows bold, the line about to run in reverse video
+// (its background lighter than its letters) and a breakpoint's line plain.
+inline constexpr uint8_t breakpoint = 0x47; // light grey on red
+inline constexpr uint8_t current = 0x20;    // black on green: the line about to run
 inline constexpr uint8_t panel = 0x07;
 inline constexpr uint8_t panel_title = 0x0B;
 inline constexpr uint8_t changed = 0x0F;    // a value the last step changed
@@ -57,6 +59,7 @@ struct Editor {
     int left_row = 0;       // the row `left` is for: the other rows show from their start
     bool overwrite = false;
     std::string message;         // the status row's message, until the next key
+    std::string last_long_message;  // the last message too long for the status row (F2)
     std::string last_find;       // what Ctrl-F looked for, for F3
     std::set<int> breakpoints;   // 1-based listing lines
     int error_index = 0;         // the error shown of the last check's (run_view.cpp)

@@ -32,6 +32,7 @@ inline constexpr uint8_t shift_tab = 15;
 inline constexpr uint8_t alt_q = 16;  // Alt with a letter: 16-50 in keyboard order
 inline constexpr uint8_t alt_x = 45;
 inline constexpr uint8_t f1 = 59;     // F1-F10: 59-68
+inline constexpr uint8_t f2 = 60;
 inline constexpr uint8_t f3 = 61;
 inline constexpr uint8_t f4 = 62;
 inline constexpr uint8_t f5 = 63;

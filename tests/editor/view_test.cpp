@@ -171,3 +171,73 @@ TEST(EditorView, CodePageFileStaysInTheCodePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a terminal without colours the plain text, a breakpoint's line and the line about to run
+// still look three ways (bold, plain, reverse video); in colour they keep their backgrounds.
+// (Before, all three were bold there.)
+TEST(EditorView, BreakpointAndCurrentLineShowWithoutColours) {
+    for (const char* term : {"xterm-mono", "vt100", "xterm-256color"}) {
+        SCOPED_TRACE(term);
+        fs::path dir = e2e::make_temp_dir("editor-mono");
+        e2e::write_file(dir / "V.PAS", "program p;\nbegin\n  writeln(1);\n  writeln(2);\nend.\n");
+        e2e::SessionOptions options = file_args(dir, "V.PAS");
+        options.term = term;
+        options.environment = {{"TERM", term}};
+        Editor ed(options);
+        ASSERT_TRUE(ed.ready());
+        ed.s.press(Key::down);
+        ed.s.press(Key::down);
+        ed.s.press(Key::down);
+        ed.s.press(Key::f9);
+        ASSERT_TRUE(ed.status_has("breakpoint on line 4"));
+        ed.s.press(Key::f10);
+        ASSERT_TRUE(ed.status_has("stopped at line 3")) << ed.status();
+        auto look = [&](int row) {
+            e2e::Cell c = ed.s.cell(3, row);
+            return std::pair<int, int>{c.foreground, c.background};
+        };
+        auto text = look(2), current = look(4), breakpoint = look(5);
+        // The line about to run in reverse video, apart from both; a breakpoint's line plain
+        // beside the bold text (which the emulator's cells do not tell apart without colours).
+        EXPECT_NE(text, current);
+        EXPECT_NE(current, breakpoint);
+        if (std::string(term) == "xterm-256color") {
+            EXPECT_NE(text, breakpoint);
+            EXPECT_EQ(current.second, 2);
+            EXPECT_EQ(breakpoint.second, 4);
+        } else {
+            EXPECT_EQ(current.first, 0);  // dark letters on a light band
+            EXPECT_EQ(breakpoint.first, 7);
+            EXPECT_EQ(breakpoint.second, 0);
+        }
+        ed.s.press(Key::escape);
+        ed.s.type(ctrl('q'));
+        EXPECT_EQ(ed.s.wait_for_exit(), 0);
+    }
+}
+
+// A message too long for the status row is cut with a word of F2, which shows all of it.
+TEST(EditorView, LongMessageShownWholeByF2) {
+    fs::path dir = e2e::make_temp_dir("editor-long-message");
+    Editor ed(file_args(dir, "pascal/NEW.PAS"));
+    ASSERT_TRUE(ed.ready());
+    ed.s.type("x");
+    ASSERT_TRUE(ed.at_place("1:2"));
+    ed.s.type(ctrl('s'));
+    ASSERT_TRUE(ed.status_has("... (F2)")) << ed.status();
+    EXPECT_EQ(ed.s.screen_text().find("Ctrl-O saves under another name"), std::string::npos);
+    ed.s.press(Key::f2);
+    ASSERT_TRUE(ed.s.wait_for_text("Ctrl-O saves under another name"));
+    EXPECT_TRUE(ed.s.wait_for_text("cannot save NEW.PAS: No such file or directory"));
+    ed.s.type(" ");
+    ASSERT_TRUE(ed.s.wait_until(
+        [&] { return ed.s.screen_text().find("The whole message") == std::string::npos; }));
+    EXPECT_EQ(ed.s.row_text(2).substr(0, 2), "x ");  // the key closed it and typed nothing
+    ed.s.type(ctrl('q'));
+    ed.s.type("n");
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+}  // namespace
