@@ -764,8 +764,11 @@ void editor_show_cursor_line(int line, int column) {
 }
 
 int editor_read_key() {
+    // The paste marks are the editor's keys; a program run meanwhile reads its keys without.
+    give_paste_marks(true);
     int key = static_cast<unsigned char>(read_key());
     if (key == key_code::extended) key = extended + static_cast<unsigned char>(read_key());
+    give_paste_marks(false);
     // While the platform's notice asks for a larger terminal the screen is not seen: a key
     // then does nothing (the resize repaints by itself).
     while (!screen_fits()) {

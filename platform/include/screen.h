@@ -74,11 +74,13 @@ void check_break();
 // For a program that takes Ctrl-C as a key of its own (read_key gave 3).
 void clear_break();
 
-// Asks the terminal to mark text pasted into it: read_key then gives the extended key
-// scan_code::paste_start before the pasted characters and scan_code::paste_end after them, so
-// that a program can take them as they are instead of as typed keys. The terminal is put back
-// on every way out. [takes the terminal]
+// Asks the terminal to mark text pasted into it; while give_paste_marks(true) holds, read_key
+// gives the extended key scan_code::paste_start before the pasted characters and
+// scan_code::paste_end after them, so that a program can take them as they are instead of as
+// typed keys (otherwise the marks are dropped: a program reading keys sees what was pasted
+// alone). The terminal is put back on every way out. [takes the terminal]
 void mark_pastes();
+void give_paste_marks(bool give);
 
 // False while the terminal is too small for the screen and shows the platform's notice
 // instead: keys typed then are not seen by their typist.

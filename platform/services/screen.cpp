@@ -35,6 +35,9 @@ bool speaker_used = false;
 // the user broke at is the one to leave.
 ConsoleScreen break_screen;
 bool break_screen_kept = false;
+// read_key gives the terminal's paste marks (else a program reading keys sees only what was
+// pasted).
+bool paste_marks_given = false;
 
 ConsoleScreen& mem() {
     return console_screen();
@@ -277,6 +280,10 @@ void mark_pastes() {
     console_mark_pastes();
 }
 
+void give_paste_marks(bool give) {
+    paste_marks_given = give;
+}
+
 bool screen_fits() {
     return console_fits();
 }
@@ -392,6 +399,9 @@ char read_key() {
         case KeyWait::ended:
             break_exit();
     }
+    bool paste_mark = key.count == 2 && key.codes[0] == key_code::extended &&
+                      (key.codes[1] == scan_code::paste_start || key.codes[1] == scan_code::paste_end);
+    if (paste_mark && !paste_marks_given) return read_key();
     if (key.count == 2) pending_scan = key.codes[1];
     return char(key.codes[0]);
 }
