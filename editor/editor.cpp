@@ -627,14 +627,49 @@ const KeyAction key_table[] = {
 };
 // clang-format on
 
+// Every F-key action on a key that common terminals pass through (one takes F10 and F11 for
+// itself, an editor's terminal F5 too, a laptop needs Fn): the alias is read as its F-key,
+// while editing and while stopped alike.
+struct KeyAlias {
+    int key;
+    int same_as;
+    const char* name;
+};
+const KeyAlias key_aliases[] = {
+    {extended + scan_code::alt_h, extended + scan_code::f1, "Alt-H"},
+    {extended + scan_code::alt_m, extended + scan_code::f2, "Alt-M"},
+    {key_code::ctrl_n, extended + scan_code::f3, "Ctrl-N"},
+    {extended + scan_code::alt_p, extended + scan_code::f4, "Alt-P"},
+    {key_code::ctrl_r, extended + scan_code::f5, "Ctrl-R"},
+    {key_code::ctrl_e, extended + scan_code::f8, "Ctrl-E"},
+    {extended + scan_code::alt_e, extended + scan_code::shift_f8, "Alt-E"},
+    {key_code::ctrl_b, extended + scan_code::f9, "Ctrl-B"},
+    {extended + scan_code::alt_n, extended + scan_code::f10, "Alt-N"},
+    {extended + scan_code::alt_i, extended + scan_code::f11, "Alt-I"},
+    {extended + scan_code::alt_o, extended + scan_code::shift_f11, "Alt-O"},
+    {extended + scan_code::alt_b, extended + scan_code::shift_f10, "Alt-B"},
+};
+
+int same_key_as(int key) {
+    for (const KeyAlias& a : key_aliases)
+        if (a.key == key) return a.same_as;
+    return key;
+}
+
+const char* alias_name(int key) {
+    for (const KeyAlias& a : key_aliases)
+        if (a.same_as == key) return a.name;
+    return nullptr;
+}
+
 // The stepping keys, for the help window only: run_view.cpp takes them while stopped.
 const char* const stepping_help[][2] = {
-    {"F10  n", "step over"},
-    {"F11  s", "step into"},
-    {"Shift-F11  o", "step out"},
-    {"F5  c", "run to a breakpoint"},
-    {"Shift-F10  b", "step back"},
-    {"Tab", "the variables window"},
+    {"F10 n Alt-N", "step over"},
+    {"F11 s Alt-I", "step into"},
+    {"Shift-F11 o Alt-O", "step out"},
+    {"F5 c Ctrl-R", "run to a breakpoint"},
+    {"Shift-F10 b Alt-B", "step back"},
+    {"Tab", "variables window"},
     {"Esc", "end the run"},
 };
 
@@ -645,7 +680,9 @@ void key_help() {
     int row = top + 2, col = leftmost + 2;
     for (const KeyAction& k : key_table) {
         if (!k.name) continue;
-        put_text(col, row, k.name, 0x1E, 14);
+        std::string name = k.name;
+        if (const char* alias = alias_name(k.key)) name += std::string(" ") + alias;
+        put_text(col, row, name, 0x1E, 14);
         put_text(col + 14, row, k.what, colour::help, 23);
         if (++row > bottom - 1) {
             row = top + 2;
@@ -654,8 +691,8 @@ void key_help() {
     }
     put_text(col, row++, "While stopped:", 0x1B, 36);
     for (const auto& k : stepping_help) {
-        put_text(col, row, k[0], 0x1E, 13);
-        put_text(col + 13, row, k[1], colour::help, 23);
+        put_text(col, row, k[0], 0x1E, 18);
+        put_text(col + 18, row, k[1], colour::help, 19);
         ++row;
     }
     move_cursor(leftmost + 2 + 46, top);
@@ -682,21 +719,28 @@ void scroll_into_view() {
 
 void compose_key_row() {
     fill_row(key_row, colour::keys);
-    const char* const editing[][2] = {{"F1", "Help"}, {"^S", "Save"}, {"^Q", "Quit"},
-                                      {"F5", "Run"},  {"F10", "Step"}, {"F9", "Break"},
-                                      {"^F", "Find"}, {"^G", "Line"}, {"^Z", "Undo"}};
-    const char* const stopped[][2] = {{"F10", "Over"}, {"F11", "Into"}, {"Sh-F11", "Out"},
-                                      {"F5", "Go"},    {"b", "Back"},   {"F4", "Screen"},
-                                      {"F9", "Break"}, {"Tab", "Vars"}, {"Esc", "End"}};
+    // Each key, its word, and the key that does the same on any terminal (^ Ctrl, M- Alt).
+    const char* const editing[][3] = {
+        {"F1", "Help", ""},      {"^S", "Save", ""},       {"^Q", "Quit", ""},
+        {"F5", "Run", "/^R"},    {"F10", "Step", "/M-N"},  {"F9", "Break", "/^B"},
+        {"^F", "Find", ""},      {"^Z", "Undo", ""},       {"", "", ""}};
+    const char* const stopped[][3] = {
+        {"F10", "Over", "/n"}, {"F11", "Into", "/s"}, {"S-F11", "Out", "/o"},
+        {"F5", "Go", "/c"},    {"b", "Back", ""},     {"F4", "Screen", ""},
+        {"Tab", "Vars", ""},   {"Esc", "End", ""},    {"", "", ""}};
     const auto& keys = E.mode == Mode::stopped ? stopped : editing;
     int col = 1;
     for (const auto& k : keys) {
+        if (!*k[0]) continue;
         std::string key = k[0];
         put_text(col, key_row, key, colour::key_name);
         col += int(key.size()) + 1;
         std::string what = k[1];
         put_text(col, key_row, what, colour::keys, int(what.size()));
-        col += int(what.size()) + 1;
+        col += int(what.size());
+        std::string alias = k[2];
+        put_text(col, key_row, alias, colour::key_name, int(alias.size()));
+        col += int(alias.size()) + 1;
         if (col > screen_width) break;
     }
 }
@@ -853,7 +897,7 @@ int editor_run(const std::string& path, bool existing, const std::string& bytes)
             std::_Exit(128 + 1);
         }
         editor_compose();
-        int key = editor_read_key();
+        int key = same_key_as(editor_read_key());
         E.message.clear();
         if (E.mode == Mode::stopped) {
             run_stopped_key(key);

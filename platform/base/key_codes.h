@@ -8,8 +8,10 @@
 namespace key_code {
 inline constexpr uint8_t extended = 0;  // an extended key: the scan code follows
 inline constexpr uint8_t ctrl_a = 1;    // line input: removes the whole line
+inline constexpr uint8_t ctrl_b = 2;
 inline constexpr uint8_t break_key = 3; // Ctrl-C / Ctrl-Break as read_key gives it
 inline constexpr uint8_t ctrl_d = 4;    // line input: next character of the previous line
+inline constexpr uint8_t ctrl_e = 5;
 inline constexpr uint8_t ctrl_f = 6;    // line input: rest of the previous line
 inline constexpr uint8_t bell = 7;
 inline constexpr uint8_t backspace = 8;
@@ -17,8 +19,10 @@ inline constexpr uint8_t tab = 9;
 inline constexpr uint8_t line_feed = 10;
 inline constexpr uint8_t ctrl_k = 11;
 inline constexpr uint8_t enter = 13;
+inline constexpr uint8_t ctrl_n = 14;
 inline constexpr uint8_t ctrl_o = 15;
 inline constexpr uint8_t ctrl_q = 17;
+inline constexpr uint8_t ctrl_r = 18;
 inline constexpr uint8_t ctrl_s = 19;   // line input: removes the last character
 inline constexpr uint8_t ctrl_u = 21;
 inline constexpr uint8_t ctrl_y = 25;
@@ -30,7 +34,15 @@ inline constexpr uint8_t del = 127;     // what most terminals send for Backspac
 namespace scan_code {
 inline constexpr uint8_t shift_tab = 15;
 inline constexpr uint8_t alt_q = 16;  // Alt with a letter: 16-50 in keyboard order
+inline constexpr uint8_t alt_e = 18;
+inline constexpr uint8_t alt_i = 23;
+inline constexpr uint8_t alt_o = 24;
+inline constexpr uint8_t alt_p = 25;
+inline constexpr uint8_t alt_h = 35;
 inline constexpr uint8_t alt_x = 45;
+inline constexpr uint8_t alt_b = 48;
+inline constexpr uint8_t alt_n = 49;
+inline constexpr uint8_t alt_m = 50;
 inline constexpr uint8_t f1 = 59;     // F1-F10: 59-68
 inline constexpr uint8_t f2 = 60;
 inline constexpr uint8_t f3 = 61;
