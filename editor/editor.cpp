@@ -339,6 +339,48 @@ void key_delete() {
     text_remove(E.text, from, to, from, text_new_group(E.text));
 }
 
+// Lines cut (Ctrl-K) or copied (Alt-6) one after the other gather in the cut lines; Ctrl-U
+// puts them in above the cursor's line.
+void gather_line(bool cut) {
+    if (!E.gathering) E.cut_lines.clear();
+    E.cut_lines += row_at(E.cursor.row) + "\n";
+    if (!cut) return;
+    Changing guard;
+    Place from{E.cursor.row, 0};
+    Place to = E.cursor.row + 1 < row_count() ? Place{E.cursor.row + 1, 0}
+                                               : Place{E.cursor.row, row_length(E.cursor.row)};
+    if (to == from) return;
+    text_remove(E.text, from, to, E.cursor, text_new_group(E.text));
+    E.cursor = from;
+}
+
+void key_cut_line() {
+    gather_line(true);
+    keep_column(false);
+    E.gathered = true;
+    E.message = "cut: Ctrl-U puts the lines back in";
+}
+
+void key_copy_line() {
+    gather_line(false);
+    if (E.cursor.row + 1 < row_count()) ++E.cursor.row;
+    E.cursor.column = 0;
+    keep_column(false);
+    E.gathered = true;
+    E.message = "copied: Ctrl-U puts the lines in";
+}
+
+void key_paste_lines() {
+    if (E.cut_lines.empty()) {
+        E.message = "nothing cut or copied (Ctrl-K, Alt-6)";
+        return;
+    }
+    Changing guard;
+    Place at{E.cursor.row, 0};
+    E.cursor = text_insert(E.text, at, E.cut_lines, E.cursor, text_new_group(E.text));
+    keep_column(false);
+}
+
 void key_undo() {
     Changing guard;
     if (!text_undo(E.text, E.cursor))
@@ -591,8 +633,11 @@ const KeyAction key_table[] = {
     {key_code::ctrl_s,                "Ctrl-S",      "save",                              Use::other, [] { key_save(); }},
     {key_code::ctrl_o,                "Ctrl-O",      "save under another name",           Use::other, [] { key_save_as(); }},
     {key_code::ctrl_q,                              "Ctrl-Q",      "quit (asks to save)",       Use::other, key_quit},
-    {key_code::end_mark,              "Ctrl-Z",      "undo",                              Use::edits, key_undo},
-    {key_code::ctrl_y,                              "Ctrl-Y",      "redo",                              Use::edits, key_redo},
+    {key_code::end_mark,              "Ctrl-Z Ctrl-Y", "undo, redo",                      Use::edits, key_undo},
+    {key_code::ctrl_y,                nullptr,       nullptr,                             Use::edits, key_redo},
+    {key_code::ctrl_k,                "Ctrl-K Ctrl-U", "cut the line, paste",             Use::edits, key_cut_line},
+    {key_code::ctrl_u,                nullptr,       nullptr,                             Use::edits, key_paste_lines},
+    {extended + scan_code::alt_6,     "Alt-6",       "copy the line",                     Use::moves, key_copy_line},
     {key_code::ctrl_f,                "Ctrl-F",      "find",                              Use::moves, [] { key_find(true); }},
     {extended + scan_code::f3,    "F3",          "find the next",                     Use::moves, [] { key_find(false); }},
     {key_code::bell,                  "Ctrl-G",      "go to a line",                      Use::moves, key_go_to},
@@ -616,9 +661,9 @@ const KeyAction key_table[] = {
     {extended + scan_code::ctrl_end,  nullptr,       nullptr,                             Use::moves, move_text_end},
     {extended + scan_code::ctrl_left, "Ctrl-Left/Rt", "a word left, right",               Use::moves, move_word_left},
     {extended + scan_code::ctrl_right,nullptr,       nullptr,                             Use::moves, move_word_right},
-    {key_code::backspace,             "Backspace",   "delete left",                       Use::edits, key_backspace},
+    {key_code::backspace,             "Backspace Del", "delete left, here",               Use::edits, key_backspace},
     {key_code::del,                             nullptr,       nullptr,                             Use::edits, key_backspace},
-    {extended + scan_code::del,       "Delete",      "delete here",                       Use::edits, key_delete},
+    {extended + scan_code::del,       nullptr,       nullptr,                             Use::edits, key_delete},
     {key_code::enter,                 "Enter",       "new line, same indent",        Use::edits, key_enter},
     {extended + scan_code::paste_start, nullptr,    nullptr,                             Use::edits, key_paste},
     {key_code::tab,                   "Tab",         "blanks to a multiple of 2",      Use::edits, key_tab},
@@ -899,6 +944,9 @@ int editor_run(const std::string& path, bool existing, const std::string& bytes)
         editor_compose();
         int key = same_key_as(editor_read_key());
         E.message.clear();
+        // Ctrl-K and Alt-6 gather while they follow each other.
+        E.gathering = E.gathered;
+        E.gathered = false;
         if (E.mode == Mode::stopped) {
             run_stopped_key(key);
             continue;

@@ -61,6 +61,9 @@ struct Editor {
     std::string message;         // the status row's message, until the next key
     std::string last_long_message;  // the last message too long for the status row (F2)
     std::string last_find;       // what Ctrl-F looked for, for F3
+    std::string cut_lines;       // the lines cut or copied, each with its '\n', for Ctrl-U
+    bool gathered = false;       // this key cut or copied a line
+    bool gathering = false;      // the key before did: this one adds to the cut lines
     std::set<int> breakpoints;   // 1-based listing lines
     int error_index = 0;         // the error shown of the last check's (run_view.cpp)
     Mode mode = Mode::editing;

@@ -73,6 +73,7 @@ inline constexpr uint8_t ctrl_end = 117;
 inline constexpr uint8_t ctrl_page_down = 118;
 inline constexpr uint8_t ctrl_home = 119;
 inline constexpr uint8_t alt_1 = 120;  // Alt-1-9: 120-128, Alt-0 129
+inline constexpr uint8_t alt_6 = 125;
 inline constexpr uint8_t alt_0 = 129;
 inline constexpr uint8_t alt_minus = 130;
 inline constexpr uint8_t alt_equals = 131;

@@ -152,3 +152,38 @@ TEST(EditorTyping, PasteGoesInAsItIs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ctrl-K cuts the cursor's line (lines cut one after the other gather), Ctrl-U puts them in
+// above the cursor's line, Alt-6 copies a line; a cut is one step of undo.
+TEST(EditorTyping, CutCopyAndPasteLines) {
+    Editor ed = open_text("program p;\n  a;\n  b;\n  c;\nend.\n");
+    ASSERT_TRUE(ed.ready());
+    ed.s.press(Key::down);
+    ed.s.type(ctrl('k'));
+    ed.s.type(ctrl('k'));
+    ASSERT_TRUE(ed.status_has("cut"));
+    ASSERT_TRUE(ed.s.wait_for_text_at(1, 3, "  c;"));
+    ed.s.press(Key::down);
+    ed.s.type(ctrl('u'));  // above end.
+    ASSERT_TRUE(ed.at_place("5:1"));
+    EXPECT_EQ(ed.s.row_text(4).substr(0, 5), "  a; ");
+    EXPECT_EQ(ed.s.row_text(5).substr(0, 5), "  b; ");
+    EXPECT_EQ(ed.s.row_text(6).substr(0, 5), "end. ");
+    ed.s.type(ctrl('z'));  // the paste undone
+    ASSERT_TRUE(ed.s.wait_for_text_at(1, 4, "end."));
+    ed.s.press(Key::up);
+    ed.s.press(Key::up);
+    ed.s.type(
+        "\x1b"
+        "6");  // Alt-6: copy "program p;", the cursor to the next line
+    ASSERT_TRUE(ed.status_has("copied"));
+    ASSERT_TRUE(ed.at_place("2:1"));
+    ed.s.type(ctrl('u'));
+    ASSERT_TRUE(ed.at_place("3:1"));
+    save_and_quit(ed);
+    EXPECT_EQ(e2e::read_file(ed.dir() / "T.PAS"), "program p;\nprogram p;\n  c;\nend.\n");
+}
+
+}  // namespace
