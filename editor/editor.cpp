@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "code_page.h"
+#include "colouring.h"
 #include "key_codes.h"
 #include "run_time_error.h"
 #include "screen.h"
@@ -576,6 +578,11 @@ void key_insert_mode() {
     E.overwrite = !E.overwrite;
 }
 
+void key_colouring() {
+    E.colouring = !E.colouring;
+    E.message = E.colouring ? "colours on (Alt-Y turns them off)" : "colours off (Alt-Y)";
+}
+
 void key_help();
 
 // F2: the last message that the status row had to cut, whole, in a window until a key.
@@ -668,6 +675,7 @@ const KeyAction key_table[] = {
     {extended + scan_code::paste_start, nullptr,    nullptr,                             Use::edits, key_paste},
     {key_code::tab,                   "Tab",         "blanks to a multiple of 2",      Use::edits, key_tab},
     {extended + scan_code::insert,    "Insert",      "insert or overwrite",               Use::moves, key_insert_mode},
+    {extended + scan_code::alt_y,     "Alt-Y",       "colours on or off",                 Use::moves, key_colouring},
     {key_code::break_key,             "Ctrl-C",      "stops a running program",           Use::other, key_break_ignored},
 };
 // clang-format on
@@ -790,6 +798,65 @@ void compose_key_row() {
     }
 }
 
+// The comment each row starts inside, kept from the start of the text down to the rows shown;
+// a change makes the rows from its own on be looked at again.
+OpenComment comments_at(int r) {
+    if (E.text.changed_from < E.comments_known) E.comments_known = E.text.changed_from;
+    E.text.changed_from = std::numeric_limits<int>::max();
+    E.comments_known = std::min(E.comments_known, int(E.row_comments.size()));
+    E.row_comments.resize(size_t(row_count()));
+    E.comments_known = std::min(E.comments_known, row_count());
+    if (E.comments_known == 0 && row_count() > 0) {
+        E.row_comments[0] = OpenComment::none;
+        E.comments_known = 1;
+    }
+    while (E.comments_known <= r) {
+        int k = E.comments_known;
+        E.row_comments[size_t(k)] = colour_row(row_at(k - 1), E.row_comments[size_t(k - 1)], nullptr);
+        ++E.comments_known;
+    }
+    return E.row_comments[size_t(r)];
+}
+
+// The inks of row `r` put on its cells as shown (from shown column `left`).
+void colour_cells(int r, int left, int screen_row, OpenComment open) {
+    const std::string& row = row_at(r);
+    std::vector<Ink> inks;
+    colour_row(row, open, &inks);
+    ScreenCell* c = cells() + (screen_row - 1) * screen_width;
+    int shown = 0;
+    for (size_t i = 0; i < row.size() && shown < left + screen_width; ++i) {
+        if (is_inside_char(row, int(i))) continue;
+        int next = row[i] == '\t' ? (shown / tab_stop + 1) * tab_stop : shown + 1;
+        uint8_t attribute = ink_attribute(inks[i]);
+        for (int k = shown; k < next; ++k) {
+            int x = k - left;
+            bool mark = (x == 0 && left > 0) || x == screen_width - 1;
+            if (x >= 0 && x < screen_width && !(mark && c[x].character != uint8_t(row[i])))
+                c[x].attribute = attribute;
+        }
+        shown = next;
+    }
+}
+
+// The block word or bracket under the cursor and its match, both marked where they show.
+void show_match(int rows_shown) {
+    TextPlace here, match;
+    const std::string& row = row_at(E.cursor.row);
+    if (E.cursor.column >= int(row.size())) return;
+    char c = row[size_t(E.cursor.column)];
+    if (!(std::isalpha(static_cast<unsigned char>(c)) || std::strchr("()[]", c))) return;
+    if (!find_match(E.text.rows, E.cursor.row, E.cursor.column, here, match)) return;
+    for (const TextPlace& p : {here, match}) {
+        if (p.row < E.top || p.row >= E.top + rows_shown) continue;
+        int left = p.row == E.cursor.row ? E.left : 0;
+        int from = shown_column(row_at(p.row), p.column) - left;
+        ScreenCell* cell = cells() + (first_text_row + p.row - E.top - 1) * screen_width;
+        for (int x = std::max(0, from); x < from + p.length && x < screen_width; ++x)
+            cell[x].attribute = colour::match;
+    }
+}
+
 }  // namespace
 
 void editor_compose() {
@@ -822,7 +889,10 @@ void editor_compose() {
             if (int(shown.size()) > left + screen_width) part[screen_width - 1] = char(mark_more_right);
         }
         put_text(1, screen_row, part, attribute, screen_width);
+        if (r < row_count() && attribute == colour::text && E.colouring)
+            colour_cells(r, left, screen_row, comments_at(r));
     }
+    if (E.colouring) show_match(shown);
     if (E.mode == Mode::stopped) run_compose_panel();
     // Status row: the message, the mode of typing and the place.
     fill_row(status_row, colour::status);

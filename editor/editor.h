@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "colouring.h"
 #include "save_file.h"
 #include "screen_cell.h"
 #include "text_buffer.h"
@@ -41,6 +42,7 @@ inline constexpr uint8_t panel = 0x07;
 inline constexpr uint8_t panel_title = 0x0B;
 inline constexpr uint8_t changed = 0x0F;    // a value the last step changed
 inline constexpr uint8_t selected = 0x70;
+inline constexpr uint8_t match = 0x30;      // a block's two ends, black on cyan
 inline constexpr uint8_t help = 0x1F;
 }  // namespace colour
 
@@ -52,6 +54,9 @@ struct Editor {
     FileStamp stamp;         // the file as read or last saved: another's change shows
     bool read_only = false;  // Ctrl-S refused; a save under another name still works
     bool utf8 = true;        // the file is UTF-8 (or ASCII): typed characters go in as UTF-8
+    bool colouring = true;   // reserved words, strings, comments and numbers coloured (Alt-Y)
+    std::vector<OpenComment> row_comments;  // the comment each row starts inside
+    int comments_known = 0;                 // rows whose entry holds
     Place cursor;           // where typing goes
     int wanted_column = 0;  // kept across Up and Down through shorter rows
     int top = 0;            // the first row shown

@@ -9,6 +9,7 @@
 namespace {
 
 Place put_in(Text& text, Place at, std::string_view s) {
+    text.changed_from = std::min(text.changed_from, at.row);
     std::string& row = text.rows[size_t(at.row)];
     if (int lines = int(std::count(s.begin(), s.end(), '\n')); lines > 0) {
         // Put in before the line's first character: the line's text goes down with it.
@@ -42,6 +43,7 @@ Place put_in(Text& text, Place at, std::string_view s) {
 }
 
 std::string take_out(Text& text, Place from, Place to) {
+    text.changed_from = std::min(text.changed_from, from.row);
     std::string removed;
     if (from.row == to.row) {
         std::string& row = text.rows[size_t(from.row)];

@@ -45,6 +45,7 @@ struct Text {
     int next_group = 1;
     bool typing_run = false;  // the last edit was a typed character that the next may extend
     std::vector<LineChange> line_changes;  // every change's, in order, until taken
+    int changed_from = 0;  // the first row changed since the editor last looked (it resets it)
 };
 
 // Reads bytes into rows. A file whose first line ends in CR LF is a CR LF file; CR LF and LF

@@ -35,6 +35,7 @@ namespace scan_code {
 inline constexpr uint8_t shift_tab = 15;
 inline constexpr uint8_t alt_q = 16;  // Alt with a letter: 16-50 in keyboard order
 inline constexpr uint8_t alt_e = 18;
+inline constexpr uint8_t alt_y = 21;
 inline constexpr uint8_t alt_i = 23;
 inline constexpr uint8_t alt_o = 24;
 inline constexpr uint8_t alt_p = 25;

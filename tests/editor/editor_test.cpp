@@ -42,8 +42,10 @@ TEST(Editor, CopyTypeSaveUndoQuit) {
     std::string original = disk_listing(5);
     EXPECT_EQ(e2e::read_file(copy), original);
     EXPECT_EQ(ed.s.row_text(1).substr(0, 12), " EXAM05.PAS ");
-    EXPECT_EQ(ed.s.cell(1, 2).foreground, 14);  // the listing yellow on black
-    EXPECT_EQ(ed.s.cell(1, 2).background, 0);
+    EXPECT_EQ(ed.s.cell(9, 8).foreground, 14);  // the listing yellow on black ("countwhile")
+    EXPECT_EQ(ed.s.cell(9, 8).background, 0);
+    EXPECT_EQ(ed.s.cell(1, 8).foreground, 15);  // a reserved word ("program") bright
+    EXPECT_EQ(ed.s.cell(1, 2).foreground, 7);   // the comment grey
     EXPECT_TRUE(ed.at_place("1:1"));
 
     ed.s.type("Hi ");

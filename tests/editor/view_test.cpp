@@ -241,3 +241,33 @@ TEST(EditorView, LongMessageShownWholeByF2) {
 }
 
 }  // namespace
+
+namespace {
+
+// The listing coloured (reserved words bright, strings cyan, the rest yellow), the two ends of
+// the block under the cursor marked; Alt-Y turns the colours off and on.
+TEST(EditorView, ColoursAndMatchingEnds) {
+    Editor ed = open_bytes("program p;\nbegin\n  x := 'a';\nend.\n");
+    ASSERT_TRUE(ed.ready());
+    EXPECT_EQ(ed.s.cell(1, 2).foreground, 15);  // program
+    EXPECT_EQ(ed.s.cell(9, 2).foreground, 14);  // p
+    EXPECT_EQ(ed.s.cell(8, 4).foreground, 11);  // 'a'
+    ed.s.press(Key::down);
+    ASSERT_TRUE(ed.at_place("2:1"));
+    ASSERT_TRUE(ed.s.wait_until([&] { return ed.s.cell(1, 5).background == 3; }));
+    EXPECT_EQ(ed.s.cell(1, 3).background, 3);  // begin ..
+    EXPECT_EQ(ed.s.cell(3, 5).background, 3);  // .. end
+    EXPECT_EQ(ed.s.cell(4, 5).background, 0);  // the point is not the block's
+    ed.s.type("\x1by");
+    ASSERT_TRUE(ed.status_has("colours off"));
+    EXPECT_EQ(ed.s.cell(1, 2).foreground, 14);
+    EXPECT_EQ(ed.s.cell(8, 4).foreground, 14);
+    EXPECT_EQ(ed.s.cell(1, 5).background, 0);
+    ed.s.type("\x1by");
+    ASSERT_TRUE(ed.status_has("colours on"));
+    EXPECT_EQ(ed.s.cell(1, 2).foreground, 15);
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+}  // namespace
