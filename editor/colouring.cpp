@@ -163,51 +163,72 @@ bool mark_at(const std::string& row, size_t at, const Piece& p, Mark& m) {
 
 }  // namespace
 
-bool find_match(const std::vector<std::string>& rows, int row, int column, TextPlace& here,
-                TextPlace& match) {
-    // The marks from the text's start, so that comments and strings are known: the open ones
-    // on a stack; a closing one closes the innermost open one of its kind (and what was left
-    // open inside it).
-    std::vector<Mark> open_marks;
-    long here_index = -1;  // the cursor's mark on the stack, when it opens
-    OpenComment open = OpenComment::none;
-    for (int r = 0; r < int(rows.size()); ++r) {
+bool find_match(const std::vector<std::string>& rows, const std::vector<OpenComment>& starts,
+                int row, int column, TextPlace& here, TextPlace& match) {
+    // The comment each row starts inside, from `starts` where it reaches, else worked out.
+    std::vector<OpenComment> computed;
+    const std::vector<OpenComment>* known = &starts;
+    if (int(starts.size()) <= row) {
+        computed.assign(size_t(row) + 1, OpenComment::none);
+        for (int r = 1; r <= row; ++r)
+            computed[size_t(r)] = colour_row(rows[size_t(r - 1)], computed[size_t(r - 1)], nullptr);
+        known = &computed;
+    }
+    // The marks of one row, in order, and the comment the next row starts inside.
+    auto marks_of = [&](int r, OpenComment open, std::vector<Mark>& marks) {
+        marks.clear();
         const std::string& text = rows[size_t(r)];
         for (size_t at = 0; at < text.size();) {
             Piece p = next_piece(text, at, open);
             open = p.open_after;
             Mark m{};
-            bool is_here = r == row && column >= int(at) && column < int(p.end);
             if (mark_at(text, at, p, m)) {
                 m.place.row = r;
-                long k = long(open_marks.size()) - 1;
-                if (m.side < 0)
-                    while (k >= 0 && open_marks[size_t(k)].kind != m.kind) --k;
-                if (is_here) {
-                    here = m.place;
-                    if (m.side < 0) {
-                        if (k < 0) return false;
-                        match = open_marks[size_t(k)].place;
-                        return true;
-                    }
-                    here_index = long(open_marks.size());
-                    open_marks.push_back(m);
-                } else if (m.side > 0) {
-                    open_marks.push_back(m);
-                } else if (k >= 0) {
-                    if (k == here_index) {
-                        match = m.place;
-                        return true;
-                    }
-                    open_marks.resize(size_t(k));
-                    if (here_index >= 0 && k < here_index) return false;  // closed from outside
-                }
-            } else if (is_here) {
-                return false;  // the cursor is on no block word or bracket
+                marks.push_back(m);
             }
             at = p.end;
         }
-        if (r == row && here_index < 0) return false;
+        return open;
+    };
+    std::vector<Mark> marks;
+    OpenComment next_open = marks_of(row, (*known)[size_t(row)], marks);
+    size_t at = 0;
+    while (at < marks.size() && !(column >= marks[at].place.column &&
+                                  column < marks[at].place.column + marks[at].place.length))
+        ++at;
+    if (at == marks.size()) return false;
+    Mark mine = marks[at];
+    here = mine.place;
+    int depth = 0;
+    // An opening one: forward, counting the same kind's openings and closings.
+    if (mine.side > 0) {
+        for (int r = row;;) {
+            for (size_t k = r == row ? at + 1 : 0; k < marks.size(); ++k) {
+                if (marks[k].kind != mine.kind) continue;
+                if (marks[k].side > 0) {
+                    ++depth;
+                } else if (depth-- == 0) {
+                    match = marks[k].place;
+                    return true;
+                }
+            }
+            if (++r >= int(rows.size())) return false;
+            next_open = marks_of(r, next_open, marks);
+        }
     }
-    return false;
+    // A closing one: backward, each row read from the comment it starts inside.
+    for (int r = row;;) {
+        for (size_t k = r == row ? at : marks.size(); k-- > 0;) {
+            if (marks[k].kind != mine.kind) continue;
+            if (marks[k].side < 0) {
+                ++depth;
+            } else if (depth-- == 0) {
+                match = marks[k].place;
+                return true;
+            }
+        }
+        if (--r < 0) return false;
+        OpenComment open = r < int(known->size()) ? (*known)[size_t(r)] : OpenComment::none;
+        marks_of(r, open, marks);
+    }
 }

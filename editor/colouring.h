@@ -21,11 +21,13 @@ uint8_t ink_attribute(Ink ink);
 
 // A word, bracket or keyword that opens or closes a block at `column` of row `row`: the place
 // of the one that matches it (begin/case/record and end, repeat and until, brackets), skipping
-// strings and comments. False when there is none there or it has no match.
+// strings and comments; the search goes from it to its match only. `starts`: the comment each
+// row starts inside, as far as it is known (the rest is worked out). False when there is none
+// there or it has no match.
 struct TextPlace {
     int row = 0;
     int column = 0;
     int length = 0;
 };
-bool find_match(const std::vector<std::string>& rows, int row, int column, TextPlace& here,
-                TextPlace& match);
+bool find_match(const std::vector<std::string>& rows, const std::vector<OpenComment>& starts,
+                int row, int column, TextPlace& here, TextPlace& match);

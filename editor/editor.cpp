@@ -846,7 +846,10 @@ void show_match(int rows_shown) {
     if (E.cursor.column >= int(row.size())) return;
     char c = row[size_t(E.cursor.column)];
     if (!(std::isalpha(static_cast<unsigned char>(c)) || std::strchr("()[]", c))) return;
-    if (!find_match(E.text.rows, E.cursor.row, E.cursor.column, here, match)) return;
+    comments_at(std::min(row_count() - 1, E.top + rows_shown - 1));  // known down to here
+    std::vector<OpenComment> starts(E.row_comments.begin(),
+                                    E.row_comments.begin() + E.comments_known);
+    if (!find_match(E.text.rows, starts, E.cursor.row, E.cursor.column, here, match)) return;
     for (const TextPlace& p : {here, match}) {
         if (p.row < E.top || p.row >= E.top + rows_shown) continue;
         int left = p.row == E.cursor.row ? E.left : 0;

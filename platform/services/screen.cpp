@@ -38,6 +38,7 @@ bool break_screen_kept = false;
 // read_key gives the terminal's paste marks (else a program reading keys sees only what was
 // pasted).
 bool paste_marks_given = false;
+bool inside_paste = false;  // between the marks
 
 ConsoleScreen& mem() {
     return console_screen();
@@ -381,7 +382,9 @@ char read_key() {
     }
     screen_ready();
     check_break();
-    before_wait();
+    // Inside a paste whose rest is typed ahead the screen is shown once it is all taken, not
+    // at each of its characters (the keyboard's own wait does the same).
+    if (!(inside_paste && keyboard_key_ready())) before_wait();
     HostKey key;
     switch (logged_read_key(key)) {
         case KeyWait::key:
@@ -401,6 +404,7 @@ char read_key() {
     }
     bool paste_mark = key.count == 2 && key.codes[0] == key_code::extended &&
                       (key.codes[1] == scan_code::paste_start || key.codes[1] == scan_code::paste_end);
+    if (paste_mark) inside_paste = key.codes[1] == scan_code::paste_start;
     if (paste_mark && !paste_marks_given) return read_key();
     if (key.count == 2) pending_scan = key.codes[1];
     return char(key.codes[0]);

@@ -76,7 +76,7 @@ TEST(Colouring, BlockEndsMatch) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.row) + ":" + std::to_string(c.column));
         TextPlace here, match;
-        ASSERT_EQ(find_match(rows, c.row, c.column, here, match), c.found);
+        ASSERT_EQ(find_match(rows, {}, c.row, c.column, here, match), c.found);
         if (!c.found) continue;
         EXPECT_EQ(match.row, c.match_row);
         EXPECT_EQ(match.column, c.match_column);
