@@ -29,6 +29,8 @@ constexpr int tab_width = 2;  // the Tab key's blanks
 constexpr int tab_stop = 8;   // a tab in the file shows as blanks to the next multiple of 8
 constexpr uint8_t mark_more_left = 0x11;   // a row scrolled: its start is off the screen
 constexpr uint8_t mark_more_right = 0x10;  // a row that goes on past the edge
+constexpr uint8_t mark_current = 0x10;     // in the gutter: the line about to run
+constexpr uint8_t mark_breakpoint = 0x07;  // in the gutter: a breakpoint
 
 
 // --- Writing into the console memory -------------------------------------------------------
@@ -578,6 +580,11 @@ void key_insert_mode() {
     E.overwrite = !E.overwrite;
 }
 
+void key_line_numbers() {
+    E.line_numbers = !E.line_numbers;
+    E.message = E.line_numbers ? "line numbers on (Alt-L turns them off)" : "line numbers off (Alt-L)";
+}
+
 void key_colouring() {
     E.colouring = !E.colouring;
     E.message = E.colouring ? "colours on (Alt-Y turns them off)" : "colours off (Alt-Y)";
@@ -675,7 +682,8 @@ const KeyAction key_table[] = {
     {extended + scan_code::paste_start, nullptr,    nullptr,                             Use::edits, key_paste},
     {key_code::tab,                   "Tab",         "blanks to a multiple of 2",      Use::edits, key_tab},
     {extended + scan_code::insert,    "Insert",      "insert or overwrite",               Use::moves, key_insert_mode},
-    {extended + scan_code::alt_y,     "Alt-Y",       "colours on or off",                 Use::moves, key_colouring},
+    {extended + scan_code::alt_y,     "Alt-Y Alt-L", "colours, line numbers",             Use::moves, key_colouring},
+    {extended + scan_code::alt_l,     nullptr,       nullptr,                             Use::moves, key_line_numbers},
     {key_code::break_key,             "Ctrl-C",      "stops a running program",           Use::other, key_break_ignored},
 };
 // clang-format on
@@ -752,6 +760,16 @@ void key_help() {
     editor_read_key();
 }
 
+// The line numbers' gutter (Alt-L): the numbers right-aligned, then a column that marks a
+// breakpoint (•) or the line about to run (►), so that they show on any terminal.
+int gutter() {
+    if (!E.line_numbers) return 0;
+    return std::max(3, int(std::to_string(row_count()).size())) + 1;
+}
+int text_width() {
+    return screen_width - gutter();
+}
+
 void scroll_into_view() {
     int shown = text_rows_shown();
     if (E.cursor.row < E.top) E.top = E.cursor.row;
@@ -766,8 +784,9 @@ void scroll_into_view() {
     int at = shown_column(row_at(E.cursor.row), E.cursor.column);
     int length = shown_column(row_at(E.cursor.row), row_length(E.cursor.row));
     if (at < E.left + (E.left > 0 ? 1 : 0)) E.left = std::max(0, at - 1);
-    if (at >= E.left + screen_width) E.left = at - screen_width + 1;
-    if (at == E.left + screen_width - 1 && length > E.left + screen_width) ++E.left;
+    int width = text_width();
+    if (at >= E.left + width) E.left = at - width + 1;
+    if (at == E.left + width - 1 && length > E.left + width) ++E.left;
 }
 
 void compose_key_row() {
@@ -823,16 +842,17 @@ void colour_cells(int r, int left, int screen_row, OpenComment open) {
     const std::string& row = row_at(r);
     std::vector<Ink> inks;
     colour_row(row, open, &inks);
-    ScreenCell* c = cells() + (screen_row - 1) * screen_width;
+    int width = text_width();
+    ScreenCell* c = cells() + (screen_row - 1) * screen_width + gutter();
     int shown = 0;
-    for (size_t i = 0; i < row.size() && shown < left + screen_width; ++i) {
+    for (size_t i = 0; i < row.size() && shown < left + width; ++i) {
         if (is_inside_char(row, int(i))) continue;
         int next = row[i] == '\t' ? (shown / tab_stop + 1) * tab_stop : shown + 1;
         uint8_t attribute = ink_attribute(inks[i]);
         for (int k = shown; k < next; ++k) {
             int x = k - left;
-            bool mark = (x == 0 && left > 0) || x == screen_width - 1;
-            if (x >= 0 && x < screen_width && !(mark && c[x].character != uint8_t(row[i])))
+            bool mark = (x == 0 && left > 0) || x == width - 1;
+            if (x >= 0 && x < width && !(mark && c[x].character != uint8_t(row[i])))
                 c[x].attribute = attribute;
         }
         shown = next;
@@ -854,8 +874,9 @@ void show_match(int rows_shown) {
         if (p.row < E.top || p.row >= E.top + rows_shown) continue;
         int left = p.row == E.cursor.row ? E.left : 0;
         int from = shown_column(row_at(p.row), p.column) - left;
-        ScreenCell* cell = cells() + (first_text_row + p.row - E.top - 1) * screen_width;
-        for (int x = std::max(0, from); x < from + p.length && x < screen_width; ++x)
+        ScreenCell* cell =
+            cells() + (first_text_row + p.row - E.top - 1) * screen_width + gutter();
+        for (int x = std::max(0, from); x < from + p.length && x < text_width(); ++x)
             cell[x].attribute = colour::match;
     }
 }
@@ -885,13 +906,22 @@ void editor_compose() {
         if (r + 1 == current) attribute = colour::current;
         std::string part;
         int left = r == E.cursor.row ? E.left : 0;
+        int width = text_width();
         if (r < row_count()) {
             std::string shown = shown_row(row_at(r));
-            if (left < int(shown.size())) part = shown.substr(size_t(left), screen_width);
+            if (left < int(shown.size())) part = shown.substr(size_t(left), size_t(width));
             if (left > 0 && !part.empty()) part[0] = char(mark_more_left);
-            if (int(shown.size()) > left + screen_width) part[screen_width - 1] = char(mark_more_right);
+            if (int(shown.size()) > left + width) part[size_t(width - 1)] = char(mark_more_right);
         }
-        put_text(1, screen_row, part, attribute, screen_width);
+        if (int g = gutter(); g > 0) {
+            std::string number = r < row_count() ? std::to_string(r + 1) : "";
+            std::string cell = std::string(size_t(g - 1 - int(number.size())), ' ') + number;
+            cell += attribute == colour::current      ? char(mark_current)
+                    : attribute == colour::breakpoint ? char(mark_breakpoint)
+                                                      : ' ';
+            put_text(1, screen_row, cell, attribute == colour::text ? colour::gutter : attribute, g);
+        }
+        put_text(1 + gutter(), screen_row, part, attribute, width);
         if (r < row_count() && attribute == colour::text && E.colouring)
             colour_cells(r, left, screen_row, comments_at(r));
     }
@@ -914,7 +944,7 @@ void editor_compose() {
     put_text(right_at, status_row, right, colour::status);
     compose_key_row();
     int at = shown_column(row_at(E.cursor.row), E.cursor.column);
-    move_cursor(at - E.left + 1, first_text_row + E.cursor.row - E.top);
+    move_cursor(gutter() + at - E.left + 1, first_text_row + E.cursor.row - E.top);
 }
 
 void editor_show_cursor_line(int line, int column) {

@@ -43,6 +43,7 @@ inline constexpr uint8_t panel_title = 0x0B;
 inline constexpr uint8_t changed = 0x0F;    // a value the last step changed
 inline constexpr uint8_t selected = 0x70;
 inline constexpr uint8_t match = 0x30;      // a block's two ends, black on cyan
+inline constexpr uint8_t gutter = 0x03;     // the line numbers, cyan on black
 inline constexpr uint8_t help = 0x1F;
 }  // namespace colour
 
@@ -55,6 +56,7 @@ struct Editor {
     bool read_only = false;  // Ctrl-S refused; a save under another name still works
     bool utf8 = true;        // the file is UTF-8 (or ASCII): typed characters go in as UTF-8
     bool colouring = true;   // reserved words, strings, comments and numbers coloured (Alt-Y)
+    bool line_numbers = false;  // the gutter of line numbers (Alt-L)
     std::vector<OpenComment> row_comments;  // the comment each row starts inside
     int comments_known = 0;                 // rows whose entry holds
     Place cursor;           // where typing goes

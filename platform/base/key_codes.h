@@ -40,6 +40,7 @@ inline constexpr uint8_t alt_i = 23;
 inline constexpr uint8_t alt_o = 24;
 inline constexpr uint8_t alt_p = 25;
 inline constexpr uint8_t alt_h = 35;
+inline constexpr uint8_t alt_l = 38;
 inline constexpr uint8_t alt_x = 45;
 inline constexpr uint8_t alt_b = 48;
 inline constexpr uint8_t alt_n = 49;

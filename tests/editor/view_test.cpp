@@ -271,3 +271,34 @@ TEST(EditorView, ColoursAndMatchingEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Alt-L shows the line numbers in a gutter, a breakpoint marked there (•) and the line about
+// to run (►), so that both show on any terminal; the text and the cursor move right of it.
+TEST(EditorView, LineNumbersInAGutter) {
+    Editor ed = open_bytes("program p;\nbegin\n  writeln(1);\nend.\n");
+    ASSERT_TRUE(ed.ready());
+    ed.s.type("\x1bl");
+    ASSERT_TRUE(ed.status_has("line numbers on"));
+    EXPECT_EQ(ed.s.row_text(2).substr(0, 14), "  1 program p;");
+    EXPECT_EQ(ed.s.row_text(5).substr(0, 8), "  4 end.");
+    EXPECT_TRUE(ed.s.wait_for_cursor(5, 2));
+    ed.s.press(Key::down);
+    ed.s.press(Key::down);
+    ed.s.press(Key::f9);
+    ASSERT_TRUE(ed.status_has("breakpoint on line 3"));
+    EXPECT_EQ(ed.s.row_text(4)[3], '\x07');
+    ed.s.press(Key::f10);
+    ASSERT_TRUE(ed.status_has("stopped at line 3"));
+    EXPECT_EQ(ed.s.row_text(4)[3], '\x10');  // the line about to run, on its breakpoint
+    ed.s.press(Key::escape);
+    ASSERT_TRUE(ed.status_has("the run is ended"));
+    ed.s.type("\x1bl");
+    ASSERT_TRUE(ed.status_has("line numbers off"));
+    EXPECT_EQ(ed.s.row_text(2).substr(0, 10), "program p;");
+    ed.s.type(ctrl('q'));
+    EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+}  // namespace
