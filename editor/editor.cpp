@@ -252,9 +252,52 @@ struct Changing {
     ~Changing() { E.changing = 0; }
 };
 
+// --- The selection (Shift and the moving keys) ----------------------------------------------
+
+bool before_place(Place a, Place b) {
+    return a.row < b.row || (a.row == b.row && a.column < b.column);
+}
+
+// The text selected, from its start to its end; false when nothing is.
+bool selected(Place& from, Place& to) {
+    if (!E.selecting || E.anchor == E.cursor) return false;
+    from = before_place(E.anchor, E.cursor) ? E.anchor : E.cursor;
+    to = before_place(E.anchor, E.cursor) ? E.cursor : E.anchor;
+    return true;
+}
+
+std::string selected_text(Place from, Place to) {
+    if (from.row == to.row)
+        return row_at(from.row).substr(size_t(from.column), size_t(to.column - from.column));
+    std::string text = row_at(from.row).substr(size_t(from.column));
+    for (int r = from.row + 1; r < to.row; ++r) text += "\n" + row_at(r);
+    return text + "\n" + row_at(to.row).substr(0, size_t(to.column));
+}
+
+// What typing, Enter, a paste or a deletion does first: the selection taken out, in the same
+// step of undo as what follows.
+bool take_out_selection(int group) {
+    Place from, to;
+    if (!selected(from, to)) return false;
+    text_remove(E.text, from, to, E.cursor, group);
+    E.cursor = from;
+    E.selecting = false;
+    return true;
+}
+
+void select_with(void (*move)()) {
+    if (!E.selecting) {
+        E.selecting = true;
+        E.anchor = E.cursor;
+    }
+    move();
+    E.selection_kept = true;
+}
+
 void insert(const std::string& s, bool typed = false) {
     Changing guard;
     int group = text_new_group(E.text);
+    take_out_selection(group);
     E.cursor = text_insert(E.text, E.cursor, s, E.cursor, group, typed);
     keep_column(false);
 }
@@ -262,6 +305,7 @@ void insert(const std::string& s, bool typed = false) {
 void type_char(char c) {
     Changing guard;
     int group = text_new_group(E.text);
+    take_out_selection(group);
     Place before = E.cursor;
     if (E.overwrite && E.cursor.column < row_length(E.cursor.row)) {
         Place to{E.cursor.row, char_after(row_at(E.cursor.row), E.cursor.column)};
@@ -274,6 +318,7 @@ void type_char(char c) {
 void key_enter() {
     Changing guard;
     int group = text_new_group(E.text);
+    take_out_selection(group);
     Place before = E.cursor;
     const std::string& r = row_at(E.cursor.row);
     size_t indent = r.find_first_not_of(' ');
@@ -322,6 +367,10 @@ void key_tab() {
 }
 
 void key_backspace() {
+    {
+        Changing guard;
+        if (take_out_selection(text_new_group(E.text))) return;
+    }
     if (E.cursor == Place{0, 0}) return;
     Place to = E.cursor;
     move_left();
@@ -330,6 +379,10 @@ void key_backspace() {
 }
 
 void key_delete() {
+    {
+        Changing guard;
+        if (take_out_selection(text_new_group(E.text))) return;
+    }
     Place from = E.cursor;
     Place to = from;
     if (from.column < row_length(from.row)) {
@@ -346,7 +399,20 @@ void key_delete() {
 // Lines cut (Ctrl-K) or copied (Alt-6) one after the other gather in the cut lines; Ctrl-U
 // puts them in above the cursor's line.
 void gather_line(bool cut) {
-    if (!E.gathering) E.cut_lines.clear();
+    Place from_selected, to_selected;
+    if (selected(from_selected, to_selected)) {
+        // A selection: its text alone, put back in at the cursor.
+        E.cut_lines = selected_text(from_selected, to_selected);
+        E.cut_whole_lines = false;
+        if (cut) {
+            Changing guard;
+            take_out_selection(text_new_group(E.text));
+        }
+        E.selecting = false;
+        return;
+    }
+    if (!E.gathering || !E.cut_whole_lines) E.cut_lines.clear();
+    E.cut_whole_lines = true;
     E.cut_lines += row_at(E.cursor.row) + "\n";
     if (!cut) return;
     Changing guard;
@@ -366,9 +432,12 @@ void key_cut_line() {
 }
 
 void key_copy_line() {
+    bool whole_line = !E.selecting || E.anchor == E.cursor;
     gather_line(false);
-    if (E.cursor.row + 1 < row_count()) ++E.cursor.row;
-    E.cursor.column = 0;
+    if (whole_line) {
+        if (E.cursor.row + 1 < row_count()) ++E.cursor.row;
+        E.cursor.column = 0;
+    }
     keep_column(false);
     E.gathered = true;
     E.message = "copied: Ctrl-U puts the lines in";
@@ -380,8 +449,10 @@ void key_paste_lines() {
         return;
     }
     Changing guard;
-    Place at{E.cursor.row, 0};
-    E.cursor = text_insert(E.text, at, E.cut_lines, E.cursor, text_new_group(E.text));
+    int group = text_new_group(E.text);
+    take_out_selection(group);
+    Place at = E.cut_whole_lines ? Place{E.cursor.row, 0} : E.cursor;
+    E.cursor = text_insert(E.text, at, E.cut_lines, E.cursor, group);
     keep_column(false);
 }
 
@@ -667,6 +738,12 @@ const KeyAction key_table[] = {
     {extended + scan_code::down,      nullptr,       nullptr,                             Use::moves, move_down},
     {extended + scan_code::left,      nullptr,       nullptr,                             Use::moves, move_left},
     {extended + scan_code::right,     nullptr,       nullptr,                             Use::moves, move_right},
+    {extended + scan_code::shift_up,  "Shift-arrows", "select (Home, End too)",          Use::moves, [] { select_with(move_up); }},
+    {extended + scan_code::shift_down, nullptr,      nullptr,                             Use::moves, [] { select_with(move_down); }},
+    {extended + scan_code::shift_left, nullptr,      nullptr,                             Use::moves, [] { select_with(move_left); }},
+    {extended + scan_code::shift_right, nullptr,     nullptr,                             Use::moves, [] { select_with(move_right); }},
+    {extended + scan_code::shift_home, nullptr,      nullptr,                             Use::moves, [] { select_with(move_home); }},
+    {extended + scan_code::shift_end, nullptr,       nullptr,                             Use::moves, [] { select_with(move_end); }},
     {extended + scan_code::page_up,   "PgUp PgDn",   "a page up, down",                   Use::moves, move_page_up},
     {extended + scan_code::page_down, nullptr,       nullptr,                             Use::moves, move_page_down},
     {extended + scan_code::home,      "Home End",    "the line's start, end",             Use::moves, move_home},
@@ -859,6 +936,22 @@ void colour_cells(int r, int left, int screen_row, OpenComment open) {
     }
 }
 
+// The selection's cells, as they show.
+void show_selection(int rows_shown) {
+    Place from, to;
+    if (!selected(from, to)) return;
+    for (int r = std::max(from.row, E.top); r <= to.row && r < E.top + rows_shown; ++r) {
+        const std::string& row = row_at(r);
+        int left = r == E.cursor.row ? E.left : 0;
+        int start = r == from.row ? shown_column(row, from.column) : 0;
+        // A line end selected shows as one cell after the line.
+        int end = r == to.row ? shown_column(row, to.column) : shown_column(row, int(row.size())) + 1;
+        ScreenCell* cell = cells() + (first_text_row + r - E.top - 1) * screen_width + gutter();
+        for (int x = std::max(0, start - left); x < end - left && x < text_width(); ++x)
+            cell[x].attribute = colour::selected;
+    }
+}
+
 // The block word or bracket under the cursor and its match, both marked where they show.
 void show_match(int rows_shown) {
     TextPlace here, match;
@@ -926,6 +1019,7 @@ void editor_compose() {
             colour_cells(r, left, screen_row, comments_at(r));
     }
     if (E.colouring) show_match(shown);
+    show_selection(shown);
     if (E.mode == Mode::stopped) run_compose_panel();
     // Status row: the message, the mode of typing and the place.
     fill_row(status_row, colour::status);
@@ -1038,6 +1132,7 @@ int editor_run(const std::string& path, bool existing, const std::string& bytes)
     E.message = opening_message(existing);
     set_hangup_hook(on_hangup);
     mark_pastes();
+    shift_moves_apart();
     set_window(1, 1, screen_width, screen_height);
     while (!E.quit) {
         if (E.hangup_pending) {
@@ -1057,11 +1152,13 @@ int editor_run(const std::string& path, bool existing, const std::string& bytes)
         const KeyAction* found = nullptr;
         for (const KeyAction& k : key_table)
             if (k.key == key) found = &k;
+        E.selection_kept = false;
         if (found) {
             found->action();
         } else if (key >= 32 && key < 256 && key != key_code::del) {
             type_char(char(key));
         }
+        if (!E.selection_kept) E.selecting = false;
         for (const LineChange& change : text_take_line_changes(E.text))
             E.breakpoints = lines_after_change(E.breakpoints, change);
     }

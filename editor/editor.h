@@ -69,6 +69,10 @@ struct Editor {
     std::string last_long_message;  // the last message too long for the status row (F2)
     std::string last_find;       // what Ctrl-F looked for, for F3
     std::string cut_lines;       // the lines cut or copied, each with its '\n', for Ctrl-U
+    bool cut_whole_lines = true; // (else a selection's text, put back in at the cursor)
+    bool selecting = false;      // Shift and a moving key: the text from `anchor` to the cursor
+    Place anchor;
+    bool selection_kept = false; // this key kept the selection
     bool gathered = false;       // this key cut or copied a line
     bool gathering = false;      // the key before did: this one adds to the cut lines
     std::set<int> breakpoints;   // 1-based listing lines

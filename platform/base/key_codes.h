@@ -106,4 +106,11 @@ inline constexpr uint8_t alt_del = 163;
 // Not a PC key: the terminal's marks around pasted text, when a program asks for them.
 inline constexpr uint8_t paste_start = 240;
 inline constexpr uint8_t paste_end = 241;
+// Not PC keys either: Shift with the moving keys, when a program asks for them apart.
+inline constexpr uint8_t shift_up = 242;
+inline constexpr uint8_t shift_down = 243;
+inline constexpr uint8_t shift_left = 244;
+inline constexpr uint8_t shift_right = 245;
+inline constexpr uint8_t shift_home = 246;
+inline constexpr uint8_t shift_end = 247;
 }  // namespace scan_code

@@ -46,6 +46,9 @@ bool console_taken();
 // Pasted text comes marked from now on (keyboard keys scan_code::paste_start and paste_end
 // around it), until the display is given back.
 void console_mark_pastes();
+// Shift with the moving keys comes apart from them (keyboard scan codes scan_code::shift_up
+// and the rest).
+void console_shift_moves_apart();
 // False while the display is too small for the screen (it shows a notice asking for more).
 bool console_fits();
 // Shows what changed on the screen, and the bells rung, now. Before every wait.

@@ -74,6 +74,9 @@ void console_take() {
 bool console_taken() {
     return web.taken;
 }
+void console_shift_moves_apart() {
+    // The page's key map gives the PC's codes alone.
+}
 void console_mark_pastes() {
     // The page's keys are typed ones: a paste does not reach the canvas as keys.
 }

@@ -81,6 +81,9 @@ void clear_break();
 // alone). The terminal is put back on every way out. [takes the terminal]
 void mark_pastes();
 void give_paste_marks(bool give);
+// Shift with an arrow, Home or End gives scan_code::shift_up and the rest from now on (not PC
+// keys: the PC gives the plain key's code), for a program that selects text with them.
+void shift_moves_apart();
 
 // False while the terminal is too small for the screen and shows the platform's notice
 // instead: keys typed then are not seen by their typist.

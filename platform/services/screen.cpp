@@ -281,6 +281,10 @@ void mark_pastes() {
     console_mark_pastes();
 }
 
+void shift_moves_apart() {
+    console_shift_moves_apart();
+}
+
 void give_paste_marks(bool give) {
     paste_marks_given = give;
 }

@@ -187,3 +187,51 @@ TEST(EditorTyping, CutCopyAndPasteLines) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string shift_right = "\x1b[1;2C";
+const std::string shift_down = "\x1b[1;2B";
+
+// Shift with the moving keys selects; what is typed replaces the selection, Backspace takes it
+// out, Ctrl-K cuts it and Ctrl-U puts it back in at the cursor; a plain move ends it.
+TEST(EditorTyping, ShiftArrowsSelect) {
+    Editor ed = open_text("begin\n  alpha;\n  beta;\nend.\n");
+    ASSERT_TRUE(ed.ready());
+    ed.s.press(Key::down);
+    ed.s.press(Key::home);  // on the "a" of alpha
+    ed.s.type(shift_right + shift_right + shift_right);
+    ASSERT_TRUE(ed.at_place("2:6"));
+    EXPECT_EQ(ed.s.cell(3, 3).background, 7);  // "alp" selected
+    EXPECT_EQ(ed.s.cell(5, 3).background, 7);
+    EXPECT_EQ(ed.s.cell(6, 3).background, 0);
+    ed.s.type("X");
+    ASSERT_TRUE(ed.at_place("2:4"));
+    EXPECT_EQ(ed.s.row_text(3).substr(0, 8), "  Xha;  ");
+    ed.s.type(ctrl('z'));  // one step: the selection back with the typing undone
+    ASSERT_TRUE(ed.s.wait_for_text_at(1, 3, "  alpha;"));
+
+    ed.s.press(Key::home);
+    ed.s.press(Key::home);  // the line's start
+    ed.s.type(shift_down);  // the whole line 2, its line end too
+    ASSERT_TRUE(ed.at_place("3:1"));
+    ed.s.type(ctrl('k'));
+    ASSERT_TRUE(ed.s.wait_for_text_at(1, 3, "  beta;"));
+    ed.s.press(Key::down);
+    ed.s.press(Key::end);  // after "end."
+    ed.s.press(Key::enter);
+    ed.s.type(ctrl('u'));
+    ASSERT_TRUE(ed.at_place("5:1"));
+    ed.s.press(Key::up);
+    ed.s.type(shift_right + shift_right);
+    ed.s.press(Key::right);  // a plain move: nothing selected
+    ed.s.press(Key::backspace);
+    ASSERT_TRUE(ed.at_place("4:3"));
+    ed.s.type("\x1b[1;2F");  // Shift-End: to the line's end
+    ed.s.press(Key::backspace);
+    ASSERT_TRUE(ed.at_place("4:3"));
+    save_and_quit(ed);
+    EXPECT_EQ(e2e::read_file(ed.dir() / "T.PAS"), "begin\n  beta;\nend.\n  \n\n");
+}
+
+}  // namespace

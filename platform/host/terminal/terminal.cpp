@@ -206,6 +206,10 @@ void console_take() {
 bool console_taken() {
     return tty.state != TerminalMode::untaken;
 }
+void console_shift_moves_apart() {
+    keys_set_shift_moves_apart(true);
+}
+
 void console_mark_pastes() {
     if (tty.paste_marks) return;
     tty.paste_marks = true;
