@@ -558,7 +558,7 @@ bool key_save_as() {
 // (or the first numbered copy not taken), with system calls alone (this runs from the signal).
 void write_hangup_copy() {
     char path[4200];
-    bool ok = write_kept_copy(E.path.c_str(), E.text, path, sizeof path);
+    bool ok = write_kept_copy(E.path.c_str(), E.copy_folder.c_str(), E.text, path, sizeof path);
     const char* said = ok ? "editlisting: the changes are saved in "
                           : "editlisting: the changes could not be saved in ";
     ssize_t w = ::write(2, said, std::strlen(said));
@@ -1102,19 +1102,26 @@ bool editor_prompt(const std::string& question, std::string& answer, size_t long
 namespace {
 
 // What the learner must know of the file before typing into it.
+// (Several things at once are said one after the other; F2 shows what the row cuts.)
 std::string opening_message(bool existing) {
-    std::string folder = folder_of(E.path);
-    if (!is_folder(folder))
-        return "no folder " + folder_of(E.given_path) + ": Ctrl-O saves under another name";
+    std::vector<std::string> said;
     std::string copy;
-    int copies = kept_copies(E.path, copy);
+    int copies = kept_copies(E.path, E.copy_folder, copy);
     if (copies > 0) {
-        std::string said = last_part(copy);
-        if (copies > 1) said += " and " + std::to_string(copies - 1) + " more";
-        return said + " holds changes kept when an editor was ended";
+        std::string name = last_part(copy);
+        if (copies > 1) name += " and " + std::to_string(copies - 1) + " more";
+        std::string where = folder_of(copy) == folder_of(E.path) ? "" : " (in " + folder_of(copy) + ")";
+        said.push_back(name + " holds changes kept when an editor was ended" + where);
     }
-    if (E.read_only) return E.name + " is read-only: Ctrl-O saves under another name";
-    return existing ? "F1 help, F5 run, F10 step" : "new file: written on the first save (Ctrl-S)";
+    if (!is_folder(folder_of(E.path)))
+        said.push_back("no folder " + folder_of(E.given_path) + ": Ctrl-O saves under another name");
+    else if (E.read_only)
+        said.push_back(E.name + " is read-only: Ctrl-O saves under another name");
+    if (said.empty())
+        return existing ? "F1 help, F5 run, F10 step" : "new file: written on the first save (Ctrl-S)";
+    std::string message = said[0];
+    for (size_t i = 1; i < said.size(); ++i) message += "; " + said[i];
+    return message;
 }
 
 }  // namespace
@@ -1125,6 +1132,11 @@ int editor_run(const std::string& path, bool existing, const std::string& bytes)
     E.given_path = path;
     E.name = last_part(path);
     E.stamp = file_stamp(E.path);
+    // Where a signal's copy goes when the file's folder takes none: the home folder, else the
+    // temporary one (found now: the signal may not look it up).
+    const char* home = std::getenv("HOME");
+    const char* tmp = std::getenv("TMPDIR");
+    E.copy_folder = home && *home && is_folder(home) ? home : tmp && *tmp ? tmp : "/tmp";
     E.read_only = existing && is_read_only(E.path);
     text_load(E.text, bytes);
     // Bytes that are not UTF-8: the PC's code page, a byte a character, as the listings are.

@@ -53,6 +53,7 @@ struct Editor {
     std::string given_path;  // the file as the user named it, for a save under another name
     std::string name;        // its last part, for the title row
     FileStamp stamp;         // the file as read or last saved: another's change shows
+    std::string copy_folder; // a signal's copy goes here when the file's folder takes none
     bool read_only = false;  // Ctrl-S refused; a save under another name still works
     bool utf8 = true;        // the file is UTF-8 (or ASCII): typed characters go in as UTF-8
     bool colouring = true;   // reserved words, strings, comments and numbers coloured (Alt-Y)

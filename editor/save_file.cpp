@@ -200,26 +200,27 @@ SaveOutcome save_file(const std::string& path, const std::string& bytes) {
     return outcome;
 }
 
-bool write_kept_copy(const char* path, const Text& text, char* written, size_t capacity) {
-    size_t n = std::strlen(path);
-    constexpr int most_copies = 100;
-    int fd = -1;
-    for (int k = 0; k < most_copies && fd < 0; ++k) {
-        // path + ".save" + (k > 0 ? "." + k : "")
-        if (n + 10 >= capacity) return false;
-        std::memcpy(written, path, n);
-        std::memcpy(written + n, ".save", 6);
-        if (k > 0) {
-            char digits[4];
-            int d = 0;
-            for (int v = k; v > 0; v /= 10) digits[d++] = char('0' + v % 10);
-            char* at = written + n + 5;
-            *at++ = '.';
-            while (d > 0) *at++ = digits[--d];
-            *at = '\0';
+namespace {
+
+int open_first_free_copy(const char* path, char* written, size_t capacity);
+
+}  // namespace
+
+bool write_kept_copy(const char* path, const char* other_folder, const Text& text, char* written,
+                     size_t capacity) {
+    int fd = open_first_free_copy(path, written, capacity);
+    if (fd < 0 && other_folder && *other_folder) {
+        // The file's folder takes no new file: the copy goes to the other folder instead.
+        const char* name = std::strrchr(path, '/');
+        name = name ? name + 1 : path;
+        char elsewhere[4200];
+        size_t folder_length = std::strlen(other_folder), name_length = std::strlen(name);
+        if (folder_length + name_length + 2 < sizeof elsewhere) {
+            std::memcpy(elsewhere, other_folder, folder_length);
+            elsewhere[folder_length] = '/';
+            std::memcpy(elsewhere + folder_length + 1, name, name_length + 1);
+            fd = open_first_free_copy(elsewhere, written, capacity);
         }
-        fd = ::open(written, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
     const char* end = text_line_end(text);
@@ -233,13 +234,49 @@ bool write_kept_copy(const char* path, const Text& text, char* written, size_t c
     return ok;
 }
 
-int kept_copies(const std::string& path, std::string& first) {
+namespace {
+
+int open_first_free_copy(const char* path, char* written, size_t capacity) {
+    size_t n = std::strlen(path);
+    constexpr int most_copies = 100;
+    int fd = -1;
+    for (int k = 0; k < most_copies && fd < 0; ++k) {
+        // path + ".save" + (k > 0 ? "." + k : "")
+        if (n + 10 >= capacity) return -1;
+        std::memcpy(written, path, n);
+        std::memcpy(written + n, ".save", 6);
+        if (k > 0) {
+            char digits[4];
+            int d = 0;
+            for (int v = k; v > 0; v /= 10) digits[d++] = char('0' + v % 10);
+            char* at = written + n + 5;
+            *at++ = '.';
+            while (d > 0) *at++ = digits[--d];
+            *at = '\0';
+        }
+        fd = ::open(written, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+int kept_copies(const std::string& path, const std::string& other_folder, std::string& first) {
     int count = 0;
-    for (int k = 0; k < 100; ++k) {
-        std::string name = path + ".save" + (k > 0 ? "." + std::to_string(k) : "");
-        struct stat st {};
-        if (::lstat(name.c_str(), &st) != 0) continue;
-        if (count++ == 0) first = name;
+    std::string elsewhere;
+    if (!other_folder.empty()) {
+        size_t slash = path.rfind('/');
+        elsewhere = other_folder + "/" + (slash == std::string::npos ? path : path.substr(slash + 1));
+    }
+    for (const std::string& base : {path, elsewhere}) {
+        if (base.empty() || (&base == &elsewhere && elsewhere == path)) continue;
+        for (int k = 0; k < 100; ++k) {
+            std::string name = base + ".save" + (k > 0 ? "." + std::to_string(k) : "");
+            struct stat st {};
+            if (::lstat(name.c_str(), &st) != 0) continue;
+            if (count++ == 0) first = name;
+        }
     }
     return count;
 }

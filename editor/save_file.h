@@ -44,8 +44,12 @@ bool is_folder(const std::string& path);
 bool is_read_only(const std::string& path);
 
 // The copy of an unsaved text written when a signal ends the editor: FILE.PAS.save, or the
-// first of FILE.PAS.save.1, .2, ... not taken, so that a copy never replaces another. System
-// calls alone: this runs from the signal. `written` gets the name used (or tried last).
-bool write_kept_copy(const char* path, const Text& text, char* written, size_t capacity);
-// The copies kept beside `path`: how many there are, and the first one's name.
-int kept_copies(const std::string& path, std::string& first);
+// first of FILE.PAS.save.1, .2, ... not taken, so that a copy never replaces another; where
+// the file's folder takes no new file, the same in `other_folder` (the user's home, say;
+// nullptr: none). System calls alone: this runs from the signal. `written` gets the name used
+// (or tried last).
+bool write_kept_copy(const char* path, const char* other_folder, const Text& text, char* written,
+                     size_t capacity);
+// The copies kept beside `path` and in `other_folder` ("" none): how many there are, and the
+// first one's name.
+int kept_copies(const std::string& path, const std::string& other_folder, std::string& first);

@@ -209,4 +209,42 @@ TEST(EditorKeepsText, WritesInPlaceWhenTheFolderTakesNoNewFile) {
     EXPECT_EQ(ed.s.wait_for_exit(), 0);
 }
 
+// A signal where the file's folder takes no copy (it does not exist): the copy goes to the home
+// folder, standard error says where, and the next opening names it.
+TEST(EditorKeepsText, SignalsCopyGoesHomeWhenTheFolderTakesNone) {
+    fs::path dir = e2e::make_temp_dir("editor-copy-home");
+    fs::path home = e2e::make_temp_dir("editor-home");
+    for (int round = 0; round < 2; ++round) {
+        SessionOptions options = file_args(dir, "pascal/NEW.PAS");
+        options.environment = {{"HOME", home.string()}};
+        Editor ed(options);
+        ASSERT_TRUE(ed.ready());
+        if (round == 1) {
+            EXPECT_TRUE(ed.status_has("NEW.PAS.save holds changes kept")) << ed.status();
+            ed.s.press(Key::f2);  // the whole: where it is, and the missing folder
+            // The window's words, whatever rows they were wrapped to.
+            auto words = [&] {
+                std::string all;
+                for (char c : ed.s.screen_text())
+                    if (c != ' ' && c != '\n') all += c;
+                return all;
+            };
+            EXPECT_TRUE(ed.s.wait_until([&] {
+                return words().find(home.filename().string() + ");nofolderpascal") !=
+                       std::string::npos;
+            })) << ed.s.screen_text();
+            ed.s.type(" ");
+            ed.s.type(ctrl('q'));
+            EXPECT_EQ(ed.s.wait_for_exit(), 0);
+            break;
+        }
+        ed.s.type("x");
+        ASSERT_TRUE(ed.at_place("1:2"));
+        ed.s.send_signal(SIGTERM);
+        EXPECT_EQ(ed.s.wait_for_exit(), 128 + SIGTERM);
+        EXPECT_EQ(e2e::read_file(home / "NEW.PAS.save"), "x\n");
+        EXPECT_NE(ed.s.output().find(home.string() + "/NEW.PAS.save"), std::string::npos);
+    }
+}
+
 }  // namespace

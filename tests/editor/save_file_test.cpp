@@ -110,7 +110,7 @@ TEST(SaveFile, KeptCopiesAreNumberedAndFound) {
     fs::path dir = fresh_folder("save-kept");
     std::string path = (dir / "P.PAS").string();
     std::string first;
-    EXPECT_EQ(kept_copies(path, first), 0);
+    EXPECT_EQ(kept_copies(path, "", first), 0);
     const struct {
         const char* bytes;
         const char* name;
@@ -124,13 +124,24 @@ TEST(SaveFile, KeptCopiesAreNumberedAndFound) {
         Text t;
         ASSERT_TRUE(text_load(t, c.bytes));
         char written[4200];
-        ASSERT_TRUE(write_kept_copy(path.c_str(), t, written, sizeof written));
+        ASSERT_TRUE(write_kept_copy(path.c_str(), nullptr, t, written, sizeof written));
         EXPECT_EQ(fs::path(written).filename(), c.name);
         EXPECT_EQ(read(written), c.bytes);
     }
     EXPECT_EQ(read(dir / "P.PAS.save"), "one\r\ntwo\r\n");
-    EXPECT_EQ(kept_copies(path, first), 3);
+    EXPECT_EQ(kept_copies(path, "", first), 3);
     EXPECT_EQ(fs::path(first).filename(), "P.PAS.save");
+
+    // A folder that takes no copy (here: there is none): the other folder gets it.
+    std::string nowhere = (dir / "missing" / "Q.PAS").string();
+    Text t;
+    ASSERT_TRUE(text_load(t, "kept\n"));
+    char written[4200];
+    ASSERT_TRUE(write_kept_copy(nowhere.c_str(), dir.c_str(), t, written, sizeof written));
+    EXPECT_EQ(std::string(written), (dir / "Q.PAS.save").string());
+    EXPECT_EQ(read(dir / "Q.PAS.save"), "kept\n");
+    EXPECT_EQ(kept_copies(nowhere, dir.string(), first), 1);
+    EXPECT_EQ(first, (dir / "Q.PAS.save").string());
     fs::remove_all(dir);
 }
 
