@@ -1157,14 +1157,15 @@ int editor_run(const std::string& path, bool existing, const std::string& bytes)
         // Ctrl-K and Alt-6 gather while they follow each other.
         E.gathering = E.gathered;
         E.gathered = false;
+        E.selection_kept = false;
         if (E.mode == Mode::stopped) {
             run_stopped_key(key);
+            if (!E.selection_kept) E.selecting = false;
             continue;
         }
         const KeyAction* found = nullptr;
         for (const KeyAction& k : key_table)
             if (k.key == key) found = &k;
-        E.selection_kept = false;
         if (found) {
             found->action();
         } else if (key >= 32 && key < 256 && key != key_code::del) {
