@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "colouring.h"
 #include "text_buffer.h"
 
 namespace {
@@ -66,6 +68,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (cursor.row < 0 || size_t(cursor.row) >= t.rows.size() || cursor.column < 0 ||
             size_t(cursor.column) > t.rows[size_t(cursor.row)].size())
             std::abort();
+    }
+    // The colouring gives an ink a byte, and a block's match, when found, is a mark of the
+    // text that matches back.
+    std::vector<OpenComment> starts{OpenComment::none};
+    for (const std::string& row : t.rows) {
+        std::vector<Ink> inks;
+        starts.push_back(colour_row(row, starts.back(), &inks));
+        if (inks.size() != row.size()) std::abort();
+    }
+    for (size_t i = 0; i + 1 < edits.size() && i < 16; i += 2) {
+        Place at = clamp(t, uint8_t(edits[i]) >> 4, uint8_t(edits[i + 1]));
+        TextPlace here, match;
+        if (!find_match(t.rows, starts, at.row, at.column, here, match)) continue;
+        if (match.row < 0 || size_t(match.row) >= t.rows.size()) std::abort();
+        TextPlace back_here, back;
+        if (!find_match(t.rows, {}, match.row, match.column, back_here, back)) std::abort();
+        if (back.row != here.row || back.column != here.column) std::abort();
     }
     const std::string edited = text_bytes(t);
     Place c;
