@@ -131,6 +131,12 @@ bool save_in_place(const std::string& target, const std::string& bytes, SaveOutc
 
 }  // namespace
 
+SaveOutcome save_file_in_place(const std::string& path, const std::string& bytes) {
+    SaveOutcome outcome;
+    if (!save_in_place(path, bytes, outcome)) outcome.why = system_words(errno);
+    return outcome;
+}
+
 bool same_file_state(const FileStamp& a, const FileStamp& b) {
     if (a.exists != b.exists) return false;
     if (!a.exists) return true;
@@ -267,7 +273,8 @@ int kept_copies(const std::string& path, const std::string& other_folder, std::s
     std::string elsewhere;
     if (!other_folder.empty()) {
         size_t slash = path.rfind('/');
-        elsewhere = other_folder + "/" + (slash == std::string::npos ? path : path.substr(slash + 1));
+        elsewhere =
+            other_folder + "/" + (slash == std::string::npos ? path : path.substr(slash + 1));
     }
     for (const std::string& base : {path, elsewhere}) {
         if (base.empty() || (&base == &elsewhere && elsewhere == path)) continue;

@@ -36,6 +36,8 @@ struct SaveOutcome {
 // folder ($TMPDIR, else /tmp), then the file is written in place; should that fail, the old
 // text is put back (and its copy named when even that fails).
 SaveOutcome save_file(const std::string& path, const std::string& bytes);
+// The save into the file itself that save_file falls back on (a link is not followed here).
+SaveOutcome save_file_in_place(const std::string& path, const std::string& bytes);
 
 // The folder a path names its file in ("." for a bare name).
 std::string folder_of(const std::string& path);

@@ -104,6 +104,43 @@ TEST(SaveFile, FailedWriteLeavesFileAndFolderAsTheyWere) {
     fs::remove_all(dir);
 }
 
+// Written in place (where the folder takes no new file): the new text whole, or, when the write
+// fails half-way (the size limit again), the old text put back and its copy aside removed.
+TEST(SaveFile, InPlaceWritesWholeOrPutsTheOldTextBack) {
+    fs::path dir = fresh_folder("save-in-place");
+    fs::path aside = fresh_folder("save-in-place-aside");
+    const char* before_tmpdir = std::getenv("TMPDIR");
+    std::string kept_tmpdir = before_tmpdir ? before_tmpdir : "";
+    ::setenv("TMPDIR", aside.c_str(), 1);
+    write(dir / "A.PAS", "old\n");
+    SaveOutcome outcome = save_file_in_place((dir / "A.PAS").string(), "newer\n");
+    EXPECT_TRUE(outcome.ok) << outcome.why;
+    EXPECT_TRUE(outcome.in_place);
+    EXPECT_EQ(read(dir / "A.PAS"), "newer\n");
+
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    outcome = save_file_in_place((dir / "A.PAS").string(), std::string(5000, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    if (before_tmpdir) {
+        ::setenv("TMPDIR", kept_tmpdir.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.old_copy.empty());
+    EXPECT_EQ(read(dir / "A.PAS"), "newer\n");
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"A.PAS"});
+    EXPECT_TRUE(names_in(aside).empty());
+    fs::remove_all(dir);
+    fs::remove_all(aside);
+}
+
 // Copies kept on a signal: the first as FILE.PAS.save, the next numbered, none over another,
 // each the whole text with the file's line ends; the opening finds them.
 TEST(SaveFile, KeptCopiesAreNumberedAndFound) {
