@@ -82,7 +82,8 @@ void clear_break();
 void mark_pastes();
 void give_paste_marks(bool give);
 // Shift with an arrow, Home or End gives scan_code::shift_up and the rest from now on (not PC
-// keys: the PC gives the plain key's code), for a program that selects text with them.
+// keys: the PC gives the plain key's code), for a program that selects text with them; like
+// the paste marks, only while give_paste_marks(true) holds (else the plain key's code).
 void shift_moves_apart();
 
 // False while the terminal is too small for the screen and shows the platform's notice

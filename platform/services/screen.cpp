@@ -410,6 +410,16 @@ char read_key() {
                       (key.codes[1] == scan_code::paste_start || key.codes[1] == scan_code::paste_end);
     if (paste_mark) inside_paste = key.codes[1] == scan_code::paste_start;
     if (paste_mark && !paste_marks_given) return read_key();
+    // Shift with a moving key, apart for the program that asked: the PC's plain code to any
+    // other reader of keys (a listing the editor runs).
+    if (key.count == 2 && key.codes[0] == key_code::extended && !paste_marks_given) {
+        static const uint8_t apart[][2] = {
+            {scan_code::shift_up, scan_code::up},     {scan_code::shift_down, scan_code::down},
+            {scan_code::shift_left, scan_code::left}, {scan_code::shift_right, scan_code::right},
+            {scan_code::shift_home, scan_code::home}, {scan_code::shift_end, scan_code::end}};
+        for (const auto& a : apart)
+            if (key.codes[1] == a[0]) key.codes[1] = a[1];
+    }
     if (key.count == 2) pending_scan = key.codes[1];
     return char(key.codes[0]);
 }
