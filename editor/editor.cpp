@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1148,8 +1149,13 @@ int editor_run(const std::string& path, bool existing, const std::string& bytes)
     set_window(1, 1, screen_width, screen_height);
     while (!E.quit) {
         if (E.hangup_pending) {
+            // The signal came in the middle of a change: the copy now, then the end it meant
+            // (the terminal is given back already).
             write_hangup_copy();
-            std::_Exit(128 + 1);
+            int signal_number = hangup_signal() > 0 ? hangup_signal() : SIGHUP;
+            std::signal(signal_number, SIG_DFL);
+            std::raise(signal_number);
+            std::_Exit(128 + signal_number);
         }
         editor_compose();
         int key = same_key_as(editor_read_key());

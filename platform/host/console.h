@@ -63,6 +63,8 @@ void console_release();
 // The program's hang-up hook (screen.h's set_hangup_hook), for a host whose display can hang
 // up; called from the signal once the display is given back.
 void console_set_hangup_hook(bool (*hook)());
+// The signal the hook was last called for (0: none yet).
+int console_hangup_signal();
 
 // The standard console (plain standard input and output):
 // True when this program was started by the displayer on its display and shares its console:

@@ -118,6 +118,9 @@ bool (*hangup_hook)() = nullptr;
 void console_set_hangup_hook(bool (*hook)()) {
     hangup_hook = hook;
 }
+int console_hangup_signal() {
+    return 1;  // the page being left is the program's hang-up (SIGHUP)
+}
 extern "C" void web_hang_up() {
     if (hangup_hook) hangup_hook();
 }

@@ -97,6 +97,9 @@ bool screen_fits();
 // that work): the signal then returns instead of ending it. nullptr: none.
 using HangupHook = bool (*)();
 void set_hangup_hook(HangupHook hook);
+// The signal the hook was called for, so that a program that ends itself afterwards can end as
+// that signal would have (0 before any).
+int hangup_signal();
 
 // The keys a program takes and the clock's seed, kept so that a run can be played again the
 // same way (the editor steps a program back and forward again). While a log is set, each key

@@ -271,6 +271,10 @@ void set_hangup_hook(HangupHook hook) {
     console_set_hangup_hook(hook);
 }
 
+int hangup_signal() {
+    return console_hangup_signal();
+}
+
 void check_break() {
     if (keyboard_break_pending()) break_exit();
     console_flush_if_due();
