@@ -70,6 +70,16 @@ std::string listing(size_t shortest = 30, size_t spread = 45) {
     return text;
 }
 
+// Until no output has come for `quiet` (at most 5 s): how the benchmarks count a step's bytes.
+// A test waits for what it expects instead: a quiet spell says nothing on a loaded machine.
+void settle(TerminalSession& s, Millis quiet) {
+    auto deadline = Clock::now() + 5s;
+    while (Clock::now() < deadline) {
+        size_t before = s.bytes_received();
+        if (!s.wait_until([&] { return s.bytes_received() != before; }, quiet)) return;
+    }
+}
+
 void need(bool ok, const char* what) {
     if (!ok) {
         std::fprintf(stderr, "benchmark step failed: %s\n", what);
@@ -89,7 +99,7 @@ void step(TerminalSession& s, const std::function<void()>& input, const std::str
     input();
     need(s.wait_for_text(shows), what);
     time.values.push_back(ms_since(start));
-    s.settle(60ms);
+    settle(s, 60ms);
     bytes.values.push_back(double(s.bytes_received() - before));
 }
 
@@ -116,7 +126,7 @@ void bench_displayer(ViewerFigures& viewer, Series& menu_ms, Series& menu_bytes,
         need(s.wait_for_text("PRINT-OUT"), "print question");
         s.type("N");
         need(s.wait_for_text("Choice :  ["), "menu again");
-        s.settle(60ms);
+        settle(s, 60ms);
         s.type_line("1");
         need(s.wait_for_text("Display & Run"), "run question");
         step(
@@ -146,7 +156,7 @@ void bench_less(ViewerFigures& less, const std::string& text) {
         TerminalSession s("/usr/bin/less", o);
         need(s.wait_for_text(marker(24)), "less first page");
         less.first_ms.values.push_back(ms_since(start));
-        s.settle(60ms);
+        settle(s, 60ms);
         less.first_bytes.values.push_back(double(s.bytes_received() - before));
         step(
             s, [&] { s.press(Key::page_down); }, marker(48), less.page_ms, less.page_bytes,
@@ -220,10 +230,10 @@ void bench_redraw() {
         SessionOptions o;
         o.arguments = {"redraw"};
         TerminalSession s(BENCH_SCREENS, o);
-        s.settle(150ms);
+        settle(s, 150ms);
         size_t before = s.bytes_received();
         s.type("x");
-        s.settle(150ms);
+        settle(s, 150ms);
         bytes.values.push_back(double(s.bytes_received() - before));
         s.type("x");
         s.wait_for_exit();

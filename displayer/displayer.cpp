@@ -64,6 +64,12 @@ void write_at(int column, int row, int colour, const char* text) {
     write_text(text);
 }
 
+// A message or help window shown until a key is pressed, then taken away (when it opened).
+void close_at_a_key(bool window_failed) {
+    read_key();
+    if (!window_failed) close_window();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Listing viewer.
 
@@ -104,8 +110,7 @@ void check_listing_present() {
         move_cursor(8, 1);
         write_text("This program is NOT present on this disk");
         listing_present = false;
-        read_key();
-        if (!failed) close_window();
+        close_at_a_key(failed);
         close_listing_window();
     }
 }
@@ -117,7 +122,9 @@ const std::string& listing_line(int number) {
     return listing_lines[number];
 }
 
+// The page from page_top on, drawn afresh.
 void show_page() {
+    clear_screen();
     for (int row = 1; row <= page_rows; ++row) {
         move_cursor(1, row);
         write_text(listing_line(page_top + row));
@@ -140,7 +147,6 @@ void view_listing() {
     page_top = 0;
     if (listing_present) {
         load_listing();
-        clear_screen();
         show_page();
         move_cursor(1, page_rows);
         do {
@@ -157,13 +163,11 @@ void view_listing() {
             }
             if (last_key == scan_code::page_down) {
                 page_top = add16(page_top, page_step);
-                clear_screen();
                 show_page();
             }
             if (last_key == scan_code::page_up) {
                 page_top = sub16(page_top, page_step);
                 if (page_top < 0) page_top = 0;
-                clear_screen();
                 show_page();
             }
         } while (last_key != key_code::esc);
@@ -196,10 +200,16 @@ void print_listing() {
     }
 }
 
+// The print-out's window at the foot of the screen: its question, and the printer's message
+// over it.
+void open_print_out_window(bool& failed) {
+    open_window(8, 23, 72, 25, 15, 0, true, 15, 0, failed);
+}
+
 void offer_print_out() {
     not_printing = true;
     bool question_failed;
-    open_window(8, 23, 72, 25, 15, 0, true, 15, 0, question_failed);
+    open_print_out_window(question_failed);
     move_cursor(5, 1);
     write_text("Do you require a PRINT-OUT of the program? (Y/N) [ ]");
     do {
@@ -214,7 +224,7 @@ void offer_print_out() {
             not_printing = false;
             if (test_printer()) {
                 bool message_failed;
-                open_window(8, 23, 72, 25, 15, 0, true, 15, 0, message_failed);
+                open_print_out_window(message_failed);
                 sound_on(262);
                 delay_ms(200);
                 sound_off();
@@ -222,8 +232,7 @@ void offer_print_out() {
                 set_io_checking(true);
                 write_text("Your PRINTER is NOT turned on !");
                 set_io_checking(false);
-                read_key();
-                if (!message_failed) close_window();
+                close_at_a_key(message_failed);
             }
             if (test_printer()) not_printing = true;
             if (!not_printing) print_listing();
@@ -398,8 +407,7 @@ void show_help_screen() {
     write_at(3, 11, 11, "   92      : Program Listing.");
     write_at(3, 12, 11, "   99      : Exits from the program.");
     write_at(20, 14, 11, "Press SPACE BAR when ready....");
-    read_key();
-    if (!failed) close_window();
+    close_at_a_key(failed);
 }
 
 void show_notice_screen() {
@@ -410,8 +418,7 @@ void show_notice_screen() {
     write_at(3, 6, 15, "       Marit Oldcastle, Tallowgate Software");
     write_at(3, 7, 15, "       17 Quenby Lane");
     write_at(3, 8, 15, "       Fernhollow, Vic., Australia 3999");
-    read_key();
-    if (!failed) close_window();
+    close_at_a_key(failed);
 }
 
 int main(int, char** argv) {

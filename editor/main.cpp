@@ -1,26 +1,28 @@
 // editlisting: the disk's editor, as 'tutorial-disk edit' starts it.
 //   editlisting [--disk FOLDER] NN     a copy of the disk's EXAMnn.PAS here (unless there is
-//                                      one), opened
+//                                      one), opened; the data files it reads copied beside it
+//                                      (each unless there is one)
 //   editlisting FILE.PAS               any file; a new name is written on the first save
 //   editlisting --help | --version
 // Everything that would make it refuse is looked at before anything is written or the
 // terminal is touched: such a refusal goes to standard error with exit code 2.
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "command_line_answers.h"
 #include "editor.h"
 #include "share_link.h"
-
-#ifndef DISK_VERSION
-#define DISK_VERSION "0"
-#endif
 
 namespace {
 
@@ -44,14 +46,6 @@ int usage_error(const std::string& why) {
     return refused;
 }
 
-int finish_standard_output() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fputs("editlisting: cannot write standard output\n", stderr);
-        return 1;
-    }
-    return 0;
-}
-
 int help() {
     std::fputs(usage_text, stdout);
     std::fputs(
@@ -61,7 +55,7 @@ int help() {
         "Refused (exit 2): a folder, an unreadable file, a file that is not text, no\n"
         "terminal, TERM=dumb. See tutorial-disk(1).\n",
         stdout);
-    return finish_standard_output();
+    return finish_standard_output("editlisting");
 }
 
 // 1 to 25 for "NN", else 0 (a file name).
@@ -141,16 +135,68 @@ std::string disk_folder(const std::string& given) {
     return prefix + "/share/tutorial-disk";
 }
 
+// The names in quotes that a listing opens for reading: open_for_reading(f, 'Numbers.dat').
+std::vector<std::string> files_read_by(const std::string& listing) {
+    std::string folded = listing;
+    for (char& c : folded) c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::vector<std::string> names;
+    const std::string call = "open_for_reading";
+    for (size_t at = folded.find(call); at != std::string::npos; at = folded.find(call, at + 1)) {
+        size_t close = folded.find(')', at);
+        size_t quote = folded.find('\'', at);
+        if (close == std::string::npos || quote == std::string::npos || quote > close) continue;
+        size_t end = folded.find('\'', quote + 1);
+        if (end == std::string::npos || end > close) continue;
+        std::string name = listing.substr(quote + 1, end - quote - 1);
+        // A plain file name of the disk's folder, nothing else.
+        if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') continue;
+        names.push_back(name);
+    }
+    return names;
+}
+
+// Whether this folder has a file of that name, whatever its case (as the programs find one).
+bool here_in_any_case(const std::string& name) {
+    DIR* dir = ::opendir(".");
+    if (!dir) return true;  // nothing can be copied here anyway
+    bool found = false;
+    while (dirent* e = ::readdir(dir)) {
+        if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// The disk's data files the listing reads, copied here beside its copy so that it runs as on
+// the disk; a file of that name here already is the learner's and stays as it is.
+void copy_data_files(const std::string& disk, const std::string& listing) {
+    for (const std::string& name : files_read_by(listing)) {
+        if (here_in_any_case(name)) continue;
+        int in = ::open((disk + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) continue;
+        int out = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        bool ok = out >= 0;
+        char chunk[8192];
+        ssize_t n = 0;
+        while (ok && (n = ::read(in, chunk, sizeof chunk)) != 0) {
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0 && ::write(out, chunk, size_t(n)) == n;
+        }
+        ::close(in);
+        if (out >= 0 && (::close(out) != 0 || !ok)) ::unlink(name.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string disk;
     int at = 1;
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return help();
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("editlisting (tutorial-disk) %s\n", DISK_VERSION);
-        return finish_standard_output();
-    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return answer_version("editlisting");
     if (argc >= 3 && std::strcmp(argv[1], "--disk") == 0) {
         disk = argv[2];
         at = 3;
@@ -185,10 +231,10 @@ int main(int argc, char** argv) {
         char name[32];
         std::snprintf(name, sizeof name, "EXAM%02d.PAS", number);
         path = name;
+        std::string source = disk_folder(disk) + "/" + name;
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
             // The copy: from the disk, written only when no file of that name is here.
-            std::string source = disk_folder(disk) + "/" + name;
             if (!read_text_file(source, bytes, why)) return refuse(why);
             int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (fd < 0) return refuse("cannot copy " + path + " here: " + std::strerror(errno));
@@ -197,6 +243,7 @@ int main(int argc, char** argv) {
                 ::unlink(path.c_str());
                 return refuse("cannot copy " + path + " here: " + std::strerror(errno));
             }
+            copy_data_files(disk_folder(disk), bytes);
             return editor_run(path, true, bytes);
         }
     }
@@ -205,6 +252,13 @@ int main(int argc, char** argv) {
         existing = false;
     } else if (!read_text_file(path, bytes, why)) {
         return refuse(why);
+    }
+    if (number > 0) {
+        // A copy made before: the data files its listing reads on the disk, where missing.
+        std::string original;
+        std::string unused;
+        if (read_text_file(disk_folder(disk) + "/" + path, original, unused))
+            copy_data_files(disk_folder(disk), original);
     }
     return editor_run(path, existing, bytes);
 }

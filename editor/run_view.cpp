@@ -16,6 +16,7 @@
 #include "editor.h"
 #include "key_codes.h"
 #include "parser.h"
+#include "run_time_error.h"
 #include "screen.h"
 #include "stepper.h"
 #include "text.h"
@@ -83,6 +84,21 @@ struct InFolderOfFile {
     }
 };
 
+// "run-time error 002 at line 19: file not found: Numbers.dat", as runlisting says it.
+std::string error_text(const runner::RunOutcome& outcome) {
+    char text[80];
+    std::snprintf(text, sizeof text, "run-time error %03d at line %d: ", outcome.exit_code,
+                  outcome.line);
+    std::string said = text;
+    said += run_time_error_meaning(outcome.exit_code);
+    const std::string& missing = text_failed_open_name();
+    if ((outcome.exit_code == error_code::file_not_found ||
+         outcome.exit_code == error_code::path_not_found) &&
+        !missing.empty())
+        said += ": " + missing;
+    return said;
+}
+
 void report(const runner::RunOutcome& outcome) {
     char text[80];
     switch (outcome.end) {
@@ -91,10 +107,9 @@ void report(const runner::RunOutcome& outcome) {
             std::snprintf(text, sizeof text, "ended, exit code %d", outcome.exit_code);
             break;
         case runner::RunEnd::run_time_error:
-            std::snprintf(text, sizeof text, "run-time error %03d at line %d", outcome.exit_code,
-                          outcome.line);
             if (outcome.line > 0) editor_show_cursor_line(outcome.line, 1);
-            break;
+            E.message = error_text(outcome);  // the file's name last: no hint after it
+            return;
         case runner::RunEnd::break_key:
         case runner::RunEnd::step_limit:  // the editor sets no limit
             std::snprintf(text, sizeof text, "stopped by Ctrl-C");
@@ -111,12 +126,36 @@ void prepare(const runner::Program& program) {
     }
 }
 
-// The run has ended: back to editing, its last screen kept.
-void finish_stepping() {
+// The program has ended: its last screen stays, as the displayer leaves an example's, until a
+// key is pressed, and that key is taken. Keys typed before the question was there (the rest of
+// a run of step keys) are dropped, so that none of them goes into the text.
+struct BreakWhileHeld {};
+
+void hold_last_screen() {
+    restore_console(R.last_screen);
+    set_window(1, 1, screen_width, screen_height);
+    move_cursor(R.last_screen.cursor_x, R.last_screen.cursor_y);
+    // Ctrl-C pressed as the program ended answers the question too, and never ends the editor.
+    BreakHook previous = set_break_hook([] { throw BreakWhileHeld{}; });
+    try {
+        while (key_pressed()) read_key();
+        text_attribute = 0x07;
+        screen_write("\r\n", 2);
+        write_text("Press any key to return to the editor");
+        editor_read_key();
+    } catch (const BreakWhileHeld&) {
+    }
+    set_break_hook(previous);
+}
+
+// The run has ended: back to editing, its last screen kept; `held` when the program ended on
+// its own (not by Esc), so that its last screen is seen first.
+void finish_stepping(bool held) {
     R.last_screen = R.stepper->screen();
     R.has_screen = true;
     runner::RunOutcome outcome = R.stepper->outcome();
     R.stepper.reset();
+    if (held) hold_last_screen();
     E.mode = Mode::editing;
     R.focus = false;
     report(outcome);
@@ -124,13 +163,23 @@ void finish_stepping() {
 
 void after_step(bool stopped) {
     if (!stopped) {
-        finish_stepping();
+        finish_stepping(true);
         return;
     }
     E.mode = Mode::stopped;
     editor_show_cursor_line(R.stepper->line(), 1);
-    E.message = "stopped at line " + std::to_string(R.stepper->line()) + ", step " +
-                std::to_string(R.stepper->steps());
+    if (R.stepper->failed()) {
+        E.message = error_text(R.stepper->outcome());
+        return;
+    }
+    E.message = std::string(R.stepper->broken() ? "stopped by Ctrl-C" : "stopped") + " at line " +
+                std::to_string(R.stepper->line()) + ", step " + std::to_string(R.stepper->steps());
+}
+
+void start_stepper(runner::Program program) {
+    R.stepper = std::make_unique<runner::Stepper>(std::move(program), text_joined(E.text));
+    R.opened.clear();
+    R.selected = R.first_shown = 0;
 }
 
 void step(runner::StepKind kind) {
@@ -246,26 +295,14 @@ void run_check_and_start(bool stepping) {
     runner::CheckResult result;
     if (!check(result)) return;
     prepare(result.program);
+    start_stepper(std::move(result.program));
+    InFolderOfFile folder;
     if (!stepping && E.breakpoints.empty()) {
-        // A plain run: the machine as 'tutorial-disk run' runs it, on a fresh screen.
-        runner::ConsoleState fresh;
-        blank_console(fresh);
-        restore_console(fresh);
-        runner::RunOutcome outcome;
-        {
-            InFolderOfFile folder;
-            outcome = runner::run_listing(result.program);
-        }
-        save_console(R.last_screen);
-        R.has_screen = true;
-        set_window(1, 1, screen_width, screen_height);
-        report(outcome);
+        // A plain run: the machine as 'tutorial-disk run' runs it, on a fresh screen; Ctrl-C or
+        // a run-time error stops it at its line.
+        after_step(R.stepper->start_unstepped());
         return;
     }
-    R.stepper = std::make_unique<runner::Stepper>(std::move(result.program), text_joined(E.text));
-    R.opened.clear();
-    R.selected = R.first_shown = 0;
-    InFolderOfFile folder;
     after_step(
         R.stepper->start(stepping ? runner::StepKind::into : runner::StepKind::run, E.breakpoints));
 }
@@ -293,9 +330,10 @@ void run_show_last_screen() {
 
 void run_end() {
     if (!R.stepper) return;
+    bool failed = R.stepper->failed();
     R.stepper->end();
-    finish_stepping();
-    E.message = "the run is ended";
+    finish_stepping(false);
+    if (!failed) E.message = "the run is ended";
 }
 
 void run_stopped_key(int key) {
@@ -324,6 +362,27 @@ void run_stopped_key(int key) {
                 break;
         }
     }
+    if (R.stepper->failed()) {
+        // The run cannot go on from an error: only back, its screen, Esc and the moves.
+        switch (key) {
+            case extended + scan_code::f10:
+            case extended + scan_code::f11:
+            case extended + scan_code::shift_f11:
+            case extended + scan_code::f1 + 4:
+            case 'n':
+            case 'N':
+            case 's':
+            case 'S':
+            case 'o':
+            case 'O':
+            case 'c':
+            case 'C':
+                E.message = "no going on from a run-time error: b steps back, Esc ends";
+                return;
+            default:
+                break;
+        }
+    }
     switch (key) {
         case extended + scan_code::f10:
         case 'n':
@@ -347,8 +406,13 @@ void run_stopped_key(int key) {
             return;
         case extended + scan_code::shift_f1 + 9:
         case 'b':
-        case 'B':
-            if (!R.stepper->back()) {
+        case 'B': {
+            bool went_back;
+            {
+                InFolderOfFile folder;  // a replay runs the program where it runs
+                went_back = R.stepper->back();
+            }
+            if (!went_back) {
                 E.message = "this is the first step";
                 return;
             }
@@ -356,6 +420,7 @@ void run_stopped_key(int key) {
             if (R.stepper->passed_file_write())
                 E.message += "; files and the printer keep what it wrote";
             return;
+        }
         case extended + scan_code::f1 + 3:
             run_show_last_screen();
             return;

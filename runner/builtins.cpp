@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "key_codes.h"
 #include "machine.h"
 #include "run_time_error.h"
 #include "screen.h"
@@ -57,6 +58,13 @@ TextFile& file_at(Machine& m, uint32_t address) {
         index = m.files.size() - 1;
     }
     return *m.files[index];
+}
+
+// The same, or nullptr for the console (input and output, or a parameter given them).
+TextFile* file_or_console(Machine& m, uint32_t address) {
+    int16_t handle;
+    std::memcpy(&handle, &m.memory[address], 2);
+    return handle == console_handle ? nullptr : &file_at(m, address);
 }
 
 // A real function's value through the host's double; a value outside the real's range is 205.
@@ -130,11 +138,16 @@ int real_value(std::string_view text, Real& value) {
 
 namespace {
 
-void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
+// Each group of built-ins below takes the ones of its stretch of Builtin (code.h): a new one
+// has its case in the group its place there puts it in.
+
+// Text files and the console as one: the file selected, writing, reading, the ends, opening
+// and closing, the I/O result and its checking.
+void text_builtin(Machine& m, Builtin b, const int32_t*& operands) {
     TextFile* f = m.file;
     switch (b) {
         case Builtin::select_file:
-            m.file = &file_at(m, uint32_t(pop_int(m)));
+            m.file = file_or_console(m, uint32_t(pop_int(m)));
             return;
         case Builtin::select_console:
             m.file = nullptr;
@@ -200,7 +213,7 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             return;
         case Builtin::at_eof:
         case Builtin::at_eoln: {
-            TextFile* of = *operands++ ? &file_at(m, uint32_t(pop_int(m))) : nullptr;
+            TextFile* of = *operands++ ? file_or_console(m, uint32_t(pop_int(m))) : nullptr;
             bool end = b == Builtin::at_eof ? (of ? at_end_of_file(*of) : at_end_of_file())
                                             : (of ? at_end_of_line(*of) : at_end_of_line());
             push_int(m, end);
@@ -213,6 +226,10 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             TextFile& file = file_at(m, uint32_t(pop_int(m)));
             if (b == Builtin::open_for_reading) {
                 open_for_reading(file, name);
+            } else if (b == Builtin::open_for_writing && m.file_ops < m.file_ops_done) {
+                // Made again after a step back: the file keeps what the run wrote to it (those
+                // writes go nowhere this time), and what comes after them is added.
+                ::open_for_appending(file, name);
             } else if (b == Builtin::open_for_writing) {
                 open_for_writing(file, name);
             } else {
@@ -220,15 +237,27 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             }
             return;
         }
-        case Builtin::close_file:
-            close_file(file_at(m, uint32_t(pop_int(m))));
+        case Builtin::close_file: {
+            TextFile& file = file_at(m, uint32_t(pop_int(m)));
+            // Made again after a step back, the file closed already by the run: nothing to do.
+            if (m.file_ops < m.file_ops_done && file.mode == FileMode::closed) return;
+            close_file(file);
             return;
+        }
         case Builtin::last_io_result:
             push_int(m, last_io_result());
             return;
         case Builtin::set_io_checking:
             m.io_checking = pop_int(m) != 0;
             return;
+        default:
+            return;
+    }
+}
+
+// The screen, the keyboard, the speaker and delays.
+void console_builtin(Machine& m, Builtin b) {
+    switch (b) {
         case Builtin::clear_screen:
             clear_screen();
             return;
@@ -255,23 +284,39 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
         case Builtin::cursor_row:
             push_int(m, cursor_row());
             return;
-        case Builtin::read_key:
-            push_int(m, uint8_t(read_key()));
+        case Builtin::read_key: {
+            char key = read_key();
+            // Ctrl-C gives its key with the break still pending: under the stepper the break
+            // is taken here, before the program goes on, so that a replay to it never waits
+            // for a key the input log does not hold.
+            if (m.breaks_at_key && key == char(key_code::break_key)) check_break();
+            push_int(m, uint8_t(key));
             return;
+        }
         case Builtin::key_pressed:
             push_int(m, key_pressed());
             return;
-        case Builtin::sound_on:
-            sound_on(pop_int(m));
+        case Builtin::sound_on: {
+            int frequency = pop_int(m);
+            if (!m.replaying) sound_on(frequency);
             return;
+        }
         case Builtin::sound_off:
             sound_off();
             return;
         case Builtin::delay_ms: {
             int ms = pop_int(m);
-            delay_ms(ms < 0 ? 0 : ms);
+            if (!m.replaying) delay_ms(ms < 0 ? 0 : ms);
             return;
         }
+        default:
+            return;
+    }
+}
+
+// Characters and numbers: upper case, random numbers, the real functions, trunc and round, chr.
+void number_builtin(Machine& m, Builtin b) {
+    switch (b) {
         case Builtin::upper_case:
             push_int(m, uint8_t(upper_case(char(pop_int(m)))));
             return;
@@ -328,6 +373,14 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
         case Builtin::chr_check:
             m.sp[-1].i &= 0xFF;
             return;
+        default:
+            return;
+    }
+}
+
+// Strings: copy, pos, insert, delete, and numbers to and from text (str, val).
+void string_builtin(Machine& m, Builtin b, const int32_t*& operands) {
+    switch (b) {
         case Builtin::copy_s: {
             int count = pop_int(m);
             int index = pop_int(m);
@@ -413,9 +466,17 @@ void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
             std::memcpy(&m.memory[code_at], &code, 2);
             return;
         }
-        case Builtin::halt:
-            throw RunStop{RunEnd::halted, pop_int(m) & 0xFF};
+        default:
+            return;
     }
+}
+
+void call_builtin(Machine& m, Builtin b, const int32_t*& operands) {
+    if (b <= Builtin::set_io_checking) return text_builtin(m, b, operands);
+    if (b <= Builtin::delay_ms) return console_builtin(m, b);
+    if (b <= Builtin::chr_check) return number_builtin(m, b);
+    if (b <= Builtin::val_real) return string_builtin(m, b, operands);
+    throw RunStop{RunEnd::halted, pop_int(m) & 0xFF};  // halt, the last
 }
 
 }  // namespace

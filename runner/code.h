@@ -45,12 +45,18 @@ namespace runner {
     X(load_w_g, 1)          /* offset: ( -- n ) */                                                \
     X(load_w_l, 1)          /* offset: ( -- n ) */                                                \
     X(load_w_d, 2)          /* level offset: ( -- n ) */                                          \
+    X(load_r_g, 1)          /* offset: ( -- x ) */                                                \
+    X(load_r_l, 1)          /* offset: ( -- x ) */                                                \
+    X(load_r_d, 2)          /* level offset: ( -- x ) */                                          \
     X(load_b_g, 1)          /* offset: ( -- n ) */                                                \
     X(load_b_l, 1)          /* offset: ( -- n ) */                                                \
     X(load_b_d, 2)          /* level offset: ( -- n ) */                                          \
     X(store_w_g, 1)         /* offset: ( n -- ) */                                                \
     X(store_w_l, 1)         /* offset: ( n -- ) */                                                \
     X(store_w_d, 2)         /* level offset: ( n -- ) */                                          \
+    X(store_r_g, 1)         /* offset: ( x -- ) */                                                \
+    X(store_r_l, 1)         /* offset: ( x -- ) */                                                \
+    X(store_r_d, 2)         /* level offset: ( x -- ) */                                          \
     X(store_b_g, 1)         /* offset: ( n -- ) */                                                \
     X(store_b_l, 1)         /* offset: ( n -- ) */                                                \
     X(store_b_d, 2)         /* level offset: ( n -- ) */                                          \
@@ -287,9 +293,10 @@ struct Procedure {
     int32_t result_size = 0;  // max length of a string result
 };
 
+// A string constant's characters, in the program's string_chars.
 struct StringConstant {
+    uint32_t offset;
     uint8_t length;
-    char text[255];
 };
 
 struct Program {
@@ -299,6 +306,7 @@ struct Program {
     std::vector<Procedure> procedures;
     std::vector<Real> reals;
     std::vector<StringConstant> strings;
+    std::vector<char> string_chars;  // every string constant's characters, one after another
     // Initial global memory: the printer's handle, the variables and typed constants, then the
     // main program's temporaries (its frame is the globals).
     std::vector<uint8_t> globals;
@@ -316,6 +324,11 @@ inline constexpr int max_procedure_levels = 30;
 // The printer is a predefined text variable at this global address, holding this handle.
 inline constexpr int32_t printer_address = 0;
 inline constexpr int16_t printer_handle = 1;
+// So are the standard files input and output (unless a listing declares those names), both
+// holding the console's handle: a text parameter can be given them.
+inline constexpr int32_t input_address = 2;
+inline constexpr int32_t output_address = 4;
+inline constexpr int16_t console_handle = -1;
 
 const char* op_name(int32_t op);
 

@@ -99,10 +99,8 @@ int32_t CodeGen::string_constant(std::string_view text) {
     text = text.substr(0, 255);
     auto [at, added] = string_index_.try_emplace(std::string(text), int32_t(p_.strings.size()));
     if (added) {
-        StringConstant s{};
-        s.length = uint8_t(text.size());
-        std::memcpy(s.text, text.data(), s.length);
-        p_.strings.push_back(s);
+        p_.strings.push_back({uint32_t(p_.string_chars.size()), uint8_t(text.size())});
+        p_.string_chars.insert(p_.string_chars.end(), text.begin(), text.end());
     }
     return at->second;
 }

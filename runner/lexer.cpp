@@ -116,6 +116,8 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+}  // namespace
+
 class Lexer {
   public:
     // A Ctrl-Z ends the text, as in every text file of the disk.
@@ -128,18 +130,29 @@ class Lexer {
         // copy as the list grows.
         tokens.reserve(src_.size() + 1);
         for (;;) {
-            skip_space_and_comments();
-            Token t;
-            t.line = line_;
-            t.column = column();
-            if (pos_ >= src_.size()) {
-                tokens.push_back(std::move(t));
-                return tokens;
-            }
-            scan(t);
-            t.width = uint16_t(std::min(column() - t.column, 65535));
-            tokens.push_back(std::move(t));
+            tokens.push_back(next());
+            if (tokens.back().kind == Tok::end_of_text) return tokens;
         }
+    }
+
+    // The next token; at the end, the end of the text again and again.
+    Token next() {
+        skip_space_and_comments();
+        Token t;
+        t.line = line_;
+        t.column = column();
+        if (pos_ >= src_.size()) return t;
+        scan(t);
+        t.width = uint16_t(std::min(column() - t.column, 65535));
+        if (t.kind > Tok::caret && t.kind < Tok::bad &&
+            read_as_name_[size_t(t.kind) - size_t(Tok::caret)])
+            t.kind = Tok::name;
+        return t;
+    }
+
+    void read_as_name(Tok kind) {
+        if (kind > Tok::caret && kind < Tok::bad)
+            read_as_name_[size_t(kind) - size_t(Tok::caret)] = true;
     }
 
   private:
@@ -251,10 +264,22 @@ class Lexer {
             if (c == ch) {
                 advance();
                 t.kind = kind;
+                // Comparisons of other languages: one error that says what to write.
+                if (kind == Tok::equal && at(pos_) == '=') {
+                    advance();
+                    t.kind = Tok::bad;
+                    t.set_text("'==' is not in this language: write '=' to compare");
+                }
                 return;
             }
         }
         t.kind = Tok::bad;
+        if (c == '!' && at(pos_ + 1) == '=') {
+            advance();
+            advance();
+            t.set_text("'!=' is not in this language: write '<>' for 'not equal'");
+            return;
+        }
         if (c == '"') {
             t.set_text("strings are written between single quotes: 'like this'");
             advance();
@@ -374,9 +399,20 @@ class Lexer {
     size_t pos_ = 0;
     size_t line_start_ = 0;
     int line_ = 1;
+    // Reserved words read as names from here on (by their place after Tok::caret).
+    bool read_as_name_[size_t(Tok::bad) - size_t(Tok::caret)] = {};
 };
 
-}  // namespace
+TokenReader::TokenReader(std::string_view source, std::vector<LexProblem>& problems,
+                         TokenTexts& texts)
+    : lexer_(std::make_unique<Lexer>(source, problems, texts)) {}
+TokenReader::~TokenReader() = default;
+Token TokenReader::next() {
+    return lexer_->next();
+}
+void TokenReader::read_as_name(Tok kind) {
+    lexer_->read_as_name(kind);
+}
 
 TokenTexts::TokenTexts() {
     for (const Keyword& k : keywords) index_.emplace(k.text, k.kind);

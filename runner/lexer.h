@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -99,7 +100,7 @@ class TokenTexts {
     std::unordered_map<std::string_view, Tok> index_;
 };
 
-// A token takes 24 bytes, its text kept apart (a whole listing's tokens are kept at once).
+// A token takes 24 bytes, its text kept apart.
 struct Token {
     const char* text_start = nullptr;  // in the TokenTexts given to tokenize, or a literal
     int32_t line = 1;                  // a token never spans lines
@@ -120,7 +121,7 @@ struct Token {
     }
     int end_column() const { return column + width; }  // just past the token
 };
-static_assert(sizeof(Token) <= 24, "a listing's tokens are all kept: keep them small");
+static_assert(sizeof(Token) <= 24, "tokens are copied as they are read: keep them small");
 
 // A problem the lexer found outside any token: an unterminated comment.
 struct LexProblem {
@@ -132,6 +133,24 @@ struct LexProblem {
 // Cuts the whole source into tokens, ending with end_of_text.
 std::vector<Token> tokenize(std::string_view source, std::vector<LexProblem>& problems,
                             TokenTexts& texts);
+
+// The same tokens one at a time, as a reader asks for them, so that a long listing's tokens
+// are never all kept at once. A problem is added to `problems` when the reading reaches it.
+class Lexer;
+class TokenReader {
+  public:
+    TokenReader(std::string_view source, std::vector<LexProblem>& problems, TokenTexts& texts);
+    ~TokenReader();
+    TokenReader(const TokenReader&) = delete;
+    TokenReader& operator=(const TokenReader&) = delete;
+    // The next token; at the end, the end of the text again and again.
+    Token next();
+    // From here on the reserved word `kind` is read as a name.
+    void read_as_name(Tok kind);
+
+  private:
+    std::unique_ptr<Lexer> lexer_;
+};
 
 // How a token is named in a message: 'begin', ';', the name, "end of file".
 std::string describe(const Token& token);

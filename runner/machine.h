@@ -24,14 +24,14 @@ union Slot {
     uint64_t raw;
 };
 
+// A real in a slot is its layout's word (RealWord), read and written whole: a slot written
+// in pieces and read as one word (or the other way round) would stall the processor's
+// forwarding of the store to the load at every operation of a loop of reals.
 inline Real slot_real(const Slot& s) {
-    Real r;
-    std::memcpy(static_cast<void*>(&r), &s, sizeof r);
-    return r;
+    return RealWord::make(s.raw);
 }
 inline void set_slot_real(Slot& s, Real r) {
-    s.raw = 0;
-    std::memcpy(&s, static_cast<const void*>(&r), sizeof r);
+    s.raw = RealWord::get(r);
 }
 
 // One string on the string stack, as a string variable holds it: length, then characters.
@@ -92,6 +92,7 @@ struct Machine {
     int depth = 0;
     int32_t display[max_procedure_levels + 1] = {};  // each level's innermost frame
     int break_countdown = break_interval;
+    uint64_t looks = 0;  // of the break key since the start: with the countdown, a place in the run
     long long looks_left = 0;  // of the break key before the step limit; 0: no limit
     bool has_deadline = false;
     std::chrono::steady_clock::time_point deadline;
@@ -103,6 +104,15 @@ struct Machine {
     // to replay_sink (nothing), so that a file or the printer does not get them twice.
     uint64_t file_writes_done = 0;
     TextFile* replay_sink = nullptr;
+    // The operand and string stacks as a built-in the driver runs found them: a break that
+    // comes while it waits leaves the machine as it was before that built-in (stepper.cpp).
+    Slot* builtin_sp = nullptr;
+    Str* builtin_ssp = nullptr;
+    // Files opened, closed or read so far (the stepper's checkpoints never replay over one).
+    uint64_t file_ops = 0;
+    uint64_t file_ops_done = 0;  // the most made before a step back; below it, made again
+    bool replaying = false;  // a step back's replay: delays are not waited, tones not sounded
+    bool breaks_at_key = false;  // run by the stepper: a break read as a key is taken there
 };
 
 // Makes the machine ready to run the program from its start (memory, stacks, registers).

@@ -10,14 +10,11 @@
 #include <cstring>
 #include <string>
 
+#include "command_line_answers.h"
 #include "parser.h"
 #include "run_time_error.h"
 #include "text.h"
 #include "vm.h"
-
-#ifndef DISK_VERSION
-#define DISK_VERSION "0"
-#endif
 
 namespace {
 
@@ -95,15 +92,6 @@ int usage() {
     return 2;
 }
 
-// Output that cannot be written is an error the caller must see.
-int finish_standard_output() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fputs("runlisting: cannot write standard output\n", stderr);
-        return 1;
-    }
-    return 0;
-}
-
 int help() {
     std::fputs(usage_text, stdout);
     std::fputs(
@@ -113,7 +101,7 @@ int help() {
         "A run-time error gives the report and exit code of the disk's programs and\n"
         "names the listing line. 'tutorial-disk run FILE.PAS' does the same.\n",
         stdout);
-    return finish_standard_output();
+    return finish_standard_output("runlisting");
 }
 
 }  // namespace
@@ -121,10 +109,7 @@ int help() {
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return help();
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("runlisting (tutorial-disk) %s\n", DISK_VERSION);
-        return finish_standard_output();
-    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return answer_version("runlisting");
     if (std::string(argv[1]) == "--check") {
         if (argc < 3) return usage();
         bool clean = true;

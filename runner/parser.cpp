@@ -10,14 +10,13 @@
 namespace runner::checker {
 
 Parser::Parser(std::string_view source, std::string_view file_name, CheckResult& out)
-    : out_(out), gen_(out.program) {
-    std::vector<LexProblem> problems;
-    toks_ = tokenize(source, problems, token_texts_);
-    for (const LexProblem& p : problems) errors_.push_back({p.line, p.column, p.message});
-    // An unclosed comment runs to the end: what is missing there is only a consequence.
-    unclosed_comment_ = !problems.empty();
-    if (toks_[0].kind == Tok::bad) {
-        errors_.push_back({toks_[0].line, toks_[0].column, std::string(toks_[0].text())});
+    : out_(out), gen_(out.program), reader_(source, lex_problems_, token_texts_) {
+    // Room for the code a listing of this size gives, taken once: growing by copies would hold
+    // the old and the new copy at once (pages never written are never resident).
+    out.program.code.reserve(source.size() / 2 + 64);
+    out.program.lines.reserve(source.size() / 2 + 64);
+    if (cur().kind == Tok::bad) {
+        errors_.push_back({cur().line, cur().column, std::string(cur().text())});
         ++pos_;
     }
     out.program.file_name = std::string(file_name);
@@ -37,6 +36,7 @@ void Parser::run() {
     out_.errors = std::move(errors_);
 }
 
+// program = [ "program" name [ "(" names ")" ] ";" ] block "." .
 void Parser::parse_program() {
     // 'progam p;': the heading all the same.
     if (at(Tok::name) && peek().kind == Tok::name) {
@@ -44,7 +44,7 @@ void Parser::parse_program() {
         std::string name(cur().text());
         if (!nearest_word(name, heading).empty()) {
             error("'" + name + "' is not a word of the language: did you mean 'program'?");
-            toks_[pos_].kind = Tok::kw_program;
+            current_token().kind = Tok::kw_program;
         }
     }
     if (accept(Tok::kw_program)) {
@@ -65,13 +65,20 @@ void Parser::parse_program() {
     parse_declarations();
     out_.program.main_entry = gen_.here();
     gen_.set_line(cur().line);
-    if (!at(Tok::kw_begin) && !looks_like_statement()) {
+    // Only a main program that starts where it belongs, after no error that could have thrown
+    // its statements out of step, can be said to end too early.
+    bool begun = at(Tok::kw_begin) && errors_.empty();
+    if (!at(Tok::kw_begin) && !looks_like_statement() && !main_in_body_) {
         syntax_error("expected 'begin' (the main program), found " + describe(cur()));
         // Pass over whatever it is, to find the main program all the same.
         while (!at(Tok::kw_begin) && !at(Tok::end_of_text)) next();
         panic_ = false;
     }
     parse_body();
+    if (begun && at(Tok::semicolon) && prev().kind == Tok::kw_end &&
+        (peek().kind == Tok::kw_end || starts_statement_at(peek()))) {
+        parse_after_early_end();
+    }
     gen_.set_line(prev().line);  // the final 'end', where a stepped run stops last
     gen_.emit(op_halt_program);
     if (!at(Tok::dot)) {
@@ -82,13 +89,28 @@ void Parser::parse_program() {
     out_.program.globals.resize(size_t(global_next_));
 }
 
+namespace {
+
+constexpr const char* section_words[] = {"var", "const", "type", "procedure", "function", "begin"};
+constexpr Tok section_kinds[] = {Tok::kw_var,       Tok::kw_const,    Tok::kw_type,
+                                 Tok::kw_procedure, Tok::kw_function, Tok::kw_begin};
+
+}  // namespace
+
+// Inside a section: a name that declares nothing (no ':', ',' or '=' after it) and is a letter
+// or two from a section's word ('bgein' after the variables) ends the section.
+bool Parser::at_misspelt_section_word() const {
+    if (!at(Tok::name) || looks_like_statement()) return false;
+    Tok after = peek().kind;
+    if (after == Tok::colon || after == Tok::comma || after == Tok::equal) return false;
+    return !nearest_word(std::string(cur().text()), section_words).empty();
+}
+
 // A name where a section's word belongs, a letter or two from one ('vra', 'cosnt'): reported
 // once with the word meant, and taken for it. Gives the word's kind, or end_of_text.
 Tok Parser::misspelt_section_word() {
-    static constexpr const char* words[] = {"var",       "const",    "type",
-                                            "procedure", "function", "begin"};
-    static constexpr Tok kinds[] = {Tok::kw_var,       Tok::kw_const,    Tok::kw_type,
-                                    Tok::kw_procedure, Tok::kw_function, Tok::kw_begin};
+    const auto& words = section_words;
+    const auto& kinds = section_kinds;
     if (!at(Tok::name) || looks_like_statement()) return Tok::end_of_text;
     std::string name(cur().text());
     std::string meant = nearest_word(name, words);
@@ -100,15 +122,16 @@ Tok Parser::misspelt_section_word() {
     return Tok::end_of_text;
 }
 
+// block = { const-part | type-part | var-part | routine } compound .  (its declarations)
 void Parser::parse_declarations() {
     for (;;) {
         if (Tok meant = misspelt_section_word(); meant != Tok::end_of_text) {
             if (meant == Tok::kw_begin) {
-                toks_[pos_].kind = Tok::kw_begin;  // the body's 'begin' after all
+                current_token().kind = Tok::kw_begin;  // the body's 'begin' after all
                 break;
             }
             if (meant == Tok::kw_procedure || meant == Tok::kw_function) {
-                toks_[pos_].kind = meant;
+                current_token().kind = meant;
                 continue;
             }
             next();

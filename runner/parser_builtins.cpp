@@ -6,6 +6,7 @@
 
 namespace runner::checker {
 
+// arguments = argument { "," argument } .  (in their brackets)
 // Arguments in parentheses, each checked by `each`; gives how many there were.
 int Parser::parse_args(const std::function<void(int, const Token&)>& each) {
     int n = 0;
@@ -48,7 +49,11 @@ void Parser::arg_of(const Type* t, const Token& aw, const Token& callee, int n) 
 bool Parser::at_standard_file(bool writing) {
     if (!at(Tok::name)) return false;
     std::string_view n = cur().text();
-    if ((n != "input" && n != "output") || find(std::string(n))) return false;
+    if (n != "input" && n != "output") return false;
+    // The predefined variable, not one the listing declares of that name.
+    const Symbol* s = find(std::string(n));
+    if (!s || s->level != 0 || (s->offset != input_address && s->offset != output_address))
+        return false;
     if ((n == "input") == writing) {
         error(writing ? "'input' is the keyboard, to read from: write to 'output'"
                       : "'output' is the screen, to write to: read from 'input'");
@@ -86,6 +91,7 @@ void Parser::text_argument(const Token& aw, const Token& callee) {
     }
 }
 
+// factor = name [ "(" arguments ")" ] .  (a built-in's name; a statement's too)
 // A built-in call: the table's entry says how it is read (a plain call, or a form of its own).
 const Type* Parser::parse_builtin(const BuiltinEntry& e, const Token& w) {
     if (e.screen) screen();
@@ -520,6 +526,7 @@ const Type* Parser::length_form(const BuiltinEntry& e, const Token& w) {
     return t_integer_;
 }
 
+// argument = expression [ ":" expression [ ":" expression ] ] .  (of write and writeln)
 void Parser::parse_write_item(const Token& w) {
     Token aw = cur();
     const Type* t = parse_expression();
@@ -568,6 +575,7 @@ void Parser::parse_write_item(const Token& w) {
     }
 }
 
+// argument = variable .  (of read and readln)
 void Parser::parse_read_item(const Token& callee) {
     Ref r;
     Token aw = cur();

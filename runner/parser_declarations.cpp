@@ -65,17 +65,23 @@ std::string Parser::nearest_word(const std::string& name, std::span<const char* 
 }
 
 // ": did you mean 'writeln'?" for the nearest name known here, or "".
-std::string Parser::nearest_known(const std::string& name) const {
+// With `types_only`, the nearest type's name (or 'string').
+std::string Parser::nearest_known(const std::string& name, bool types_only) const {
     // Short names are too near too many others for a guess to help.
     if (name.size() < 4) return "";
     int limit = name.size() <= 5 ? 1 : 2;
     std::string best;
     int best_edits = limit + 1;
+    if (types_only && edits_between(name, "string", limit) <= limit) {
+        best = "string";
+        best_edits = edits_between(name, "string", limit);
+    }
     for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
         for (const auto& [known, sym] : it->symbols) {
             bool stands_for_nothing = (sym.kind == SymKind::variable && sym.type == t_error_) ||
+                                      (sym.kind == SymKind::type && sym.type == t_error_) ||
                                       (sym.kind == SymKind::procedure && sym.proc < 0);
-            if (stands_for_nothing) continue;
+            if (stands_for_nothing || (types_only && sym.kind != SymKind::type)) continue;
             int e = edits_between(name, known, limit);
             if (e < best_edits || (e == best_edits && !best.empty() && known < best)) {
                 best_edits = e;
@@ -89,6 +95,7 @@ std::string Parser::nearest_known(const std::string& name) const {
 // An unknown name, reported once: from here on it is known, of no particular type.
 Symbol* Parser::unknown(const Token& where, const std::string& name) {
     error_at(where, "unknown name '" + name + "'" + nearest_known(name));
+    unknown_names_.try_emplace(name, UnknownName{where.line, where.column, level_});
     Symbol sym;
     sym.kind = SymKind::variable;
     sym.type = t_error_;
@@ -125,8 +132,9 @@ int Parser::allocate_global(int size, const Token& where) {
     return at;
 }
 
+// const-part = "const" { name "=" constant ";" | name ":" type "=" initial ";" } .
 void Parser::parse_const_section() {
-    while (at_declared_name()) {
+    while (!at_misspelt_section_word() && at_declared_name()) {
         Token where = cur();
         std::string name = std::string(cur().text());
         next();
@@ -157,6 +165,8 @@ void Parser::parse_const_section() {
     }
 }
 
+// initial = constant | "(" initial { "," initial } ")"
+//         | "(" field ":" initial { ";" field ":" initial } ")" .
 void Parser::parse_initial_value(const Type* t, int offset) {
     if (!deeper("constant nested too deeply")) return;
     uint8_t* mem = out_.program.globals.data() + offset;
@@ -220,6 +230,7 @@ void Parser::store_const(const Type* t, const ConstValue& v, uint8_t* mem, const
     }
 }
 
+// constant = const-term { ( "+" | "-" ) const-term } .
 // A constant: [sign] number, a string, a constant's name, chr(n), a constant in brackets, with
 // * / div mod binding before + - as in expressions.
 ConstValue Parser::parse_const_value() {
@@ -229,14 +240,28 @@ ConstValue Parser::parse_const_value() {
     return v;
 }
 
-// One level of the constant's operators: the adding ones, or (`term`) the multiplying ones.
-ConstValue Parser::parse_const_operands(bool term) {
+// The rest of a constant whose first operand (a bracket, a name) has been read.
+ConstValue Parser::continue_constant(const ConstValue& first) {
+    ConstValue term = parse_const_operands(true, &first);
+    return parse_const_operands(false, &term);
+}
+
+// After a first operand in brackets: an operator of constants, or the '..' of a range.
+bool Parser::at_constant_operator() const {
+    return at(Tok::dot_dot) || at(Tok::plus) || at(Tok::minus) || at(Tok::star) || at(Tok::slash) ||
+           at(Tok::kw_div) || at(Tok::kw_mod);
+}
+
+// const-term = const-factor { ( "*" | "/" | "div" | "mod" ) const-factor } .
+// One level of the constant's operators: the adding ones, or (`term`) the multiplying ones;
+// `first`, when given, is the level's first operand, already read.
+ConstValue Parser::parse_const_operands(bool term, const ConstValue* first) {
     auto operand = [&] { return term ? parse_const_atom() : parse_const_operands(true); };
     auto at_operator = [&] {
         return term ? at(Tok::star) || at(Tok::slash) || at(Tok::kw_div) || at(Tok::kw_mod)
                     : at(Tok::plus) || at(Tok::minus);
     };
-    ConstValue v = operand();
+    ConstValue v = first ? *first : operand();
     while (!panic_ && at_operator()) {
         Tok op = cur().kind;
         Token w = cur();
@@ -307,6 +332,8 @@ void Parser::negate_constant(ConstValue& v, const Token& where) {
     }
 }
 
+// const-factor = [ "+" | "-" ] ( number | string | name | "chr" "(" constant ")"
+//              | "(" constant ")" ) .
 ConstValue Parser::parse_const_atom() {
     ConstValue v;
     bool negative = false;
@@ -405,13 +432,23 @@ bool Parser::at_declared_name() {
     Tok k = cur().kind;
     if (k == Tok::kw_file || k == Tok::kw_set || k == Tok::kw_label || k == Tok::kw_goto ||
         k == Tok::kw_nil || k == Tok::kw_uses) {
-        for (size_t i = pos_; i < toks_.size(); ++i) {
-            if (toks_[i].kind == k) toks_[i].kind = Tok::name;
-        }
+        read_as_name(k);
     }
     return true;
 }
 
+// A reserved word declared as a variable's name (its one error given there), where a name
+// stands: that variable here.
+bool Parser::take_reserved_as_name() {
+    Tok k = cur().kind;
+    if (k <= Tok::caret || k == Tok::bad) return false;
+    Symbol* s = find(std::string(cur().text()));
+    if (!s || s->kind != SymKind::variable) return false;
+    current_token().kind = Tok::name;
+    return true;
+}
+
+// names = name { "," name } .
 std::vector<Token> Parser::parse_name_list(const char* what) {
     std::vector<Token> names;
     names.push_back(cur());
@@ -427,12 +464,52 @@ std::vector<Token> Parser::parse_name_list(const char* what) {
     return names;
 }
 
+// var x := integer: ':=' where the ':' before a type belongs.
+bool Parser::type_follows_assign() const {
+    Tok k = peek().kind;
+    if (k == Tok::kw_string || k == Tok::kw_array || k == Tok::kw_record || k == Tok::kw_packed) {
+        return true;
+    }
+    if (k != Tok::name) return false;
+    // const_cast: find does not change the scopes.
+    const Symbol* s = const_cast<Parser*>(this)->find(std::string(peek().text()));
+    return s && s->kind == SymKind::type;
+}
+
+// var x := 5: a value where the type belongs. Reported with the type the value has.
+void Parser::value_in_var_declaration(const Token& name) {
+    std::string n(name.text());
+    Tok k = peek().kind;
+    std::string value = k == Tok::integer ? std::to_string(peek().integer())
+                        : k == Tok::real  ? std::string(peek().text())
+                                          : "...";
+    std::string type = k == Tok::integer  ? "integer"
+                       : k == Tok::real   ? "real"
+                       : k == Tok::string ? (peek().text().size() == 1 ? "char" : "string")
+                                          : "...";
+    if (k == Tok::string) value = "'" + std::string(peek().text()) + "'";
+    syntax_error("a variable gets its value in the program, not where it is declared: write '" + n +
+                 " : " + type + ";' here and '" + n + " := " + value + ";' after the 'begin'");
+}
+
+// var-part = "var" { names ":" type ";" } .
 void Parser::parse_var_section() {
-    // A statement ends the section: its 'begin' is missing (parse_body says so).
-    while (at_declared_name() && !looks_like_statement()) {
+    // A statement ends the section: its 'begin' is missing (parse_body says so). Just after
+    // 'var', a name and ':=' is a declaration with a value instead.
+    while (!at_misspelt_section_word() && at_declared_name() &&
+           (prev().kind == Tok::kw_var || !looks_like_statement())) {
         std::vector<Token> names = parse_name_list("a variable name");
         const Type* t = t_error_;
-        if (!panic_ && expect(Tok::colon)) t = parse_type();
+        if (!panic_ && at(Tok::assign) && type_follows_assign()) {
+            error("a variable's type follows ':', not ':=': write '" +
+                  std::string(names.front().text()) + " : " + std::string(peek().text()) + "'");
+            next();
+            t = parse_type();
+        } else if (!panic_ && at(Tok::assign)) {
+            value_in_var_declaration(names.front());
+        } else if (!panic_ && expect(Tok::colon)) {
+            t = parse_type();
+        }
         if (!panic_ && at(Tok::equal)) {
             const Token& n = names.front();
             syntax_error(

@@ -5,6 +5,30 @@
 
 namespace runner::checker {
 
+void Parser::read_token() const {
+    window_[tokens_read_ % window_size] = reader_.next();
+    ++tokens_read_;
+    // A problem found on the way (an unclosed comment) is an error of its own; an unclosed
+    // comment runs to the end, where what is missing is only a consequence.
+    for (const LexProblem& p : lex_problems_) {
+        errors_.push_back({p.line, p.column, p.message});
+        unclosed_comment_ = true;
+    }
+    lex_problems_.clear();
+}
+
+void Parser::read_as_name(Tok kind) {
+    for (size_t i = pos_; i < tokens_read_; ++i) {
+        Token& t = window_[i % window_size];
+        if (t.kind == kind) t.kind = Tok::name;
+    }
+    reader_.read_as_name(kind);
+}
+
+void Parser::skip_to_end() {
+    while (!at(Tok::end_of_text)) ++pos_;
+}
+
 void Parser::next() {
     if (cur().kind != Tok::end_of_text) ++pos_;
     if (cur().kind == Tok::bad && !in_bad_) {

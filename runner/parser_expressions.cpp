@@ -34,6 +34,8 @@ void Parser::load(Ref& r) {
         } else {
             gen_.emit(op_load_b);
         }
+    } else if (t->kind == Kind::real && r.direct) {
+        emit_place(op_load_r_g, op_load_r_l, op_load_r_d, r.level, r.offset);
     } else {
         materialize(r);
         if (t->kind == Kind::real) gen_.emit(op_load_r);
@@ -43,7 +45,7 @@ void Parser::load(Ref& r) {
 
 // Prepares a variable to be assigned: its address first when it has no fixed place.
 void Parser::prepare_store(Ref& r) {
-    if (!(r.direct && is_ordinal(r.type))) materialize(r);
+    if (!(r.direct && (is_ordinal(r.type) || r.type->kind == Kind::real))) materialize(r);
 }
 
 void Parser::store(Ref& r) {
@@ -61,7 +63,11 @@ void Parser::store(Ref& r) {
             gen_.emit(op_store_b);
         }
     } else if (t->kind == Kind::real) {
-        gen_.emit(op_store_r);
+        if (r.direct) {
+            emit_place(op_store_r_g, op_store_r_l, op_store_r_d, r.level, r.offset);
+        } else {
+            gen_.emit(op_store_r);
+        }
     } else if (t->kind == Kind::string) {
         gen_.emit(op_store_s, {t->max_length});
     } else if (is_aggregate(t)) {
@@ -69,6 +75,7 @@ void Parser::store(Ref& r) {
     }
 }
 
+// variable = name { "[" expression { "," expression } "]" | "." field } .
 // The variable named by sym, then its [index] and .field selectors.
 Ref Parser::parse_designator(Symbol& sym) {
     Token w0 = prev();  // the variable's name
@@ -164,6 +171,7 @@ Ref Parser::parse_designator(Symbol& sym) {
     }
 }
 
+// expression = ... .  (one level deeper; parse_relation reads it)
 const Type* Parser::parse_expression() {
     if (!deeper("expression nested too deeply")) return t_error_;
     const Type* t = parse_relation();
@@ -171,12 +179,18 @@ const Type* Parser::parse_expression() {
     return t;
 }
 
+// expression = simple [ ( "=" | "<>" | "<" | "<=" | ">" | ">=" ) simple
+//            | "in" "[" labels "]" ] .
 const Type* Parser::parse_relation() {
+    std::string_view first = at(Tok::name) ? cur().text() : std::string_view();
+    int first_line = cur().line, first_column = cur().column;
     const Type* a = parse_simple();
     Tok k = cur().kind;
     if (k == Tok::kw_in) {
+        // The name on the left, when it is all of the left side.
+        bool one_name = prev().line == first_line && prev().column == first_column;
         next();
-        return parse_in(a);
+        return parse_in(a, one_name ? std::string(first) : "");
     }
     if (k != Tok::equal && k != Tok::not_equal && k != Tok::less && k != Tok::less_equal &&
         k != Tok::greater && k != Tok::greater_equal) {
@@ -217,18 +231,81 @@ const Type* Parser::parse_relation() {
     return t_boolean_;
 }
 
-// x in [a, b..c]: the elements are constants.
-const Type* Parser::parse_in(const Type* a) {
+// In the list after 'in': a variable's or a function's name, where a constant belongs.
+bool Parser::at_variable_element() {
+    if (!at(Tok::name)) return false;
+    const Symbol* s = find(std::string(cur().text()));
+    if (!s) return false;
+    if (s->kind == SymKind::variable || s->kind == SymKind::procedure) return true;
+    return s->kind == SymKind::builtin && std::string_view(s->builtin->name) != "chr";
+}
+
+// n in [a, b] with variables: one error, with the comparisons to write; the list passed over.
+void Parser::variables_after_in(const std::string& left) {
+    Token where = cur();
+    std::vector<std::string> names;
+    int depth = 0;
+    // Each element that is one name is kept for the comparisons shown.
+    for (Token start = cur(); !at(Tok::end_of_text) && !at(Tok::semicolon); next()) {
+        if (at(Tok::open_bracket) || at(Tok::open_paren)) ++depth;
+        if ((at(Tok::close_bracket) || at(Tok::comma)) && depth == 0) {
+            if (start.kind == Tok::name && prev().column == start.column &&
+                prev().line == start.line) {
+                names.push_back(std::string(start.text()));
+            }
+            if (at(Tok::close_bracket)) {
+                next();
+                break;
+            }
+            start = peek();
+            continue;
+        }
+        if (at(Tok::close_bracket) || at(Tok::close_paren)) --depth;
+    }
+    std::string v = left.empty() ? "x" : left;
+    std::string example;
+    for (size_t i = 0; i < names.size() && i < 3; ++i) {
+        example += (i ? " or (" : "(") + v + " = " + names[i] + ")";
+    }
+    if (example.empty()) example = "(" + v + " = a) or (" + v + " = b)";
+    error_at(where, "the list after 'in' holds constants only: to compare with variables, write " +
+                        example);
+}
+
+// Over a bracket [...] and what it holds, unchecked.
+void Parser::skip_brackets() {
+    int depth = 0;
+    while (!at(Tok::end_of_text) && !at(Tok::semicolon)) {
+        if (at(Tok::open_bracket)) ++depth;
+        if (at(Tok::close_bracket) && --depth <= 0) {
+            next();
+            return;
+        }
+        next();
+    }
+}
+
+// "in" "[" labels "]", labels = constant [ ".." constant ] { "," constant [ ".." constant ] } .
+// x in [a, b..c]: the elements are constants. `left` is the name on the left, if it is one.
+const Type* Parser::parse_in(const Type* a, const std::string& left) {
     Token w = cur();
     if (!is_ordinal(a) && a->kind != Kind::error)
         error_at(w, "'in' needs an ordinal value on its left");
     int t = temporary(w);
     gen_.emit(op_store_w_l, {t});
+    if (sets_reported_ && !at(Tok::open_bracket)) {
+        parse_simple();  // a set variable's, reported where it is declared
+        return t_boolean_;
+    }
     if (!expect(Tok::open_bracket)) return t_boolean_;
     std::vector<int32_t> to_true;
     if (!at(Tok::close_bracket)) {
         do {
             Token ew = cur();
+            if (at_variable_element()) {
+                variables_after_in(left);
+                return t_boolean_;
+            }
             ConstValue lo = parse_const_value();
             ConstValue hi = lo;
             if (accept(Tok::dot_dot)) hi = parse_const_value();
@@ -250,6 +327,7 @@ const Type* Parser::parse_in(const Type* a) {
     return t_boolean_;
 }
 
+// simple = [ "+" | "-" ] term { ( "+" | "-" | "or" | "xor" ) term } .
 const Type* Parser::parse_simple() {
     bool negate = false;
     Token sw = cur();
@@ -277,6 +355,7 @@ const Type* Parser::parse_simple() {
     return parse_simple_rest(a);
 }
 
+// "or" term (of simple), "and" factor (of term): the right side of a boolean one.
 // The right side of a boolean 'or' or 'and', skipped at run time when the left decides.
 void Parser::parse_short_circuit(Op jump, const char* word, const Token& w,
                                  const Type* (Parser::*operand)()) {
@@ -289,6 +368,7 @@ void Parser::parse_short_circuit(Op jump, const char* word, const Token& w,
     gen_.patch_here(hole);
 }
 
+// simple = [ "+" | "-" ] term { ( "+" | "-" | "or" | "xor" ) term } .  (the braces)
 const Type* Parser::parse_simple_rest(const Type* a) {
     for (;;) {
         Tok k = cur().kind;
@@ -304,6 +384,7 @@ const Type* Parser::parse_simple_rest(const Type* a) {
     }
 }
 
+// term = factor { ( "*" | "/" | "div" | "mod" | "and" | "shl" | "shr" ) factor } .  (the braces)
 const Type* Parser::parse_term_rest(const Type* a) {
     for (;;) {
         Tok k = cur().kind;
@@ -405,6 +486,7 @@ const Type* Parser::binary(Tok k, const Type* a, const Type* b, const Token& w) 
     }
 }
 
+// factor = ... .  (one level deeper, but for a bracket; parse_factor_inner reads it)
 const Type* Parser::parse_factor() {
     // A bracket is one level: its expression counts it. Signs and 'not' count here.
     if (at(Tok::open_paren)) return parse_factor_inner();
@@ -414,13 +496,18 @@ const Type* Parser::parse_factor() {
     return t;
 }
 
+// factor = number | string | variable | name [ "(" arguments ")" ] | "(" expression ")"
+//        | "not" factor | ( "+" | "-" ) factor | ordinal-type-name "(" expression ")" .
 const Type* Parser::parse_factor_inner() {
     Token w = cur();
     switch (cur().kind) {
         case Tok::integer: {
             int64_t v = cur().integer();
             if (v > 32767) {
-                error("integer constant out of range (-32768 to 32767)");
+                error("integer constant out of range (-32768 to 32767)" +
+                      (real_wanted_
+                           ? ": a real is written with a point, " + std::to_string(v) + ".0"
+                           : std::string()));
                 v = 0;
             }
             next();
@@ -489,14 +576,21 @@ const Type* Parser::parse_factor_inner() {
         case Tok::name:
             return parse_name_factor();
         case Tok::open_bracket:
+            // After a set variable's error, its values give none of their own.
+            if (sets_reported_) {
+                skip_brackets();
+                return t_error_;
+            }
             syntax_error("a set [...] can only follow 'in'");
             return t_error_;
         default:
+            if (take_reserved_as_name()) return parse_name_factor();
             syntax_error("expected a value, found " + describe(cur()));
             return t_error_;
     }
 }
 
+// factor = variable | name [ "(" arguments ")" ] | ordinal-type-name "(" expression ")" .
 const Type* Parser::parse_name_factor() {
     Token w = cur();
     std::string name = std::string(cur().text());

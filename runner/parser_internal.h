@@ -187,10 +187,23 @@ class Parser {
     void end_declaration(bool name_may_follow = false);
 
     // parser_diagnostics.cpp
-    const Token& cur() const { return toks_[pos_]; }
-    const Token& prev() const { return toks_[pos_ > 0 ? pos_ - 1 : 0]; }
+    // The tokens are read as the parser comes to them, and only the last few are kept (the one
+    // before the current one, the current one and the one after it): they are given as copies.
+    Token cur() const { return token_at(pos_); }
+    Token prev() const { return token_at(pos_ > 0 ? pos_ - 1 : 0); }
     // The token after the current one (the end of the text, at the end).
-    const Token& peek() const { return toks_[pos_ + 1 < toks_.size() ? pos_ + 1 : pos_]; }
+    Token peek() const { return token_at(pos_ + 1); }
+    // The current token itself, to be read as another kind.
+    Token& current_token() { return const_cast<Token&>(token_at(pos_)); }
+    const Token& token_at(size_t index) const {
+        while (tokens_read_ <= index) read_token();
+        return window_[index % window_size];
+    }
+    void read_token() const;
+    // Passes over the rest of the text.
+    void skip_to_end();
+    // The reserved word `kind` is a name from the current token on.
+    void read_as_name(Tok kind);
     bool at(Tok k) const { return cur().kind == k; }
     void next();
     bool accept(Tok k);
@@ -210,9 +223,10 @@ class Parser {
     Symbol* find(const std::string& name);
     void declare(const Token& where, const std::string& name, const Symbol& sym);
     Symbol* unknown(const Token& where, const std::string& name);
-    std::string nearest_known(const std::string& name) const;
+    std::string nearest_known(const std::string& name, bool types_only = false) const;
     static std::string nearest_word(const std::string& name, std::span<const char* const> words);
     Tok misspelt_section_word();
+    bool at_misspelt_section_word() const;
     int allocate(int size, const Token& where);
     int allocate_global(int size, const Token& where);
     // A hidden 2-byte place in the current frame (for-loop limits, case selectors).
@@ -221,13 +235,18 @@ class Parser {
     void parse_initial_value(const Type* t, int offset);
     void store_const(const Type* t, const ConstValue& v, uint8_t* mem, const Token& w);
     ConstValue parse_const_value();
-    ConstValue parse_const_operands(bool term);
+    ConstValue parse_const_operands(bool term, const ConstValue* first = nullptr);
+    ConstValue continue_constant(const ConstValue& first);
+    bool at_constant_operator() const;
     ConstValue combine_constants(Tok op, const ConstValue& a, const ConstValue& b,
                                  const Token& where);
     ConstValue parse_const_atom();
     void negate_constant(ConstValue& v, const Token& where);
     std::vector<Token> parse_name_list(const char* what);
+    bool take_reserved_as_name();
     void parse_var_section();
+    bool type_follows_assign() const;
+    void value_in_var_declaration(const Token& name);
 
     // parser_types.cpp
     const Type* new_type(Type t);
@@ -239,10 +258,21 @@ class Parser {
     const Type* parse_type();
     const Type* parse_type_inner();
     const Type* parse_subrange();
+    const Type* parse_subrange_rest(const Token& w, const ConstValue& lo);
     const Type* parse_index_type();
 
     // parser_procedures.cpp
     void parse_procedure();
+    Symbol* forward_declared(const std::string& name);
+    void parse_params(ProcInfo& info, std::vector<Token>& param_tokens);
+    const Type* parse_result_type();
+    void match_forward(ProcInfo& info, int proc, const Token& name_tok, bool is_function,
+                       bool has_params, bool has_result);
+    int declare_procedure(const ProcInfo& info, const Token& name_tok, bool is_function,
+                          int body_level);
+    void called_before_declared(const Token& name_tok, bool is_function);
+    void parse_procedure_body(int proc, const ProcInfo& info,
+                              const std::vector<Token>& param_tokens, const std::string& name);
     void lay_out_frame(int proc);
     bool is_open(int proc) const;
     void unknown_call(const Token& w, const std::string& name);
@@ -254,12 +284,23 @@ class Parser {
     // parser_statements.cpp
     void parse_compound();
     void parse_block_rest(const Token& begin);
-    bool parse_body();
+    bool parse_body(const std::string* procedure = nullptr);
+    void parse_after_early_end();
+    void note_body_without_begin();
     bool looks_like_statement() const;
     bool at_declared_name();
     bool starts_statement() const;
-    void parse_statement_list(Tok closer);
+    bool starts_statement_at(const Token& t) const;
+    bool at_statement_not_label();
+    // A body's compound statements, for a body whose 'end' is missing (parse_body).
+    struct CompoundSeen {
+        int column;       // the body's 'begin''s
+        Token outdented;  // the first at or left of that column
+        Token last;
+    };
+    void parse_statement_list(Tok closer, CompoundSeen* seen = nullptr);
     void parse_statement();
+    Tok take_misspelt_statement_word();
     void parse_with();
     void parse_condition(const char* what);
     void parse_if();
@@ -282,7 +323,10 @@ class Parser {
     Ref parse_designator(Symbol& sym);
     const Type* parse_expression();
     const Type* parse_relation();
-    const Type* parse_in(const Type* a);
+    const Type* parse_in(const Type* a, const std::string& left);
+    bool at_variable_element();
+    void variables_after_in(const std::string& left);
+    void skip_brackets();
     const Type* parse_simple();
     void parse_short_circuit(Op jump, const char* word, const Token& w,
                              const Type* (Parser::*operand)());
@@ -337,19 +381,28 @@ class Parser {
     CheckResult& out_;
     CodeGen gen_;
     TokenTexts token_texts_;  // what the tokens' texts point into
-    std::vector<Token> toks_;
+    // The lexer's problems, and the reading of the tokens, which a look at a token may do: a
+    // problem becomes an error when the reading reaches it.
+    mutable std::vector<LexProblem> lex_problems_;
+    mutable TokenReader reader_;
+    static constexpr size_t window_size = 4;
+    mutable Token window_[window_size];
+    mutable size_t tokens_read_ = 0;
     size_t pos_ = 0;
     // The rest of the text is not read (procedures nested beyond what the machine keeps): the
     // parser stands at the end, and nothing more is reported.
     bool abandoned_ = false;
-    std::vector<Diagnostic> errors_;
+    mutable std::vector<Diagnostic> errors_;  // the lexer's are added as they are read
     int errors_dropped_ = 0;  // beyond the ones kept
     bool panic_ = false;
     // What the language leaves out, once reported: its other traces give no second error.
     bool labels_reported_ = false;
     bool pointers_reported_ = false;
+    bool sets_reported_ = false;
+    // The value read is for a real (an integer constant too large says how to write a real).
+    bool real_wanted_ = false;
     bool in_bad_ = false;
-    bool unclosed_comment_ = false;
+    mutable bool unclosed_comment_ = false;
     int depth_ = 0;
     std::deque<Type> types_;
     std::vector<Scope> scopes_;
@@ -357,6 +410,24 @@ class Parser {
     std::map<int, int64_t> frame_used_;
     std::vector<int> open_functions_;
     std::vector<Loop> loops_;
+    // Where each name first reported unknown stands: a procedure declared after its call
+    // turns that report into the 'forward' it needs.
+    struct UnknownName {
+        int line, column, level;
+    };
+    std::unordered_map<std::string, UnknownName> unknown_names_;
+    // The main program was read as the last statement of a body whose 'end' is missing.
+    bool main_in_body_ = false;
+    // In the main program's statements: a 'do', 'then' or 'else' whose one statement, without
+    // 'begin', starts a line of its own (the first in the statement being read), and the latest
+    // of them that the next statement stood level with: its 'begin' is likely missing.
+    struct BareBody {
+        int line = 0, column = 0;  // the word's
+        int body_column = 0;       // its statement's
+        Tok word = Tok::end_of_text;
+    };
+    BareBody bare_body_{};
+    BareBody unbegun_body_{};
     const Symbol* printer_symbol_ = nullptr;
     int level_ = 0;
     int body_proc_ = -1;  // the procedure whose declarations are being read, -1: the program's

@@ -5,7 +5,8 @@
 
 namespace runner::checker {
 
-// procedure NAME [(params)]; [forward;] block;
+// routine = ( "procedure" name [ params ] | "function" name [ params ] ":" name ) ";"
+//           ( "forward" | block ) ";" .
 void Parser::parse_procedure() {
     bool is_function = at(Tok::kw_function);
     Token decl = cur();
@@ -17,22 +18,14 @@ void Parser::parse_procedure() {
         accept(Tok::semicolon);
         return;
     }
-    // A body for an earlier forward declaration?
-    Symbol* earlier = nullptr;
-    {
-        auto f = scopes_.back().symbols.find(name);
-        if (f != scopes_.back().symbols.end() && f->second.kind == SymKind::procedure &&
-            procs_[size_t(f->second.proc)].forward) {
-            earlier = &f->second;
-        }
-    }
+    Symbol* earlier = forward_declared(name);
     int body_level = level_ + 1;
     if (body_level > max_levels) {
         // Everything after lies inside this procedure, and reading it would nest the checker as
         // deep as the text does: stop here, with the one report.
         error_at(name_tok, "procedures nested too deeply");
         abandoned_ = true;
-        pos_ = toks_.size() - 1;
+        skip_to_end();
         return;
     }
     ProcInfo info;
@@ -40,60 +33,10 @@ void Parser::parse_procedure() {
     info.decl_column = name_tok.column;
     std::vector<Token> param_tokens;
     bool has_params = accept(Tok::open_paren);
-    if (has_params) {
-        do {
-            bool by_ref = accept(Tok::kw_var);
-            std::vector<Token> names;
-            do {
-                if (at(Tok::name)) {
-                    names.push_back(cur());
-                    next();
-                } else {
-                    syntax_error("expected a parameter name, found " + describe(cur()));
-                }
-            } while (!panic_ && accept(Tok::comma));
-            expect(Tok::colon);
-            const Type* t = t_error_;
-            if (!panic_) {
-                if (at(Tok::name)) {
-                    t = parse_type();
-                } else if (at(Tok::kw_string)) {
-                    next();
-                    t = t_string_;
-                    if (at(Tok::open_bracket)) {
-                        syntax_error(
-                            "a parameter's type must be a type's name: declare "
-                            "the string type under 'type'");
-                    }
-                } else {
-                    syntax_error("a parameter's type must be a type's name");
-                }
-            }
-            if (t->kind == Kind::text && !by_ref) {
-                error_at(names.empty() ? cur() : names[0], "a text file must be a var parameter");
-            }
-            for (const Token& n : names) {
-                info.params.push_back({std::string(n.text()), t, by_ref});
-                param_tokens.push_back(n);
-            }
-        } while (!panic_ && accept(Tok::semicolon));
-        expect(Tok::close_paren);
-    }
+    if (has_params) parse_params(info, param_tokens);
     // A forward function's body may leave out its result type, as its parameters.
     bool has_result = is_function && !(earlier && !at(Tok::colon));
-    if (has_result) {
-        if (expect(Tok::colon)) {
-            Token tw = cur();
-            const Type* t = parse_type();
-            if (t->kind == Kind::array || t->kind == Kind::record || t->kind == Kind::text) {
-                error_at(tw, "a function gives an ordinal, a real or a string");
-                t = t_error_;
-            }
-            info.result = t;
-        } else {
-            info.result = t_error_;
-        }
-    }
+    if (has_result) info.result = parse_result_type();
     if (panic_) {
         skip_to_statement_end();
         panic_ = false;
@@ -108,33 +51,10 @@ void Parser::parse_procedure() {
     int proc;
     if (earlier) {
         proc = earlier->proc;
-        ProcInfo& old = procs_[size_t(proc)];
-        // The body's heading may leave out the parameters and the result type, or repeat them.
-        bool same = is_function == (old.result != nullptr) &&
-                    (!has_params || info.params.size() == old.params.size()) &&
-                    (!has_result || info.result == old.result);
-        for (size_t i = 0; same && has_params && i < info.params.size(); ++i) {
-            same = info.params[i].type == old.params[i].type &&
-                   info.params[i].by_ref == old.params[i].by_ref;
-        }
-        if (!same) error_at(name_tok, "this heading differs from the forward declaration");
-        info.params = old.params;
-        info.result = old.result;
-        old.forward = false;
+        match_forward(info, proc, name_tok, is_function, has_params, has_result);
         param_tokens.assign(info.params.size(), name_tok);
     } else {
-        proc = int(procs_.size());
-        procs_.push_back(info);
-        Procedure p;
-        p.name = name;
-        p.level = body_level;
-        p.is_function = is_function;
-        out_.program.procedures.push_back(p);
-        Symbol sym;
-        sym.kind = SymKind::procedure;
-        sym.proc = proc;
-        sym.type = info.result;
-        declare(name_tok, name, sym);
+        proc = declare_procedure(info, name_tok, is_function, body_level);
     }
 
     if (at(Tok::kw_forward)) {
@@ -150,16 +70,136 @@ void Parser::parse_procedure() {
         lay_out_frame(proc);
         return;
     }
+    if (!earlier) lay_out_frame(proc);
+    parse_procedure_body(proc, info, param_tokens, name);
+    // The main program read as this body's last statement: its '.' follows, and nothing more.
+    if (!main_in_body_) end_declaration();
+}
 
-    // The body.
+// The symbol of a procedure of this name declared forward in this scope, or nullptr.
+Symbol* Parser::forward_declared(const std::string& name) {
+    auto f = scopes_.back().symbols.find(name);
+    if (f != scopes_.back().symbols.end() && f->second.kind == SymKind::procedure &&
+        f->second.proc >= 0 && procs_[size_t(f->second.proc)].forward) {
+        return &f->second;
+    }
+    return nullptr;
+}
+
+// params = "(" [ "var" ] names ":" name { ";" [ "var" ] names ":" name } ")" .
+// (the "(" read already)
+void Parser::parse_params(ProcInfo& info, std::vector<Token>& param_tokens) {
+    do {
+        bool by_ref = accept(Tok::kw_var);
+        std::vector<Token> names;
+        do {
+            if (at(Tok::name)) {
+                names.push_back(cur());
+                next();
+            } else {
+                syntax_error("expected a parameter name, found " + describe(cur()));
+            }
+        } while (!panic_ && accept(Tok::comma));
+        expect(Tok::colon);
+        const Type* t = t_error_;
+        if (!panic_) {
+            if (at(Tok::name)) {
+                t = parse_type();
+            } else if (at(Tok::kw_string)) {
+                next();
+                t = t_string_;
+                if (at(Tok::open_bracket)) {
+                    syntax_error(
+                        "a parameter's type must be a type's name: declare "
+                        "the string type under 'type'");
+                }
+            } else {
+                syntax_error("a parameter's type must be a type's name");
+            }
+        }
+        if (t->kind == Kind::text && !by_ref) {
+            error_at(names.empty() ? cur() : names[0], "a text file must be a var parameter");
+        }
+        for (const Token& n : names) {
+            info.params.push_back({std::string(n.text()), t, by_ref});
+            param_tokens.push_back(n);
+        }
+        // (a: integer, b: integer): the ',' taken for the ';' it should be.
+        if (!panic_ && at(Tok::comma) && peek().kind == Tok::name && !names.empty()) {
+            error("expected ';' after a parameter's type: write '" +
+                  std::string(names.back().text()) + " : " + std::string(prev().text()) + "; " +
+                  std::string(peek().text()) + " ...'");
+            next();
+            continue;
+        }
+        if (!accept(Tok::semicolon)) break;
+    } while (!panic_);
+    expect(Tok::close_paren);
+}
+
+// routine = "function" name [ params ] ":" name ";" ... .  (the ": name")
+// A function's ": name": its result type (the error type when it is missing or wrong).
+const Type* Parser::parse_result_type() {
+    if (!expect(Tok::colon)) return t_error_;
+    Token tw = cur();
+    const Type* t = parse_type();
+    if (t->kind == Kind::array || t->kind == Kind::record || t->kind == Kind::text) {
+        error_at(tw, "a function gives an ordinal, a real or a string");
+        return t_error_;
+    }
+    return t;
+}
+
+// The body's heading for a forward declaration may leave out the parameters and the result
+// type, or repeat them; `info` then takes the declaration's.
+void Parser::match_forward(ProcInfo& info, int proc, const Token& name_tok, bool is_function,
+                           bool has_params, bool has_result) {
+    ProcInfo& old = procs_[size_t(proc)];
+    bool same = is_function == (old.result != nullptr) &&
+                (!has_params || info.params.size() == old.params.size()) &&
+                (!has_result || info.result == old.result);
+    for (size_t i = 0; same && has_params && i < info.params.size(); ++i) {
+        same = info.params[i].type == old.params[i].type &&
+               info.params[i].by_ref == old.params[i].by_ref;
+    }
+    if (!same) error_at(name_tok, "this heading differs from the forward declaration");
+    info.params = old.params;
+    info.result = old.result;
+    old.forward = false;
+}
+
+// A new procedure or function: its number, its entry in the program, its symbol.
+int Parser::declare_procedure(const ProcInfo& info, const Token& name_tok, bool is_function,
+                              int body_level) {
+    std::string name(name_tok.text());
+    int proc = int(procs_.size());
+    procs_.push_back(info);
+    Procedure p;
+    p.name = name;
+    p.level = body_level;
+    p.is_function = is_function;
+    out_.program.procedures.push_back(p);
+    Symbol sym;
+    sym.kind = SymKind::procedure;
+    sym.proc = proc;
+    sym.type = info.result;
+    declare(name_tok, name, sym);
+    called_before_declared(name_tok, is_function);
+    return proc;
+}
+
+// routine = ... ";" block ";" .  (the block; block = { ... } compound .)
+// The body: its own scope and frame, the parameters as its first variables, its declarations
+// and its statements, a return at its end.
+void Parser::parse_procedure_body(int proc, const ProcInfo& info,
+                                  const std::vector<Token>& param_tokens, const std::string& name) {
+    int body_level = out_.program.procedures[size_t(proc)].level;
     int saved_level = level_;
     int64_t saved_frame = frame_next_;
     level_ = body_level;
-    frame_next_ = 0;
     scopes_.push_back({{}, body_level});
     int saved_proc = body_proc_;
     body_proc_ = proc;
-    if (!earlier) lay_out_frame(proc);
     frame_next_ = frame_used_[proc];
     for (size_t i = 0; i < info.params.size(); ++i) {
         Symbol sym;
@@ -177,7 +217,7 @@ void Parser::parse_procedure() {
     parse_declarations();
     out_.program.procedures[size_t(proc)].entry = gen_.here();
     gen_.set_line(cur().line);
-    if (!parse_body()) {
+    if (!parse_body(&name) && !main_in_body_) {
         syntax_error("expected 'begin' (the body of '" + name + "'), found " + describe(cur()));
         skip_to_statement_end();
     }
@@ -190,7 +230,33 @@ void Parser::parse_procedure() {
     body_proc_ = saved_proc;
     level_ = saved_level;
     frame_next_ = saved_frame;
-    end_declaration();
+}
+
+// A procedure or function declared after a call of it (mutual recursion without 'forward'):
+// the call's "unknown name" becomes the heading with 'forward' to put above it.
+void Parser::called_before_declared(const Token& name_tok, bool is_function) {
+    auto it = unknown_names_.find(std::string(name_tok.text()));
+    // Only a call from inside a body of this scope could have seen a heading above it.
+    if (it == unknown_names_.end() || it->second.level <= level_) return;
+    const UnknownName call = it->second;
+    unknown_names_.erase(it);
+    const ProcInfo& info = procs_.back();
+    std::string heading =
+        std::string(is_function ? "function " : "procedure ") + std::string(name_tok.text());
+    for (size_t i = 0; i < info.params.size(); ++i) {
+        heading += (i == 0 ? "(" : "; ");
+        if (info.params[i].by_ref) heading += "var ";
+        heading += info.params[i].name + " : " + type_name(info.params[i].type);
+    }
+    if (!info.params.empty()) heading += ")";
+    if (info.result) heading += " : " + type_name(info.result);
+    for (Diagnostic& d : errors_) {
+        if (d.line == call.line && d.column == call.column) {
+            d.message = "'" + std::string(name_tok.text()) +
+                        "' is declared further down: to call it here, declare it above with '" +
+                        heading + "; forward;'";
+        }
+    }
 }
 
 // Parameters from offset 0 in order, then a function's result.
@@ -258,6 +324,7 @@ void Parser::unknown_call(const Token& w, const std::string& name) {
         return;
     }
     error_at(w, "unknown name '" + name + "'" + nearest_known(name));
+    unknown_names_.try_emplace(name, UnknownName{w.line, w.column, level_});
     Symbol sym;
     sym.kind = SymKind::procedure;
     sym.proc = -1;
@@ -279,6 +346,7 @@ void Parser::skip_arguments() {
     }
 }
 
+// statement = name [ "(" arguments ")" ], factor = name [ "(" arguments ")" ] .  (a routine's)
 // A call of a procedure or function of the listing; gives the result type or nullptr.
 const Type* Parser::parse_call(int proc, const Token& w) {
     const ProcInfo& info = procs_[size_t(proc)];
@@ -306,6 +374,7 @@ const Type* Parser::parse_call(int proc, const Token& w) {
     return info.result;
 }
 
+// argument = expression .  (a variable for a var parameter)
 void Parser::parse_argument(const Param& prm, size_t number, const Token& callee) {
     Token aw = cur();
     std::string which =
@@ -331,15 +400,20 @@ void Parser::parse_argument(const Param& prm, size_t number, const Token& callee
     if (!r.writable) error_at(aw, "'" + std::string(aw.text()) + "' cannot be changed here");
 }
 
+// variable = name { "[" expression { "," expression } "]" | "." field } .
 // A variable where one is needed (a var argument, read, inc); reports the message and
 // parses whatever expression it is when it is not one.
 bool Parser::parse_variable_argument(Ref& r, const std::string& message) {
+    take_reserved_as_name();
     Token aw = cur();
     if (at(Tok::name)) {
         Symbol* s = find(std::string(cur().text()));
         Tok after = peek().kind;
+        // A value just after the name has lost its comma (the ')' or ',' after it says so).
         bool simple = after == Tok::comma || after == Tok::close_paren ||
-                      after == Tok::open_bracket || after == Tok::dot || after == Tok::colon;
+                      after == Tok::open_bracket || after == Tok::dot || after == Tok::colon ||
+                      after == Tok::integer || after == Tok::real || after == Tok::string ||
+                      after == Tok::name;
         if (!s && simple) s = unknown(aw, std::string(aw.text()));
         if (s && s->kind == SymKind::variable && simple) {
             next();

@@ -3,12 +3,14 @@
 
 namespace runner::checker {
 
+// compound = "begin" statement { ";" statement } "end" .
 void Parser::parse_compound() {
     Token begin = cur();
     expect(Tok::kw_begin);
     parse_block_rest(begin);
 }
 
+// compound = "begin" statement { ";" statement } "end" .  (after its "begin")
 void Parser::parse_block_rest(const Token& begin) {
     parse_statement_list(Tok::kw_end);
     if (!accept(Tok::kw_end)) {
@@ -17,11 +19,34 @@ void Parser::parse_block_rest(const Token& begin) {
     }
 }
 
-// A body's 'begin' ... 'end'. Statements where the 'begin' should be are read as the body, with
-// the one error that says so.
-bool Parser::parse_body() {
+// compound = "begin" statement { ";" statement } "end" .  (a block's)
+// A body's 'begin' ... 'end' (of the procedure named, or of the main program). Statements
+// where the 'begin' should be are read as the body, with the one error that says so.
+bool Parser::parse_body(const std::string* procedure) {
     if (at(Tok::kw_begin)) {
-        parse_compound();
+        if (!procedure) {
+            parse_compound();
+            return true;
+        }
+        Token begin = cur();
+        next();
+        CompoundSeen seen{begin.column, Token{}, Token{}};
+        parse_statement_list(Tok::kw_end, &seen);
+        if (accept(Tok::kw_end)) return true;
+        // The main program (the last compound statement), or the body of the routine around
+        // (the first left of this 'begin'), was read as statements of this body: its 'end;'
+        // belongs before that 'begin'.
+        const Token& before = level_ == 1 ? seen.last : seen.outdented;
+        if (at(Tok::dot) && before.kind == Tok::kw_begin) {
+            std::string whose = level_ == 1 ? "the main program's 'begin'" : "this 'begin'";
+            error_at(before, "expected 'end;' before " + whose + " (to close the body of '" +
+                                 *procedure + "', begun on line " + std::to_string(begin.line) +
+                                 ")");
+            main_in_body_ = true;
+            return true;
+        }
+        error("expected 'end' (to close the 'begin' on line " + std::to_string(begin.line) +
+              "), found " + describe(cur()));
         return true;
     }
     if (!looks_like_statement()) return false;
@@ -31,9 +56,40 @@ bool Parser::parse_body() {
     return true;
 }
 
+// compound = "begin" statement { ";" statement } "end" .  (its statements after an "end")
+// The main program's 'end' with a ';' and statements after it: a 'begin' is missing before it,
+// most likely after the 'do', 'then' or 'else' whose statement the next ones stood level with.
+// The statements after it are read as the main program's.
+void Parser::parse_after_early_end() {
+    Token end = prev();
+    if (unbegun_body_.word != Tok::end_of_text) {
+        error_at(unbegun_body_.line, unbegun_body_.column,
+                 "expected 'begin' after this " + describe(unbegun_body_.word) +
+                     ": the statements down to the 'end' on line " + std::to_string(end.line) +
+                     " are its body");
+    } else {
+        error_at(end,
+                 "this 'end' closes the main program, but statements follow it: a 'begin' "
+                 "is missing before it, or the 'end' is one too many");
+    }
+    next();
+    parse_block_rest(end);
+}
+
+// After 'do', 'then' or 'else' in the main program: a statement without 'begin' on a line of
+// its own, the first of the statement the list is reading.
+void Parser::note_body_without_begin() {
+    if (level_ != 0 || at(Tok::kw_begin) || cur().line == prev().line) return;
+    if (bare_body_.word == Tok::end_of_text) {
+        bare_body_ = {prev().line, prev().column, cur().column, prev().kind};
+    }
+}
+
 // A statement, where a declaration or 'begin' was expected: a name and what only follows a
 // name in a statement, or a word that only starts one.
 bool Parser::looks_like_statement() const {
+    // A reserved word that a ':' or ',' follows is being declared as a name.
+    if (peek().kind == Tok::colon || peek().kind == Tok::comma) return false;
     if (cur().kind == Tok::name) {
         Tok after = peek().kind;
         return after == Tok::assign || after == Tok::open_paren || after == Tok::semicolon ||
@@ -43,7 +99,11 @@ bool Parser::looks_like_statement() const {
 }
 
 bool Parser::starts_statement() const {
-    switch (cur().kind) {
+    return starts_statement_at(cur());
+}
+
+bool Parser::starts_statement_at(const Token& t) const {
+    switch (t.kind) {
         case Tok::name:
         case Tok::kw_begin:
         case Tok::kw_if:
@@ -58,7 +118,14 @@ bool Parser::starts_statement() const {
     }
 }
 
-void Parser::parse_statement_list(Tok closer) {
+// statement { ";" statement } .  (up to `closer`; `seen`, when given, keeps its compound ones)
+void Parser::parse_statement_list(Tok closer, CompoundSeen* seen) {
+    // The statement around this list goes on watching its own bodies after it.
+    struct Keep {
+        BareBody& watched;
+        BareBody saved;
+        ~Keep() { watched = saved; }
+    } keep{bare_body_, bare_body_};
     for (;;) {
         if (at(closer)) return;
         // Declarations among the statements: read as declarations all the same, so that
@@ -82,10 +149,27 @@ void Parser::parse_statement_list(Tok closer) {
         }
         // A procedure here means the body's 'end' is missing: the caller says so.
         if (at(Tok::kw_procedure) || at(Tok::kw_function)) return;
+        if (seen && at(Tok::kw_begin)) {
+            seen->last = cur();
+            if (seen->outdented.kind != Tok::kw_begin && cur().column <= seen->column) {
+                seen->outdented = cur();
+            }
+        }
+        bare_body_.word = Tok::end_of_text;
         parse_statement();
         if (panic_) skip_to_statement_end();
-        if (accept(Tok::semicolon)) continue;
+        if (accept(Tok::semicolon)) {
+            // The next statement level with a body that has no 'begin': it was meant inside.
+            if (bare_body_.word != Tok::end_of_text && cur().column == bare_body_.body_column &&
+                starts_statement()) {
+                unbegun_body_ = bare_body_;
+            }
+            bare_body_.word = Tok::end_of_text;
+            continue;
+        }
         if (at(closer)) return;
+        // A statement that read the ';' before this one (a 'case' whose 'end' is missing).
+        if (prev().kind == Tok::semicolon && starts_statement()) continue;
         if (at(Tok::end_of_text) || at(Tok::dot) || at(Tok::kw_end) || at(Tok::kw_until)) return;
         if (starts_statement()) {
             error_after_prev("expected ';' before " + describe(cur()));
@@ -104,9 +188,23 @@ void Parser::parse_statement_list(Tok closer) {
     }
 }
 
+// statement = [ simple-statement | compound | if | while | repeat | for | case | with ] .
 void Parser::parse_statement() {
     if (!deeper("statements nested too deeply")) return;
     gen_.set_line(cur().line);
+    Tok after = peek().kind;
+    if (after == Tok::assign || after == Tok::open_bracket || after == Tok::dot) {
+        take_reserved_as_name();
+    }
+    // What a call or an assignment has after its name needs no look at the words (the usual
+    // case, kept quick).
+    if (at(Tok::name) && after != Tok::assign && after != Tok::open_paren &&
+        after != Tok::open_bracket && after != Tok::semicolon && after != Tok::kw_end &&
+        after != Tok::kw_else && after != Tok::kw_until &&
+        take_misspelt_statement_word() == Tok::kw_end) {
+        --depth_;
+        return;  // the empty statement, before the 'end' it was meant to be
+    }
     switch (cur().kind) {
         case Tok::kw_begin:
             parse_compound();
@@ -155,6 +253,38 @@ void Parser::parse_statement() {
     --depth_;
 }
 
+// An unknown name where a statement starts (parse_statement has seen it), a letter or two from
+// a word that starts one, and followed by what no call or assignment has ('whle n > 0 do',
+// 'ned.'): reported once with the word meant, and taken for it. Gives the word's kind, or
+// end_of_text.
+Tok Parser::take_misspelt_statement_word() {
+    static constexpr const char* words[] = {"while", "if",   "for",  "repeat",
+                                            "case",  "with", "begin"};
+    static constexpr Tok kinds[] = {Tok::kw_while, Tok::kw_if,   Tok::kw_for,  Tok::kw_repeat,
+                                    Tok::kw_case,  Tok::kw_with, Tok::kw_begin};
+    std::string name(cur().text());
+    Tok after = peek().kind;
+    std::string meant;
+    Tok kind = Tok::end_of_text;
+    if (after == Tok::dot || after == Tok::end_of_text) {
+        static constexpr const char* end_word[] = {"end"};
+        meant = nearest_word(name, end_word);
+        kind = Tok::kw_end;
+    } else {
+        meant = nearest_word(name, words);
+        // A word of two or three letters ('if', 'for') is guessed from its own length only.
+        if (meant.size() <= 3 && meant.size() != name.size()) meant.clear();
+        for (size_t i = 0; i < std::size(words); ++i) {
+            if (meant == words[i]) kind = kinds[i];
+        }
+    }
+    if (meant.empty() || find(name)) return Tok::end_of_text;
+    error("'" + name + "' is not a word of the language: did you mean '" + meant + "'?");
+    current_token().kind = kind;
+    return kind;
+}
+
+// with = "with" variable { "," variable } "do" statement .
 // with r1, r2 do statement: the fields of each record are names in the statement. A record
 // at a fixed place gives its fields fixed places; any other has its address kept in the
 // frame, as a var parameter's is.
@@ -211,10 +341,14 @@ void Parser::parse_with() {
         scopes_.push_back(std::move(scope));
     } while (!panic_ && accept(Tok::comma));
     if (!panic_) expect(Tok::kw_do);
-    if (!panic_) parse_statement();
+    if (!panic_) {
+        note_body_without_begin();
+        parse_statement();
+    }
     scopes_.resize(scopes);
 }
 
+// expression .  (the condition of "if", "while" or "until": a boolean)
 void Parser::parse_condition(const char* what) {
     Token w = cur();
     const Type* t = parse_expression();
@@ -228,6 +362,7 @@ void Parser::parse_condition(const char* what) {
     }
 }
 
+// if = "if" expression "then" statement [ "else" statement ] .
 void Parser::parse_if() {
     next();
     parse_condition("if");
@@ -235,11 +370,13 @@ void Parser::parse_if() {
     expect(Tok::kw_then);
     if (panic_) return;
     int32_t skip = gen_.emit_jump(op_jump_false);
+    note_body_without_begin();
     parse_statement();
     if (at(Tok::kw_else)) {
         next();
         int32_t over = gen_.emit_jump(op_jump);
         gen_.patch_here(skip);
+        note_body_without_begin();
         parse_statement();
         gen_.patch_here(over);
     } else {
@@ -247,6 +384,7 @@ void Parser::parse_if() {
     }
 }
 
+// while = "while" expression "do" statement .
 void Parser::parse_while() {
     int line = cur().line;
     next();
@@ -258,6 +396,7 @@ void Parser::parse_while() {
     int32_t exit = gen_.emit_jump(op_jump_false);
     loops_.push_back({});
     loops_.back().continue_target = top;
+    note_body_without_begin();
     parse_statement();
     gen_.set_line(line);  // the jump back is the loop's, not its last statement's (stepping)
     gen_.emit(op_jump_back, {top});
@@ -270,6 +409,7 @@ void Parser::end_loop() {
     loops_.pop_back();
 }
 
+// repeat = "repeat" statement { ";" statement } "until" expression .
 void Parser::parse_repeat() {
     Token begin = cur();
     next();
@@ -292,6 +432,7 @@ void Parser::parse_repeat() {
     end_loop();
 }
 
+// for = "for" name ":=" expression ( "to" | "downto" ) expression "do" statement .
 void Parser::parse_for() {
     next();
     Token vw = cur();
@@ -338,6 +479,7 @@ void Parser::parse_for() {
     gen_.emit(op_store_w_l, {limit});
     expect(Tok::kw_do);
     if (panic_) return;
+    note_body_without_begin();
     if (!plain) {
         loops_.push_back({});
         parse_statement();
@@ -394,6 +536,7 @@ int32_t Parser::emit_label_test(int slot, int64_t lo, int64_t hi) {
     return gen_.here() - 1;
 }
 
+// case = "case" expression "of" { labels ":" statement ";" } [ "else" statements ] "end" .
 void Parser::parse_case() {
     Token cw = cur();
     next();
@@ -409,6 +552,13 @@ void Parser::parse_case() {
     std::vector<int32_t> to_end;
     std::vector<std::pair<int64_t, int64_t>> seen;
     while (!at(Tok::kw_end) && !at(Tok::kw_else) && !at(Tok::end_of_text)) {
+        if (at_statement_not_label()) {
+            // The 'end' is missing: the statements after the case go on in the list around it.
+            error("expected 'end' (to close the 'case' on line " + std::to_string(cw.line) +
+                  ") before this statement");
+            for (int32_t h : to_end) gen_.patch_here(h);
+            return;
+        }
         std::vector<int32_t> to_arm;
         do {
             Token lw = cur();
@@ -453,6 +603,32 @@ void Parser::parse_case() {
     for (int32_t h : to_end) gen_.patch_here(h);
 }
 
+// Where a case label belongs: a statement (a word that starts one, a name with ':=', or a
+// variable's, procedure's or built-in's name that no ':' or ',' of a label follows).
+bool Parser::at_statement_not_label() {
+    switch (cur().kind) {
+        case Tok::kw_if:
+        case Tok::kw_while:
+        case Tok::kw_repeat:
+        case Tok::kw_for:
+        case Tok::kw_case:
+        case Tok::kw_with:
+        case Tok::kw_begin:
+            return true;
+        case Tok::name: {
+            Tok after = peek().kind;
+            if (after == Tok::assign) return true;
+            if (after == Tok::colon || after == Tok::comma || after == Tok::dot_dot) return false;
+            Symbol* s = find(std::string(cur().text()));
+            if (!s || s->kind == SymKind::constant || s->kind == SymKind::type) return false;
+            return s->kind != SymKind::builtin || std::string_view(s->builtin->name) != "chr";
+        }
+        default:
+            return false;
+    }
+}
+
+// simple-statement = variable ":=" expression | name [ "(" arguments ")" ] .
 // An assignment or a procedure call.
 void Parser::parse_simple_statement() {
     Token w = cur();
@@ -479,6 +655,10 @@ void Parser::parse_simple_statement() {
                     op = op.substr(1, op.size() - 2);
                     syntax_error("'" + op + "=' is not in this language: write '" + name +
                                  " := " + name + " " + op + " ...'");
+                } else if ((at(Tok::plus) || at(Tok::minus)) && after == cur().kind) {
+                    std::string op = at(Tok::plus) ? "+" : "-";
+                    syntax_error("'" + name + op + op + "' is not in this language: write '" +
+                                 name + " := " + name + " " + op + " 1'");
                 } else if (at(Tok::equal)) {
                     syntax_error("expected ':=' to assign (a single '=' compares)");
                 } else {
@@ -507,7 +687,8 @@ void Parser::parse_simple_statement() {
                 return;
             }
             if (at(Tok::assign)) {
-                syntax_error("'" + name + "' is a procedure or function, not a variable");
+                error_at(w, "'" + name + "' is a procedure or function, not a variable");
+                panic_ = true;
                 return;
             }
             const Type* rt = parse_call(s->proc, w);
@@ -537,14 +718,25 @@ void Parser::parse_simple_statement() {
 
 void Parser::assign_to(Ref& r, const Token& w) {
     if (!r.writable) error_at(w, "'" + std::string(w.text()) + "' cannot be changed here");
-    if (r.type->kind == Kind::text) error_at(w, "a text file cannot be assigned");
+    if (r.type->kind == Kind::text) {
+        std::string f(w.text());
+        error_at(w,
+                 "a text file cannot be assigned: open it by a file's name, as in "
+                 "open_for_reading(" +
+                     f + ", 'name.txt')");
+        panic_ = true;  // what it was given is no second error
+        return;
+    }
     prepare_store(r);
     assign_value(r, w);
 }
 
 void Parser::assign_value(Ref& r, const Token& w) {
     Token vw = cur();
+    bool was = real_wanted_;
+    real_wanted_ = r.type->kind == Kind::real;
     const Type* vt = parse_expression();
+    real_wanted_ = was;
     if (panic_) return;
     if (!assignable(r.type, vt)) {
         std::string hint;

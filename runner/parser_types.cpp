@@ -98,6 +98,11 @@ void Parser::make_predefined() {
     pr.offset = printer_address;
     s["printer"] = pr;
     printer_symbol_ = &s["printer"];  // elements of the map stay where they are
+    Symbol standard = pr;
+    standard.offset = input_address;
+    s["input"] = standard;
+    standard.offset = output_address;
+    s["output"] = standard;
 
     for (const BuiltinEntry& e : builtins()) {
         Symbol sym;
@@ -106,11 +111,11 @@ void Parser::make_predefined() {
         s[e.name] = sym;
         if (e.alias) s[e.alias] = sym;
     }
-    // The printer's handle, in the globals' first two bytes.
-    global_next_ = 2;
-    int16_t h = printer_handle;
-    out_.program.globals.resize(2);
-    std::memcpy(out_.program.globals.data(), &h, 2);
+    // The printer's handle, in the globals' first two bytes; the console's for input and output.
+    global_next_ = 6;
+    out_.program.globals.resize(6);
+    const int16_t handles[] = {printer_handle, console_handle, console_handle};
+    std::memcpy(out_.program.globals.data(), handles, sizeof handles);
 }
 
 // Compatible for assignment (and value parameters); emits the conversion if one is needed.
@@ -137,8 +142,9 @@ void Parser::coerce(const Type* to, const Type* from, const Token& where, const 
     convert(to, from);
 }
 
+// type-part = "type" { name "=" type ";" } .
 void Parser::parse_type_section() {
-    while (at_declared_name()) {
+    while (!at_misspelt_section_word() && at_declared_name()) {
         Token where = cur();
         std::string name = std::string(cur().text());
         next();
@@ -154,6 +160,7 @@ void Parser::parse_type_section() {
     }
 }
 
+// type = ... .  (one level deeper; parse_type_inner reads it)
 const Type* Parser::parse_type() {
     if (!deeper("type nested too deeply")) return t_error_;
     const Type* t = parse_type_inner();
@@ -161,6 +168,9 @@ const Type* Parser::parse_type() {
     return t;
 }
 
+// type = name | "string" [ "[" constant "]" ] | constant ".." constant | "(" names ")"
+//      | [ "packed" ] "array" "[" index { "," index } "]" "of" type
+//      | "record" { names ":" type ";" } "end" .
 const Type* Parser::parse_type_inner() {
     Token w = cur();
     accept(Tok::kw_packed);
@@ -231,12 +241,29 @@ const Type* Parser::parse_type_inner() {
             if (panic_) skip_to_statement_end();
             if (!accept(Tok::semicolon)) break;
         }
-        expect(Tok::kw_end);
+        if (!accept(Tok::kw_end)) {
+            // A section or a body after the fields: the record's 'end' is missing before it,
+            // and what follows is read as usual.
+            std::string message = "expected 'end' (to close the 'record' on line " +
+                                  std::to_string(w.line) + "), found " + describe(cur());
+            if (prev().kind == Tok::semicolon && starts_declaration_or_body()) {
+                error(message);
+            } else {
+                syntax_error(message);
+            }
+        }
         t.size = int(offset);
         return new_type(t);
     }
     if (at(Tok::open_paren)) {
         next();
+        // A bound in brackets, (n - 1)..(n + 1), rather than an enumeration's names.
+        if (!at(Tok::name) || (peek().kind != Tok::comma && peek().kind != Tok::close_paren)) {
+            ConstValue inner = parse_const_value();
+            expect(Tok::close_paren);
+            if (panic_) return t_error_;
+            return parse_subrange_rest(w, continue_constant(inner));
+        }
         Type t;
         t.kind = Kind::enumeration;
         t.size = 1;
@@ -252,6 +279,13 @@ const Type* Parser::parse_type_inner() {
             }
         } while (accept(Tok::comma));
         expect(Tok::close_paren);
+        // (n)..(m): a constant's name in brackets, the low bound of a range.
+        if (names.size() == 1 && !panic_ && at_constant_operator()) {
+            Symbol* s = find(std::string(names[0].text()));
+            if (s && s->kind == SymKind::constant) {
+                return parse_subrange_rest(w, continue_constant(s->value));
+            }
+        }
         if (names.size() > 256) error_at(w, "at most 256 names");
         t.lo = 0;
         t.hi = int(names.size()) - 1;
@@ -268,6 +302,7 @@ const Type* Parser::parse_type_inner() {
         return e;
     }
     if (at(Tok::kw_set)) {
+        sets_reported_ = true;
         syntax_error(
             "set variables are not in this language: use an array of boolean, or 'in' with a "
             "list of constants such as ['a', 'e']");
@@ -290,7 +325,8 @@ const Type* Parser::parse_type_inner() {
         }
         if (!s || s->kind != SymKind::constant) {
             if (!s) {
-                error("unknown type '" + std::string(cur().text()) + "'");
+                error("unknown type '" + std::string(cur().text()) + "'" +
+                      nearest_known(std::string(cur().text()), true));
                 Symbol sym;
                 sym.kind = SymKind::type;
                 sym.type = t_error_;
@@ -305,9 +341,15 @@ const Type* Parser::parse_type_inner() {
     return parse_subrange();
 }
 
+// type = constant ".." constant .
 const Type* Parser::parse_subrange() {
     Token w = cur();
-    ConstValue lo = parse_const_value();
+    return parse_subrange_rest(w, parse_const_value());
+}
+
+// type = constant ".." constant .  (after the first constant)
+// A range whose low bound `lo` (starting at w) has been read.
+const Type* Parser::parse_subrange_rest(const Token& w, const ConstValue& lo) {
     if (panic_) return t_error_;
     if (!expect(Tok::dot_dot)) return t_error_;
     ConstValue hi = parse_const_value();
@@ -328,6 +370,7 @@ const Type* Parser::parse_subrange() {
     return new_type(t);
 }
 
+// index = constant ".." constant | name-of-an-ordinal-type .
 // An array's index type: lo..hi of constants, or an ordinal type's name (not integer itself).
 const Type* Parser::parse_index_type() {
     Token w = cur();

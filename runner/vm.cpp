@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 
@@ -42,13 +43,26 @@ inline uint32_t get_u(const uint8_t* p) {
     std::memcpy(&v, p, 4);
     return v;
 }
+// A real in memory, as its layout's word in a slot (machine.h): four bytes and two, read and
+// written the same way every time, so that a load finds the store before it whole.
+inline uint64_t get_real_word(const uint8_t* p) {
+    uint32_t low;
+    uint16_t high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + 4, 2);
+    return uint64_t(high) << 32 | low;
+}
+inline void put_real_word(uint8_t* p, uint64_t w) {
+    const auto low = uint32_t(w);
+    const auto high = uint16_t(w >> 32);
+    std::memcpy(p, &low, 4);
+    std::memcpy(p + 4, &high, 2);
+}
 inline Real get_r(const uint8_t* p) {
-    Real r;
-    std::memcpy(static_cast<void*>(&r), p, sizeof r);
-    return r;
+    return RealWord::make(get_real_word(p));
 }
 inline void put_r(uint8_t* p, Real r) {
-    std::memcpy(p, static_cast<const void*>(&r), sizeof r);
+    put_real_word(p, RealWord::get(r));
 }
 
 inline int compare(const Str& a, const Str& b) {
@@ -95,6 +109,7 @@ void start_machine(Machine& m, const Program& program) {
     m.depth = 0;
     std::fill(std::begin(m.display), std::end(m.display), 0);
     m.break_countdown = break_interval;
+    m.looks = 0;
     m.finished = false;
 }
 
@@ -148,23 +163,43 @@ LoopExit runner_dispatch_loop(Machine& m) {
 
 L_step : {
     StepControl& st = *m.step;
-    int32_t line = program.lines[size_t(pc - code)];
-    if (line != 0 && (line != st.line || m.depth != st.depth)) {
-        // Back from a call into the rest of the line that made it (a function in an
-        // expression): a step, but not a stop; the line was stopped at before the call.
-        bool back_mid_line =
-            m.depth < st.depth &&
-            line == program.lines[size_t(m.calls[size_t(m.depth)].return_pc - code) - 2];
-        st.line = line;
-        st.depth = m.depth;
-        ++st.steps;
-        if (!back_mid_line &&
-            (st.steps >= st.stop_at || m.depth <= st.stop_depth ||
-             (size_t(line) < st.breakpoints.size() && st.breakpoints[size_t(line)]))) {
-            SYNC();
-            st.stopped = true;
-            return LoopExit::ended;
+    uint32_t at = uint32_t(pc - code);
+    int32_t line = program.lines[at];
+    if (line != 0) {
+        bool moved = line != st.line || m.depth != st.depth;
+        // A jump back into what this step has run (a loop on one line): the next pass.
+        if (moved || (at < st.last_at && at >= st.step_at)) {
+            // Back from a call into the rest of the line that made it (a function in an
+            // expression): a step, but not a stop; the line was stopped at before the call.
+            bool back_mid_line =
+                moved && m.depth < st.depth &&
+                line == program.lines[size_t(m.calls[size_t(m.depth)].return_pc - code) - 2];
+            st.line = line;
+            st.depth = m.depth;
+            ++st.steps;
+            st.step_at = at;
+            if (back_mid_line) {
+                while (st.step_at > 0 && program.lines[st.step_at - 1] == line) --st.step_at;
+            } else {
+                st.stoppable_before = st.stoppable;
+                st.stoppable = st.steps;
+            }
+            if (!back_mid_line &&
+                (st.steps >= st.stop_at || m.depth <= st.stop_depth ||
+                 (size_t(line) < st.breakpoints.size() && st.breakpoints[size_t(line)]))) {
+                st.last_at = at;
+                SYNC();
+                st.stopped = true;
+                return LoopExit::ended;
+            }
         }
+        st.last_at = at;
+    }
+    // The place a run at full speed was at (its step counted first).
+    if (at == st.stop_pc && m.looks == st.stop_looks && m.break_countdown == st.stop_countdown) {
+        SYNC();
+        st.stopped = true;
+        return LoopExit::ended;
     }
     goto* labels[*pc];
 }
@@ -185,7 +220,7 @@ L_push_real:
 L_push_str : {
     const StringConstant& s = program.strings[size_t(pc[1])];
     ssp->length = s.length;
-    std::memcpy(ssp->text, s.text, s.length);
+    std::memcpy(ssp->text, program.string_chars.data() + s.offset, s.length);
     ++ssp;
     pc += 2;
     NEXT();
@@ -247,6 +282,21 @@ L_load_w_d:
     ++sp;
     pc += 3;
     NEXT();
+L_load_r_g:
+    sp->raw = get_real_word(mem + pc[1]);
+    ++sp;
+    pc += 2;
+    NEXT();
+L_load_r_l:
+    sp->raw = get_real_word(mem + fp + pc[1]);
+    ++sp;
+    pc += 2;
+    NEXT();
+L_load_r_d:
+    sp->raw = get_real_word(mem + display[pc[1]] + pc[2]);
+    ++sp;
+    pc += 3;
+    NEXT();
 L_load_b_g:
     sp->i = mem[pc[1]];
     ++sp;
@@ -275,6 +325,21 @@ L_store_w_l:
 L_store_w_d:
     --sp;
     put_w(mem + display[pc[1]] + pc[2], sp->i);
+    pc += 3;
+    NEXT();
+L_store_r_g:
+    --sp;
+    put_real_word(mem + pc[1], sp->raw);
+    pc += 2;
+    NEXT();
+L_store_r_l:
+    --sp;
+    put_real_word(mem + fp + pc[1], sp->raw);
+    pc += 2;
+    NEXT();
+L_store_r_d:
+    --sp;
+    put_real_word(mem + display[pc[1]] + pc[2], sp->raw);
     pc += 3;
     NEXT();
 L_store_b_g:
@@ -449,30 +514,44 @@ L_odd_i:
     sp[-1].i &= 1;
     ++pc;
     NEXT();
-L_add_r:
-    SYNC();
-    --sp;
-    set_slot_real(sp[-1], slot_real(sp[-1]) + slot_real(sp[0]));
-    ++pc;
-    NEXT();
-L_sub_r:
-    SYNC();
-    --sp;
-    set_slot_real(sp[-1], slot_real(sp[-1]) - slot_real(sp[0]));
-    ++pc;
-    NEXT();
-L_mul_r:
-    SYNC();
-    --sp;
-    set_slot_real(sp[-1], slot_real(sp[-1]) * slot_real(sp[0]));
-    ++pc;
-    NEXT();
+// The double decides nearly every result: the machine's state is written back only on the way
+// that can end in an error (a tie of the rounding is decided by the exact routine).
+#define REAL_OPERATION(label, quick, slow)                                        \
+    label : {                                                                     \
+        const uint64_t a = sp[-2].raw, b = sp[-1].raw;                            \
+        uint64_t w = real_fast::quick_word(real_fast::double_of_word(a)           \
+                                               quick real_fast::double_of_word(b)); \
+        if (w == real_fast::unsure_word) {                                        \
+            SYNC();                                                               \
+            w = slow;                                                             \
+        }                                                                         \
+        --sp;                                                                     \
+        sp[-1].raw = w;                                                           \
+        ++pc;                                                                     \
+        NEXT();                                                                   \
+    }
+    REAL_OPERATION(L_add_r, +, real_fast::sum_words(a, b))
+    REAL_OPERATION(L_sub_r, -, real_fast::sum_words(a, real_fast::negated_word(b)))
+    REAL_OPERATION(L_mul_r, *, real_fast::product_words(a, b))
 L_div_r:
-    SYNC();
-    --sp;
-    set_slot_real(sp[-1], slot_real(sp[-1]) / slot_real(sp[0]));
-    ++pc;
-    NEXT();
+    if ((sp[-1].raw & 0xFF) == 0) {
+        SYNC();
+        real_fast::division_by_zero();
+    }
+    {
+        const uint64_t a = sp[-2].raw, b = sp[-1].raw;
+        uint64_t w = real_fast::quick_word(real_fast::double_of_word(a) /
+                                           real_fast::double_of_word(b));
+        if (w == real_fast::unsure_word) {
+            SYNC();
+            w = real_fast::quotient_words(a, b);
+        }
+        --sp;
+        sp[-1].raw = w;
+        ++pc;
+        NEXT();
+    }
+#undef REAL_OPERATION
 L_neg_r:
     set_slot_real(sp[-1], -slot_real(sp[-1]));
     ++pc;
@@ -483,15 +562,15 @@ L_abs_r:
     NEXT();
 L_sqr_r:
     SYNC();
-    set_slot_real(sp[-1], slot_real(sp[-1]) * slot_real(sp[-1]));
+    sp[-1].raw = real_fast::product_words(sp[-1].raw, sp[-1].raw);
     ++pc;
     NEXT();
 L_int_to_real:
-    set_slot_real(sp[-1], Real(sp[-1].i));
+    sp[-1].raw = real_fast::word_of_int(sp[-1].i);
     ++pc;
     NEXT();
 L_int_to_real2:
-    set_slot_real(sp[-2], Real(sp[-2].i));
+    sp[-2].raw = real_fast::word_of_int(sp[-2].i);
     ++pc;
     NEXT();
 #define COMPARE_I(label, op)        \
@@ -823,14 +902,25 @@ void run_machine(Machine& m) {
             case LoopExit::ended:
                 return;
             case LoopExit::builtin: {
+                m.builtin_sp = m.sp;
+                m.builtin_ssp = m.ssp;
+                Builtin b = Builtin(m.pc[1]);
                 const int32_t* operands = m.pc + 2;
-                run_builtin(m, Builtin(m.pc[1]), operands);
+                run_builtin(m, b, operands);
                 m.pc = operands;
+                // A file opened, closed or read (not the keyboard's reads, which the input log
+                // keeps): a stepped run hands back at the next step, for a checkpoint there.
+                if (b >= Builtin::read_int && b <= Builtin::close_file &&
+                    (b > Builtin::read_line || m.file)) {
+                    ++m.file_ops;
+                    if (m.step) m.step->stop_at = 0;
+                }
                 break;
             }
             case LoopExit::look_outside:
                 // The operation at m.pc runs again, its countdown begun anew.
                 m.break_countdown = break_interval;
+                ++m.looks;
                 look_outside(m);
                 break;
         }

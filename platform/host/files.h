@@ -16,16 +16,20 @@ inline constexpr long files_interrupted = -1;
 // as it could hang a read or never end. size: its length when opened. A missing name is
 // looked for once more with any case of letters (the disk's names mix cases).
 int files_open_for_reading(const std::string& path, int& handle, long long& size);
-// Creates or empties a file for writing.
+// Creates or empties a file for writing. A name not there is looked for with any case of
+// letters too, as for reading: a single match is the file written (its name kept as it is).
 int files_open_for_writing(const std::string& path, int& handle);
-// Opens a file to write at its end, made when it is not there; an end-of-text mark (Ctrl-Z)
-// that ends it is taken off first, so that what is added follows the text.
-int files_open_for_appending(const std::string& path, int& handle);
+// Opens a file to write at its end, made when it is not there (the name found as for writing);
+// an end-of-text mark (Ctrl-Z) that ends it is taken off first, so that what is added follows
+// the text. size: its length after that, 0 for a new file.
+int files_open_for_appending(const std::string& path, int& handle, long long& size);
 // Bytes read (0 at the end), files_interrupted, or the negated error code.
 long files_read(int handle, void* data, size_t length);
 // Bytes written (more than 0), files_interrupted, or the negated error code.
 long files_write(int handle, const void* data, size_t length);
 void files_close(int handle);
+// True when the handle is a terminal (standard output on a terminal is sent line by line).
+bool files_is_terminal(int handle);
 // True when the first length bytes of a file opened for reading hold this byte; the place
 // that reads take is not moved.
 bool files_contain_byte(int handle, unsigned char byte, long long length);

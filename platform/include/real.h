@@ -16,7 +16,7 @@
 class Real {
   public:
     constexpr Real() = default;
-    Real(int value);  // exact for every 32-bit integer that fits 40 bits
+    inline Real(int value);  // exact: every 32-bit integer fits the 40 bits
     // The value nearest to a double (for constants such as 6.283); an infinity or NaN counts as
     // too large (205).
     inline explicit Real(double value);
@@ -105,6 +105,8 @@ Real exact_product(Real a, Real b);
 Real exact_quotient(Real a, Real b);  // b is not zero
 // A double that is not a normal one (zero, tiny, infinite, not a number) as the type's value.
 Real from_unusual_double(double value);
+// An integer's value by the exact integer routines (what the inline conversion must give).
+Real exact_from_int(int value);
 
 inline uint64_t bits_of(double d) {
     uint64_t bits;
@@ -112,38 +114,85 @@ inline uint64_t bits_of(double d) {
     return bits;
 }
 
-inline double double_of(Real value) {
-    const uint64_t w = RealWord::get(value);
+// The layout's word (RealWord: the low 48 bits; the bits above are not looked at) as a double.
+inline double double_of_word(uint64_t w) {
     const uint64_t e = w & 0xFF;
     if (e == 0) return 0.0;
-    const uint64_t bits = (w >> 47) << 63 | (e + double_exponent_offset) << 52 |
+    const uint64_t bits = ((w >> 47) & 1) << 63 | (e + double_exponent_offset) << 52 |
                           ((w >> 8) & fraction_mask) << dropped_bits;
     double d;
     std::memcpy(&d, &bits, sizeof d);
     return d;
 }
 
-// Rounds the bits of a double to the type: up when more than half is dropped (and, with
-// tie_up, at exactly half), then the range: too large is 205, too small 0.
-inline Real round_bits(uint64_t bits, bool tie_up) {
+inline double double_of(Real value) {
+    return double_of_word(RealWord::get(value));
+}
+
+// Rounds the bits of a double to the type's word: up when more than half is dropped (and,
+// with tie_up, at exactly half), then the range: too large is 205, too small 0.
+inline uint64_t word_of_bits(uint64_t bits, bool tie_up) {
     const uint64_t rest = bits & dropped_mask;
     bits &= ~dropped_mask;
     // Sign and magnitude: adding to the magnitude carries into the exponent as it should.
-    if (rest > dropped_half || (rest == dropped_half && tie_up)) bits += uint64_t(1) << dropped_bits;
+    // Without a branch: which way a result rounds is as good as random, and a branch on it is
+    // mispredicted every other time.
+    bits += (uint64_t(rest > dropped_half) | (uint64_t(rest == dropped_half) & uint64_t(tie_up)))
+            << dropped_bits;
     const uint64_t biased = (bits >> 52) & 0x7FF;
     if (biased > 255 + double_exponent_offset) overflow();
-    if (biased < 1 + double_exponent_offset) return Real();
-    return RealWord::make((biased - double_exponent_offset) |
-                          ((bits >> dropped_bits) & fraction_mask) << 8 | (bits >> 63) << 47);
+    if (biased < 1 + double_exponent_offset) return 0;
+    return (biased - double_exponent_offset) | ((bits >> dropped_bits) & fraction_mask) << 8 |
+           (bits >> 63) << 47;
 }
 
-// A double that is the exact result rounded to 53 bits, as the type's value; false when the
-// dropped bits are exactly one half and the exact result must decide.
-inline bool quick_round(double rounded, Real& result) {
+inline Real round_bits(uint64_t bits, bool tie_up) {
+    return RealWord::make(word_of_bits(bits, tie_up));
+}
+
+}  // namespace real_fast
+
+// The arithmetic on words, for an interpreter that keeps reals in 64-bit slots: the same
+// results as the operators below (which are these, on Reals).
+namespace real_fast {
+// What quick_word gives when the double cannot decide alone: a tie of the second rounding, or a
+// result beyond the type's range (run-time error 205). No word of the type has all bits set.
+inline constexpr uint64_t unsure_word = ~uint64_t(0);
+// The word of a sum's, product's or quotient's double when that decides it, without a call:
+// an interpreter then saves its state for an error only on the rare way that can have one.
+inline uint64_t quick_word(double rounded) {
     const uint64_t bits = bits_of(rounded);
-    if ((bits & dropped_mask) == dropped_half) return false;
-    result = round_bits(bits, false);
-    return true;
+    if ((bits & dropped_mask) == dropped_half) return unsure_word;
+    const uint64_t up = (bits & ~dropped_mask) + (uint64_t((bits & dropped_mask) > dropped_half)
+                                                  << dropped_bits);
+    const uint64_t biased = (up >> 52) & 0x7FF;
+    if (biased > 255 + double_exponent_offset) return unsure_word;
+    if (biased < 1 + double_exponent_offset) return 0;
+    return (biased - double_exponent_offset) | ((up >> dropped_bits) & fraction_mask) << 8 |
+           (up >> 63) << 47;
+}
+inline uint64_t sum_words(uint64_t a, uint64_t b) {
+    const uint64_t bits = bits_of(double_of_word(a) + double_of_word(b));
+    if ((bits & dropped_mask) != dropped_half) return word_of_bits(bits, false);
+    return RealWord::get(exact_sum(RealWord::make(a), RealWord::make(b)));
+}
+inline uint64_t negated_word(uint64_t a) {
+    return (a & 0xFF) == 0 ? 0 : (a ^ (uint64_t(1) << 47)) & ((uint64_t(1) << 48) - 1);
+}
+inline uint64_t product_words(uint64_t a, uint64_t b) {
+    const uint64_t bits = bits_of(double_of_word(a) * double_of_word(b));
+    if ((bits & dropped_mask) != dropped_half) return word_of_bits(bits, false);
+    return RealWord::get(exact_product(RealWord::make(a), RealWord::make(b)));
+}
+inline uint64_t quotient_words(uint64_t a, uint64_t b) {
+    if ((b & 0xFF) == 0) division_by_zero();
+    const uint64_t bits = bits_of(double_of_word(a) / double_of_word(b));
+    if ((bits & dropped_mask) != dropped_half) return word_of_bits(bits, false);
+    return RealWord::get(exact_quotient(RealWord::make(a), RealWord::make(b)));
+}
+// An integer is exact as a double and its 32 bits fit the type's 40: no rounding.
+inline uint64_t word_of_int(int value) {
+    return value == 0 ? 0 : word_of_bits(bits_of(double(value)), false);
 }
 }  // namespace real_fast
 
@@ -158,6 +207,12 @@ inline Real::Real(double value) {
     *this = real_fast::round_bits(bits, (bits & (uint64_t(1) << real_fast::dropped_bits)) != 0);
 }
 
+// An integer is exact as a double and its 32 bits fit the type's 40: its bits need no
+// rounding, only the layout.
+inline Real::Real(int value) {
+    *this = RealWord::make(real_fast::word_of_int(value));
+}
+
 inline Real operator-(Real a) {
     if (a.is_zero()) return a;
     return RealWord::make(RealWord::get(a) ^ (uint64_t(1) << 47));
@@ -168,9 +223,7 @@ inline double Real::to_double() const {
 }
 
 inline Real operator+(Real a, Real b) {
-    Real result;
-    if (real_fast::quick_round(a.to_double() + b.to_double(), result)) return result;
-    return real_fast::exact_sum(a, b);
+    return RealWord::make(real_fast::sum_words(RealWord::get(a), RealWord::get(b)));
 }
 
 inline Real operator-(Real a, Real b) {
@@ -178,16 +231,11 @@ inline Real operator-(Real a, Real b) {
 }
 
 inline Real operator*(Real a, Real b) {
-    Real result;
-    if (real_fast::quick_round(a.to_double() * b.to_double(), result)) return result;
-    return real_fast::exact_product(a, b);
+    return RealWord::make(real_fast::product_words(RealWord::get(a), RealWord::get(b)));
 }
 
 inline Real operator/(Real a, Real b) {
-    if (b.is_zero()) real_fast::division_by_zero();
-    Real result;
-    if (real_fast::quick_round(a.to_double() / b.to_double(), result)) return result;
-    return real_fast::exact_quotient(a, b);
+    return RealWord::make(real_fast::quotient_words(RealWord::get(a), RealWord::get(b)));
 }
 
 inline bool operator<(Real a, Real b) {

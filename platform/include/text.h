@@ -23,7 +23,9 @@ enum class FileKind : uint8_t { disk, standard_stream, printer, console };
 
 // A text file, a device, or (empty name) standard input or output. Lines end in a carriage
 // return, optionally followed by a line feed; Ctrl-Z or the end of the data ends the text.
-// A disk file with no carriage return at all is a Unix file: its line feeds end its lines.
+// A disk file with no carriage return at all is a Unix file: its line feeds end its lines, and
+// a line added to it (open_for_appending) ends in a line feed alone. Lines written to a new or
+// emptied file end in CR LF.
 // Writing is buffered: what is written reaches the file before any read of the console or of a
 // file, before every wait (a key, a line, a delay, a started program), at its closing, and at
 // a run-time error, the break key and the exit; standard output's writes share one buffer.
@@ -40,8 +42,11 @@ struct TextFile {
     bool data_ended = false;       // the source has no more bytes beyond the buffer
     long long bytes_left = -1;     // a disk file: what it held when opened, not yet read
     bool previous_was_cr = false;  // standard input: a line feed after a carriage return
+    bool line_feed_owed = false;   // standard input: a CR LF's CR taken as a line end, its LF
+                                   // not read yet (and dropped when it comes)
     bool end_mark_lines = false;   // keyboard lines as a file: a Ctrl-Z line ends the text
-    bool unix_lines = false;       // a disk file without carriage returns: line feeds end lines
+    bool unix_lines = false;       // a disk file without carriage returns: line feeds end
+                                   // its lines (and those added to it)
     bool user_folder = false;      // a relative name is taken in the user's folder (below)
 
     TextFile() = default;
@@ -84,7 +89,7 @@ const std::string& text_failed_open_name();
 // Writing.
 void write_text(TextFile& file, std::string_view text, int width = 0);
 void write_text(std::string_view text, int width = 0);
-void write_text(TextFile& file, char c, int width = 0);
+inline void write_text(TextFile& file, char c, int width = 0);  // inline below
 void write_text(char c, int width = 0);
 void write_integer(TextFile& file, long value, int width = 0);
 void write_integer(long value, int width = 0);
@@ -150,6 +155,21 @@ inline char read_char(TextFile& file) {
         file.buffer_start < file.buffer_end && file.buffer[file.buffer_start] != 26)
         return char(file.buffer[file.buffer_start++]);
     return read_char_refilled(file);
+}
+
+void write_char_sent(TextFile& file, char c, int width);
+
+// One character on a line the printer's buffer is gathering (printfile's every character):
+// added to it, nothing else. Anything else, the first character of a line among them, takes
+// the whole path.
+inline void write_text(TextFile& file, char c, int width) {
+    if (width <= 1 && file.kind == FileKind::printer && file.mode == FileMode::output &&
+        io_state::pending_error == 0 && c != '\n' && file.buffer_end > 0 &&
+        file.buffer_end < int(sizeof file.buffer)) {
+        file.buffer[file.buffer_end++] = static_cast<unsigned char>(c);
+        return;
+    }
+    write_char_sent(file, c, width);
 }
 
 inline bool at_end_of_line(TextFile& file) {

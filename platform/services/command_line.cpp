@@ -6,11 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "command_line_answers.h"
 #include "program_info.h"
-
-#ifndef DISK_VERSION
-#define DISK_VERSION "0"
-#endif
 
 const char command_line_anchor = 0;
 
@@ -20,15 +17,6 @@ constexpr int usage_exit_code = 2;
 
 void print_usage(std::FILE* out) {
     std::fprintf(out, "Usage: %s [--help | --version]\n", program_info.name);
-}
-
-// Output that cannot be written is an error the caller must see.
-[[noreturn]] void finish(int code) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "%s: cannot write standard output\n", program_info.name);
-        std::_Exit(1);
-    }
-    std::_Exit(code);
 }
 
 void check_command_line(int argc, char** argv, char**) {
@@ -42,12 +30,10 @@ void check_command_line(int argc, char** argv, char**) {
             "'tutorial-disk' the menu that shows its listing and runs it.\n"
             "It takes no arguments; see tutorial-disk(1).\n",
             program_info.name);
-        finish(0);
+        std::_Exit(finish_standard_output(program_info.name));
     }
-    if (argc == 2 && std::strcmp(word, "--version") == 0) {
-        std::printf("%s (tutorial-disk) %s\n", program_info.name, DISK_VERSION);
-        finish(0);
-    }
+    if (argc == 2 && std::strcmp(word, "--version") == 0)
+        std::_Exit(answer_version(program_info.name));
     bool known = std::strcmp(word, "--help") == 0 || std::strcmp(word, "--version") == 0;
     if (known)
         std::fprintf(stderr, "%s: %s takes no arguments ('%s' given)\n", program_info.name, word,

@@ -23,6 +23,9 @@ void before_wait();
 // Sends what the text files and standard output hold (at a run-time error, the break key).
 // A failure becomes the pending error.
 void flush_text_output();
+// Standard output on a terminal: a line being written that has waited a while is sent (at
+// the break check, so that a long stretch of work shows what it wrote before it).
+void send_terminal_output_when_due();
 
 // The input log's clock seed (screen.h's InputLog): true with the seed when one is played
 // back; a seed taken from the clock is recorded.

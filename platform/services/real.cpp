@@ -303,10 +303,10 @@ bool is_digit(char c) {
 
 // ---- The value type ----
 
-Real::Real(int value) {
+Real real_fast::exact_from_int(int value) {
     const bool negative = value < 0;
     const uint64_t magnitude = negative ? uint64_t(0) - uint64_t(int64_t(value)) : uint64_t(value);
-    *this = checked_result(negative, magnitude, 0);
+    return checked_result(negative, magnitude, 0);
 }
 
 // Doubles are taken apart and put together through their bits, so that the type needs no

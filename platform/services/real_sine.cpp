@@ -15,7 +15,9 @@ Real real_sine(Real x) {
     std::memcpy(&bits, &quick, sizeof bits);
     constexpr uint64_t dropped_mask = (uint64_t(1) << 13) - 1, half = uint64_t(1) << 12;
     const uint64_t rest = bits & dropped_mask;
-    if (rest + 4 < half || rest > half + 4) return Real(quick);
+    // Outside [half - 4, half + 4], in one unsigned comparison: which side of half the rest
+    // falls is as good as random, and a branch on it is mispredicted every other time.
+    if (rest - (half - 4) > 8) return Real(quick);
     // The long double result is far closer than the type's last bit; rounding it once more
     // only matters within 2^-64 of a halfway point.
     const long double s = std::sin(static_cast<long double>(x.to_double()));

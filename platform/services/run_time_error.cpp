@@ -13,6 +13,7 @@
 #include "console.h"
 #include "host/console.h"
 #include "screen.h"
+#include "scripted_run.h"
 #include "text.h"
 
 // Set by the linker: the start of this program's code.
@@ -64,7 +65,8 @@ void name_missing_file(int code) {
         ssize_t r = write(1, report, size_t(n));
         (void)r;
     }
-    if (report_also_to_standard_error()) {
+    // A check of the course (a scripted run) says the error in its verdict instead.
+    if (report_also_to_standard_error() && !scripted_run()) {
         report[n - 2] = '\n';  // a Unix line end here
         ssize_t r = write(2, report, size_t(n - 1));
         (void)r;

@@ -6,12 +6,23 @@
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/launch.h"
+#include "scripted_run.h"
 #include "text.h"
 #include "text_file.h"
 
 namespace {
 
 uint32_t seed = 0;  // the generator's state; a program starts from 0
+
+// The local time, or a scripted run's clock (scripted_run.h).
+ClockTime local_time() {
+    const ScriptedRun* s = scripted_run();
+    if (!s) return clock_local_time();
+    ClockTime t;
+    t.year = s->year, t.month = s->month, t.day = s->day, t.weekday = s->weekday;
+    t.hour = s->hour, t.minute = s->minute, t.second = s->second, t.hundredths = s->hundredths;
+    return t;
+}
 
 }  // namespace
 
@@ -29,7 +40,7 @@ uint16_t random_below(uint16_t n) {
 // hundredths in the high word.
 void seed_random_from_clock() {
     if (input_log_play_seed(seed)) return;
-    ClockTime now = clock_local_time();
+    ClockTime now = local_time();
     seed = uint32_t(now.hour) * 256u + uint32_t(now.minute) +
            65536u * (uint32_t(now.second) * 256u + uint32_t(now.hundredths));
     input_log_record_seed(seed);
@@ -43,7 +54,7 @@ void set_random_seed(uint32_t s) {
 }
 
 void current_date(uint16_t& year, uint16_t& month, uint16_t& day, uint16_t& weekday) {
-    ClockTime now = clock_local_time();
+    ClockTime now = local_time();
     year = uint16_t(now.year);
     month = uint16_t(now.month);
     day = uint16_t(now.day);

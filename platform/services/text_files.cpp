@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console.h"
+#include "host/clock.h"
 #include "host/console.h"
 #include "host/files.h"
 #include "host/keyboard.h"
@@ -65,11 +66,15 @@ void unlist(TextFile& f) {
 }
 
 // Sends what the file holds; 0 or the failure's code (what was held is dropped either way).
+// The printer's held text (a line being gathered) goes to its port, which keeps a line whole;
+// printer_broken when the break key ended a wait for it.
 int send_held(TextFile& f) {
     if (f.mode != FileMode::output || f.buffer_end == 0) return 0;
     int length = f.buffer_end;
     f.buffer_end = 0;
     unlist(f);
+    if (f.kind == FileKind::printer)
+        return printer_port_write(reinterpret_cast<const char*>(f.buffer), size_t(length));
     return send_all(output_descriptor(f), f.buffer, size_t(length));
 }
 
@@ -78,6 +83,7 @@ void send_all_held() {
     while (held_count > 0) {
         TextFile& f = *held_files[held_count - 1];
         int code = send_held(f);
+        if (code == printer_broken) break_exit();
         if (code != 0) io_fail(code);
     }
 }
@@ -85,6 +91,8 @@ void send_all_held() {
 void flush_at_exit();
 
 void hold(TextFile& f, const char* data, size_t length) {
+    // Nothing to hold: listing the file with an empty buffer would leave it listed for ever.
+    if (length == 0) return;
     if (f.buffer_end == 0) {
         if (held_count == most_held_files) {
             // No room in the list: this file goes unbuffered.
@@ -129,12 +137,23 @@ void hold(TextFile& f, const char* data, size_t length) {
 void flush_at_exit() {
     int code = 0;
     const char* name = nullptr;
+    bool printer_held = false;
     while (held_count > 0) {
         TextFile& f = *held_files[held_count - 1];
+        printer_held = printer_held || f.kind == FileKind::printer;
         int c = send_held(f);
+        if (c == printer_broken) continue;
         if (c != 0 && code == 0) {
             code = c;
             name = f.kind == FileKind::console ? "standard output" : f.name;
+        }
+    }
+    // The printer's last line, given to its port just now, goes out with no line end.
+    if (printer_held) {
+        int c = printer_port_flush();
+        if (c != 0 && c != printer_broken && code == 0) {
+            code = c;
+            name = "the printer";
         }
     }
     if (code == 0 && failed_output_name) code = error_code::disk_write_error;
@@ -197,13 +216,17 @@ bool fill(TextFile& f) {
             return true;
         }
         // Standard input and a Unix file come with the host's line ends: a lone line feed is a
-        // line end too.
+        // line end too. The line feed of a CR LF whose CR a line's end took already is dropped.
         for (long i = 0; i < n; ++i) {
             unsigned char c = raw[i];
+            bool owed = f.line_feed_owed;
+            f.line_feed_owed = false;
+            if (c == '\n' && owed) continue;
             if (c == '\n' && !f.previous_was_cr) f.buffer[f.buffer_end++] = '\r';
             f.buffer[f.buffer_end++] = c;
             f.previous_was_cr = c == '\r';
         }
+        if (f.buffer_end == 0) continue;  // that line feed was all
         return true;
     }
 }
@@ -233,6 +256,37 @@ void printer_hooks_ready() {
 }
 
 }  // namespace
+
+// Standard output on a terminal is read as it is written: sent at each line end, and a line
+// still being written once it has waited a while (the screen's 40 ms), as a long stretch of
+// work goes on. Into a pipe or a file it keeps the large buffer.
+namespace {
+constexpr long long terminal_output_wait_ms = 40;
+long long terminal_output_held_since = -1;  // a line being written is held from then on
+
+bool standard_output_on_terminal() {
+    static const bool terminal = files_is_terminal(files_standard_output);
+    return terminal;
+}
+
+void send_terminal_output(bool line_ended) {
+    if (!line_ended) {
+        if (terminal_output_held_since < 0) terminal_output_held_since = clock_monotonic_ms();
+        return;
+    }
+    terminal_output_held_since = -1;
+    int code = send_held(console_out());
+    if (code != 0) io_fail(code);
+}
+}  // namespace
+
+void send_terminal_output_when_due() {
+    if (terminal_output_held_since < 0) return;
+    if (console_output.buffer_end > 0 &&
+        clock_monotonic_ms() - terminal_output_held_since < terminal_output_wait_ms)
+        return;
+    send_terminal_output(true);
+}
 
 void before_wait() {
     if (held_count > 0) send_all_held();
@@ -287,6 +341,11 @@ void text_send(TextFile& f, const char* data, size_t length) {
                 screen_write(data, int(length));
                 return;
             }
+            if (standard_output_on_terminal()) {
+                hold(console_out(), data, length);
+                send_terminal_output(std::memchr(data, '\n', length) != nullptr);
+                return;
+            }
             [[fallthrough]];
         case FileKind::standard_stream:
         case FileKind::disk:
@@ -298,8 +357,24 @@ void text_send(TextFile& f, const char* data, size_t length) {
             // The break key at every send; the screen's progress only at line ends (its clock
             // is dearer than the character printed).
             if (keyboard_break_pending()) break_exit();
-            if (length > 0 && data[length - 1] == '\n') console_flush_if_due();
-            int code = printer_port_write(data, length);
+            // A line is gathered in the file's buffer (write_text's one character adds to it
+            // inline) and given to the port at its end, when the buffer is full and before
+            // every wait.
+            bool line_end = std::memchr(data, '\n', length) != nullptr;
+            if (!line_end && size_t(f.buffer_end) + length <= sizeof f.buffer &&
+                held_count < most_held_files) {
+                hold(f, data, length);
+                return;
+            }
+            if (line_end) console_flush_if_due();
+            // The line's end joins its text: the port takes the line in one piece.
+            if (f.buffer_end > 0 && size_t(f.buffer_end) + length <= sizeof f.buffer) {
+                std::memcpy(f.buffer + f.buffer_end, data, length);
+                f.buffer_end += int(length);
+                length = 0;
+            }
+            int code = send_held(f);
+            if (code == 0 && length > 0) code = printer_port_write(data, length);
             if (code == printer_broken) break_exit();
             if (code != 0) io_fail(code);
             return;
@@ -331,6 +406,7 @@ void reset_buffer(TextFile& f) {
     f.buffer_start = f.buffer_end = 0;
     f.data_ended = false;
     f.previous_was_cr = false;
+    f.line_feed_owed = false;
     f.end_mark_lines = false;
     f.unix_lines = false;
     f.bytes_left = -1;
@@ -469,7 +545,8 @@ void open_for_output(TextFile& f, std::string_view name, bool at_end) {
         f.mode = FileMode::output;
     } else {
         int fd = -1;
-        int code = at_end ? files_open_for_appending(path_of(f), fd)
+        long long size = 0;
+        int code = at_end ? files_open_for_appending(path_of(f), fd, size)
                           : files_open_for_writing(path_of(f), fd);
         if (code != 0) {
             io_fail(code);
@@ -478,6 +555,8 @@ void open_for_output(TextFile& f, std::string_view name, bool at_end) {
             f.kind = FileKind::disk;
             f.descriptor = fd;
             f.mode = FileMode::output;
+            // Lines added to a Unix file end as its own do, so that it still reads as lines.
+            f.unix_lines = size > 0 && !files_contain_byte(fd, '\r', size);
         }
     }
 }
@@ -506,7 +585,7 @@ void write_text(TextFile& f, std::string_view text, int width) {
 void write_text(std::string_view text, int width) {
     write_text(console_out(), text, width);
 }
-void write_text(TextFile& f, char c, int width) {
+void write_char_sent(TextFile& f, char c, int width) {
     if (width > 1) {
         write_text(f, std::string_view(&c, 1), width);
         return;
@@ -520,7 +599,7 @@ void write_text(char c, int width) {
 }
 
 void write_line_end(TextFile& f) {
-    write_text(f, "\r\n");
+    write_text(f, f.unix_lines ? "\n" : "\r\n");
 }
 void write_line_end() {
     write_line_end(console_out());
@@ -565,7 +644,11 @@ void skip_line(TextFile& f) {
         while ((c = text_peek(f)) != -1) {
             text_advance(f);
             if (c == '\r') {
-                if (peek_buffered(f) == '\n') text_advance(f);
+                if (peek_buffered(f) == '\n')
+                    text_advance(f);
+                else if (f.previous_was_cr && f.buffer_start >= f.buffer_end)
+                    // Standard input's CR came last: a line feed after it is this line's.
+                    f.line_feed_owed = true;
                 break;
             }
         }

@@ -1,6 +1,12 @@
 // End-to-end tests of `printfile`: any text file copied to the printer, a line end per line.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -127,21 +133,31 @@ INSTANTIATE_TEST_SUITE_P(CalcPrintFile, PrintFilePrinterFaults,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CalcPrintFile, CtrlCStopsThePrintingWithExitCode255) {
-    // A file long enough that the printing is still going when the break key comes.
+    // The printer is a pipe the test stops reading, so the printing is surely still going when
+    // the break key comes, however fast the machine copies.
     std::string line(79, 'x');
     line += "\r\n";
     std::string contents;
     for (int i = 0; i < 40000; ++i) contents += line;
     const std::filesystem::path directory = calc::directory_with({{"long.txt", contents}});
     const std::filesystem::path printout = directory / "LPT1";
+    ASSERT_EQ(mkfifo(printout.c_str(), 0600), 0);
+    const int reader = open(printout.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
     TerminalSession session("printfile", calc::with_printer(directory));
     wait_for_prompt(session);
     session.type_line("long.txt");
-    // The printing has begun once the printer has received something.
-    ASSERT_TRUE(session.wait_until([&] { return !e2e::read_file(printout).empty(); }));
+    // The printing has begun and waits for the printer: its pipe is full.
+    ASSERT_TRUE(session.wait_until([&] {
+        int held = 0;
+        return ioctl(reader, FIONREAD, &held) == 0 && held > fcntl(reader, F_GETPIPE_SZ) - PIPE_BUF;
+    }));
     session.press(Key::ctrl_c);
     EXPECT_EQ(session.wait_for_exit(), 255);
-    const std::string printed = e2e::read_file(printout);
+    std::string printed;
+    char block[65536];
+    for (long n; (n = read(reader, block, sizeof block)) > 0;) printed.append(block, size_t(n));
+    close(reader);
     EXPECT_LT(printed.size(), contents.size()) << "the break must stop the printing";
     EXPECT_EQ(printed, contents.substr(0, printed.size())) << "what was sent stays printed";
     EXPECT_NE(session.screen_text().find("CONTROL-C to terminate."), std::string::npos)

@@ -108,16 +108,21 @@ TEST(Messages, AFailedWriteOfStandardOutputIsAnError) {
         {"guess", "50\n", "cannot write the screen to standard output"},  // the final screen
         {"multiply", "3\n4\n", "Runtime error 101"},
         {"sumto100", "", "Runtime error 101"},
-        {"noughts", "--help", "cannot write standard output"},
+        {"noughts", "--help", "noughts: cannot write standard output"},
+        {"noughts", "--version", "noughts: cannot write standard output"},
+        {"runlisting", "--help", "runlisting: cannot write standard output"},
+        {"runlisting", "--version", "runlisting: cannot write standard output"},
+        {"editlisting", "--help", "editlisting: cannot write standard output"},
+        {"editlisting", "--version", "editlisting: cannot write standard output"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.program);
+        SCOPED_TRACE(std::string(c.program) + " " + c.input);
         SessionOptions options;
-        const bool help = std::string(c.input) == "--help";
+        const bool option = std::string(c.input).rfind("--", 0) == 0;
         options.arguments = {"-c",
-                             std::string("exec \"$0\" ") + (help ? "--help " : "") + ">/dev/full",
+                             std::string("exec \"$0\" ") + (option ? c.input : "") + " >/dev/full",
                              e2e::program_path(c.program).string()};
-        PipeResult r = e2e::run_with_pipes("/bin/sh", help ? "" : c.input, options);
+        PipeResult r = e2e::run_with_pipes("/bin/sh", option ? "" : c.input, options);
         EXPECT_NE(r.exit_code, 0);
         EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
     }

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <set>
 #include <sstream>
@@ -640,8 +641,12 @@ TEST_P(Listing, RunsAsItsExample) {
         ASSERT_TRUE(fs::exists(e2e::program_path("runlisting"))) << "runlisting is not built";
     }
 
+    // The two sides at once: each has its own terminal, folder and clock.
+    std::future<Recording> other_side = std::async(std::launch::async, [&] {
+        return run(scenario, self_check ? Side::native : Side::runner);
+    });
     Recording native = run(scenario, Side::native);
-    Recording other = run(scenario, self_check ? Side::native : Side::runner);
+    Recording other = other_side.get();
     std::string difference =
         run_difference(native, other, self_check ? "" : listing_name(scenario.program));
 

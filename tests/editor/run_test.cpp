@@ -83,6 +83,8 @@ TEST(EditorRun, SameScreensAsTutorialDiskRun) {
         }
         if (c.ends) {
             EXPECT_EQ(reference.wait_for_exit(), 0);
+            ASSERT_TRUE(ed.s.wait_for_text("Press any key to return to the editor"));
+            ed.s.type(" ");
             ASSERT_TRUE(ed.status_has("ended, exit code 0"));
             ed.s.press(Key::f4);
             ASSERT_TRUE(ed.s.wait_until([&] { return ed.status().find("exit code") == std::string::npos; }));
@@ -99,7 +101,9 @@ TEST(EditorRun, SameScreensAsTutorialDiskRun) {
             EXPECT_EQ(reference.wait_for_exit(), 255);
             ASSERT_TRUE(ed.s.wait_for_input());
             ed.s.press(Key::ctrl_c);
-            ASSERT_TRUE(ed.status_has("stopped by Ctrl-C"));
+            ASSERT_TRUE(ed.status_has("stopped by Ctrl-C at line"));
+            ed.s.press(Key::escape);
+            ASSERT_TRUE(ed.status_has("the run is ended"));
         }
         ASSERT_TRUE(ed.s.wait_until([&] { return ed.s.row_text(25).find("Help") != std::string::npos; }));
         ed.s.type(ctrl('q'));
@@ -162,9 +166,9 @@ TEST(EditorRun, ErrorsAtTheirPlaces) {
     EXPECT_EQ(e2e::read_file(dir / "P.PAS"), source);  // checked, never saved
 }
 
-// Ctrl-C stops a loop with no output at once and the editor goes on with the text as it was;
-// a run-time error is reported with its code and line, the cursor on that line; the program
-// checked is the text in the editor, not the file.
+// Ctrl-C stops a loop with no output at once, at its line, and the editor goes on with the
+// text as it was; a run-time error is reported with its code, meaning and line, the cursor on
+// that line; the program checked is the text in the editor, not the file.
 TEST(EditorRun, BreakAndRunTimeErrorBackToTheEditor) {
     fs::path dir = e2e::make_temp_dir("editor-break");
     e2e::write_file(dir / "P.PAS",
@@ -175,9 +179,11 @@ TEST(EditorRun, BreakAndRunTimeErrorBackToTheEditor) {
     ed.s.press(Key::f5);
     ASSERT_TRUE(ed.s.wait_for_text_at(1, 1, "busy"));
     ed.s.press(Key::ctrl_c);
-    ASSERT_TRUE(ed.status_has("stopped by Ctrl-C"));
+    ASSERT_TRUE(ed.status_has("stopped by Ctrl-C at line"));
     EXPECT_EQ(ed.s.row_text(2).substr(0, 10), "program p;");
     EXPECT_FALSE(ed.title_changed());
+    ed.s.press(Key::escape);
+    ASSERT_TRUE(ed.status_has("the run is ended"));
 
     // Unsaved: the loop becomes a division by zero on line 7.
     ed.s.type(ctrl('g'));
@@ -187,12 +193,14 @@ TEST(EditorRun, BreakAndRunTimeErrorBackToTheEditor) {
     ed.s.type(" div 0");
     ASSERT_TRUE(ed.at_place("7:21"));
     ed.s.press(Key::f5);
-    ASSERT_TRUE(ed.status_has("run-time error 200 at line 7")) << ed.s.screen_text();
+    ASSERT_TRUE(ed.status_has("run-time error 200 at line 7: division by zero")) << ed.s.screen_text();
     EXPECT_TRUE(ed.at_place("7:1"));
     ed.s.press(Key::f4);
     ASSERT_TRUE(ed.s.wait_for_text("Runtime error 200"));
     ed.s.type(" ");
     ASSERT_TRUE(ed.s.wait_for_text("program p;"));
+    ed.s.press(Key::escape);
+    ASSERT_TRUE(ed.status_has("run-time error 200 at line 7: division by zero"));
     quit_without_saving(ed);
 }
 
@@ -346,6 +354,8 @@ TEST(EditorStep, IntoOutAndABreakpoint) {
     ASSERT_TRUE(ed.status_has("stopped at line 8"));
     EXPECT_TRUE(shows_value(ed, "Amount", "4"));
     ed.s.type("c");  // on to the end
+    ASSERT_TRUE(ed.s.wait_for_text("Press any key to return to the editor"));
+    ed.s.type(" ");
     ASSERT_TRUE(ed.status_has("ended, exit code 0"));
     ed.s.press(Key::f4);
     ASSERT_TRUE(ed.s.wait_for_text_at(1, 1, "15 "));

@@ -3,10 +3,12 @@
 // as the instruction set says, every jump and entry on an operation, the line table whole);
 // such a program, when it touches no file, keyboard, screen or printer, runs to an ending
 // within a step and time budget. Never a crash or a hang.
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -46,7 +48,9 @@ int target_operand(int32_t op) {
     }
 }
 
-// Built-ins a fuzzed program may not run: they read input, touch files, wait or sound.
+// Built-ins a fuzzed program may not run: they read input, touch files, wait or sound. Every
+// built-in is named here, with no default: a new one is a compiler error (-Wswitch) until it
+// is sorted into one side or the other.
 bool runs_safely(runner::Builtin b) {
     using runner::Builtin;
     switch (b) {
@@ -60,15 +64,58 @@ bool runs_safely(runner::Builtin b) {
         case Builtin::at_eoln:
         case Builtin::open_for_reading:
         case Builtin::open_for_writing:
+        case Builtin::open_for_appending:
         case Builtin::close_file:
         case Builtin::read_key:
         case Builtin::key_pressed:
         case Builtin::sound_on:
         case Builtin::delay_ms:
             return false;
-        default:
+        case Builtin::select_console:
+        case Builtin::write_int:
+        case Builtin::write_char:
+        case Builtin::write_bool:
+        case Builtin::write_str:
+        case Builtin::write_fixed:
+        case Builtin::write_sci:
+        case Builtin::write_line:
+        case Builtin::last_io_result:
+        case Builtin::set_io_checking:
+        case Builtin::clear_screen:
+        case Builtin::move_cursor:
+        case Builtin::set_text_colour:
+        case Builtin::set_background_colour:
+        case Builtin::set_window:
+        case Builtin::cursor_column:
+        case Builtin::cursor_row:
+        case Builtin::sound_off:
+        case Builtin::upper_case:
+        case Builtin::random_below:
+        case Builtin::random_real:
+        case Builtin::seed_random_from_clock:
+        case Builtin::sqrt_r:
+        case Builtin::sin_r:
+        case Builtin::cos_r:
+        case Builtin::arctan_r:
+        case Builtin::ln_r:
+        case Builtin::exp_r:
+        case Builtin::trunc_r:
+        case Builtin::round_r:
+        case Builtin::frac_r:
+        case Builtin::int_r:
+        case Builtin::chr_check:
+        case Builtin::copy_s:
+        case Builtin::pos_s:
+        case Builtin::insert_s:
+        case Builtin::delete_s:
+        case Builtin::str_int:
+        case Builtin::str_real:
+        case Builtin::val_int:
+        case Builtin::val_real:
+        case Builtin::halt:
             return true;
     }
+    return false;
 }
 
 // Walks the code as the machine reads it; gives whether every built-in in it runs safely.
@@ -106,6 +153,24 @@ bool check_code(const runner::Program& p) {
     return safe;
 }
 
+// The programs run in a folder of their own, empty at the start: one that is run as safe and
+// leaves a file there (a built-in wrongly counted safe) is a failure.
+char run_folder[] = "/tmp/fuzz-listing-XXXXXX";
+
+void remove_run_folder() {
+    rmdir(run_folder);
+}
+
+bool run_folder_empty() {
+    DIR* dir = opendir(".");
+    require(dir != nullptr);
+    bool empty = true;
+    while (dirent* e = readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) empty = false;
+    closedir(dir);
+    return empty;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -116,6 +181,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         dup2(null, 1);
         close(null);
     }
+    require(mkdtemp(run_folder) != nullptr && chdir(run_folder) == 0);
+    std::atexit(remove_run_folder);
     use_standard_console();
     return 0;
 }
@@ -144,6 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         limits.max_seconds = 0.5;
         runner::RunOutcome r = runner::run_listing(p, limits);
         if (r.end == runner::RunEnd::run_time_error) require(r.line > 0);
+        require(run_folder_empty());
     }
     return 0;
 }

@@ -53,7 +53,7 @@ int open_descriptors() {
 
 // True when no process `pid` runs any more (gone, or a zombie that nobody has reaped yet).
 bool process_gone(pid_t pid) {
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    for (int attempt = 0; attempt < 500; ++attempt) {
         std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
         size_t state = stat.rfind(')');
         if (stat.empty() || (state != std::string::npos && stat[state + 2] == 'Z')) return true;
@@ -261,9 +261,15 @@ TEST(Keys, TypedLineIsEchoedAndReadInCookedMode) {
 TEST(Keys, AWaitLooksAgainWhileTheProgramIsSilent) {
     // A condition on something besides the screen (a printer file, say) can come true while
     // the program writes nothing to the terminal.
-    TerminalSession session(FIXTURE, script({"hang"}));
-    int looks = 0;
-    EXPECT_TRUE(session.wait_until([&] { return ++looks == 3; }, 2s));
+    // So can one on something the program leaves behind, after its output has ended.
+    for (bool ended : {false, true}) {
+        TerminalSession session(FIXTURE, ended ? script({"print", "bye"}) : script({"hang"}));
+        if (ended) {
+            ASSERT_EQ(session.wait_for_exit(), 0);
+        }
+        int looks = 0;
+        EXPECT_TRUE(session.wait_until([&] { return ++looks == 3; })) << ended;
+    }
 }
 
 TEST(Keys, WaitsGiveUpWhenTheProgramHasEnded) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -221,31 +222,56 @@ TEST_F(TextFiles, HeldOutputReachesTheFileAtEveryFlushPoint) {
         close_file(out);
         EXPECT_EQ(contents(path), expected);
     }
+    // In a child, however the program goes on: what it wrote is in the file at its end, and
+    // while it waits for a key (before every wait).
     const struct {
         const char* name;
         void (*end)();
+        bool waits;  // for a key, which the test gives once it has seen the file
     } endings[] = {
-        {"exit", [] { std::exit(0); }},
-        {"run-time error", [] { error_exit(error_code::division_by_zero); }},
+        {"exit", [] { std::exit(0); }, false},
+        {"run-time error", [] { error_exit(error_code::division_by_zero); }, false},
         {"break key", [] {
              raise(SIGINT);
              check_break();
-         }},
+         }, false},
+        {"key wait", [] {
+             read_key();
+             std::exit(0);
+         }, true},
     };
     for (const auto& e : endings) {
         SCOPED_TRACE(e.name);
+        fs::remove(path);
+        int keys[2];
+        ASSERT_EQ(pipe(keys), 0);
         pid_t child = fork();
         if (child == 0) {
+            // Headless: keys from the pipe, the final screen to nowhere.
+            dup2(keys[0], 0);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            close(keys[1]);
+            delay_ms(1);  // a wait, before anything is held; the break key's flag from here on
             static TextFile out;
             open_for_writing(out, path);
             write_text(out, e.name);
-            delay_ms(1);  // the break key's flag is set from here on
             e.end();
             _exit(99);
         }
+        close(keys[0]);
         int status = 0;
-        waitpid(child, &status, 0);
+        bool ended = false;
+        for (int tries = 0; tries < 20000 && !ended && contents(path) != e.name; ++tries) {
+            ended = waitpid(child, &status, WNOHANG) == child;
+            usleep(1000);
+        }
         EXPECT_EQ(contents(path), e.name);
+        if (e.waits) {
+            EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "still waiting for a key";
+        }
+        close(keys[1]);
+        if (!ended) waitpid(child, &status, 0);
     }
 }
 
@@ -365,6 +391,57 @@ TEST_F(TextFiles, OpeningErrors) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 5);
+}
+
+// Writing and appending by name: the case rule of reading (a single file of another case is
+// the one written, its name kept), and lines added in the line ends the file already has.
+TEST_F(TextFiles, WritingAndAppendingByName) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // there before
+        bool append;
+        const char* name;  // given to the opening
+        std::vector<std::pair<std::string, std::string>> after;  // every file of the folder
+    } cases[] = {
+        {"writing finds a name of another case", {{"log.txt", "old\r\n"}}, false, "LOG.TXT",
+         {{"log.txt", "new\r\n"}}},
+        {"appending finds it too", {{"log.txt", "old\r\n"}}, true, "Log.Txt",
+         {{"log.txt", "old\r\nnew\r\n"}}},
+        {"the exact name comes first", {{"log.txt", "a\r\n"}, {"LOG.TXT", "b\r\n"}}, true,
+         "LOG.TXT", {{"LOG.TXT", "b\r\nnew\r\n"}, {"log.txt", "a\r\n"}}},
+        {"two of other cases: no guess, a new file",
+         {{"twin.txt", "a\r\n"}, {"TWIN.TXT", "b\r\n"}}, false, "Twin.txt",
+         {{"TWIN.TXT", "b\r\n"}, {"Twin.txt", "new\r\n"}, {"twin.txt", "a\r\n"}}},
+        {"a file of LF lines gets LF lines", {{"unix.txt", "one\ntwo\n"}}, true, "unix.txt",
+         {{"unix.txt", "one\ntwo\nnew\n"}}},
+        {"a Unix file's end-of-text mark goes first", {{"unix.txt", "one\n\x1a"}}, true,
+         "unix.txt", {{"unix.txt", "one\nnew\n"}}},
+        {"an empty file gets the disk's CR LF", {{"empty.txt", ""}}, true, "empty.txt",
+         {{"empty.txt", "new\r\n"}}},
+        {"a new file too", {}, true, "made.txt", {{"made.txt", "new\r\n"}}},
+        {"writing over a Unix file starts it afresh in CR LF", {{"unix.txt", "one\n"}}, false,
+         "unix.txt", {{"unix.txt", "new\r\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (const auto& [name, text] : c.files) make(name, text);
+        TextFile f;
+        if (c.append)
+            open_for_appending(f, (dir / c.name).string());
+        else
+            open_for_writing(f, (dir / c.name).string());
+        write_text(f, "new");
+        write_line_end(f);
+        close_file(f);
+        EXPECT_EQ(last_io_result(), 0);
+        std::vector<std::pair<std::string, std::string>> after;
+        for (const auto& e : fs::directory_iterator(dir))
+            after.emplace_back(e.path().filename().string(), contents(e.path().string()));
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, c.after);
+    }
 }
 
 // A file that grows while it is read (a print-out onto its own input) still ends: at the size

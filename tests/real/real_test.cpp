@@ -140,7 +140,32 @@ TEST(RealArithmetic, TheFastPathGivesTheExactResultsBytes) {
         ASSERT_EQ((a * b).bytes(), real_fast::exact_product(a, b).bytes()) << i;
         ASSERT_EQ((a / b).bytes(), real_fast::exact_quotient(a, b).bytes()) << i;
         ASSERT_EQ(a < b, a.to_double() < b.to_double()) << i;
+        // The interpreter's quick way: the same word, or unsure where only the routine knows.
+        const uint64_t quick = real_fast::quick_word(a.to_double() * b.to_double());
+        if (quick != real_fast::unsure_word) {
+            ASSERT_EQ(quick, RealWord::get(a * b)) << i;
+        }
+        const uint64_t quick_sum = real_fast::quick_word(a.to_double() + b.to_double());
+        if (quick_sum != real_fast::unsure_word) {
+            ASSERT_EQ(quick_sum, RealWord::get(a + b)) << i;
+        }
     }
+}
+
+// An integer becomes a real through the double: the exact routine's bytes for every 16-bit
+// integer, the powers of two and their neighbours, and the ends of the 32 bits.
+TEST(RealArithmetic, TheIntegerConversionGivesTheExactRoutinesBytes) {
+    std::vector<int> values;
+    for (int v = -32768; v <= 32767; ++v) values.push_back(v);
+    for (int k = 15; k < 31; ++k)
+        for (int d = -1; d <= 1; ++d) {
+            values.push_back((1 << k) + d);
+            values.push_back(-(1 << k) - d);
+        }
+    values.push_back(INT32_MAX);
+    values.push_back(INT32_MIN);
+    values.push_back(INT32_MIN + 1);
+    for (int v : values) ASSERT_EQ(Real(v).bytes(), real_fast::exact_from_int(v).bytes()) << v;
 }
 
 // The sine through the double, checked against the long double's sine rounded once to the

@@ -2,10 +2,12 @@
 // every kind of wait, a terminal that changes size, and an example that crashes under the
 // displayer. In every case the program ends (or carries on) cleanly and the terminal's modes
 // are as they were.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <regex>
@@ -242,7 +244,9 @@ TEST(BigFiles, ViewerTakesTenMegabytesAndAMegabyteLine) {
     ASSERT_TRUE(s.wait_for_text("line 22 of a very long file"));
     for (int i = 0; i < 22; ++i) s.press(Key::page_down);          // lines 485 to 507
     EXPECT_TRUE(s.wait_for_text("line 499 of a very long file"));  // line 500 of the file
-    EXPECT_FALSE(s.wait_for_text("line 500 of", 300ms));
+    // Every page key taken and its screen shown: still no line past the 500th.
+    ASSERT_TRUE(s.wait_for_input());
+    EXPECT_EQ(s.screen_text().find("line 500 of"), std::string::npos) << s.screen_text();
     back_to_menu(s);
 
     show_listing(s, "2", false);
@@ -346,21 +350,60 @@ TEST(Signals, BreakAtAKeyWaitLeavesThatScreen) {
     }
 }
 
+// A printer that takes its bytes slowly: a pipe the test reads a little of at each look, so
+// that the program is busy printing for as long as the test likes, on any machine.
+struct SlowPrinter {
+    fs::path path;
+    int reader = -1;
+    size_t taken = 0;
+    explicit SlowPrinter(const fs::path& folder) : path(folder / "printer.fifo") {
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~SlowPrinter() { close(reader); }
+    // Takes up to `most` bytes of what has come.
+    void take(size_t most) {
+        char buffer[4096];
+        while (most > 0) {
+            ssize_t got = read(reader, buffer, std::min(most, sizeof buffer));
+            if (got <= 0) return;
+            taken += size_t(got);
+            most -= size_t(got);
+        }
+    }
+};
+
+// The break key while printfile prints to a printer that keeps taking data: it ends at once
+// (with the break's code, not the printer's time-out), the rest of the file unprinted.
 TEST(Signals, BreakWhilePrintingStopsAtOnce) {
     fs::path dir = make_temp_dir("printbreak");
     std::string text;
-    for (int i = 0; i < 200000; ++i) text += "printing line " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 50000; ++i) text += "printing line " + std::to_string(i) + "\r\n";
     write_file(dir / "big.txt", text);
+    SlowPrinter printer(dir);
     SessionOptions o = in(dir);
-    o.printer = dir / "printout";
+    o.printer = printer.path;
     TerminalSession s("printfile", o);
     ASSERT_TRUE(s.wait_for_text("FILENAME..... "));
     s.type_line("big.txt");
-    ASSERT_TRUE(s.wait_for_text("PRINTING in PROGRESS"));
+    // Untaken, the pipe fills and the program shows its screen while it waits.
+    ASSERT_TRUE(s.wait_for_text("PRINTING in PROGRESS")) << s.screen_text();
+    ASSERT_TRUE(s.wait_until([&] {
+        printer.take(4096);
+        return printer.taken >= 128 * 1024;
+    }));
     s.press(Key::ctrl_c);
-    EXPECT_EQ(s.wait_for_exit(10000ms), 255);
+    // The printer goes on taking what comes, as a working one does.
+    s.wait_until(
+        [&] {
+            printer.take(4096);
+            return !s.running();
+        },
+        10000ms);
+    EXPECT_EQ(s.wait_for_exit(), 255) << s.screen_text();
     EXPECT_EQ(s.terminal_modes(), s.initial_terminal_modes());
-    EXPECT_LT(read_file(dir / "printout").size(), text.size());
+    printer.take(text.size());
+    EXPECT_LT(printer.taken, text.size());
 }
 
 // The terminal resized while the displayer waits, and too small at its start.

@@ -566,14 +566,14 @@ end.
     read(b);
          ^
 )"},
-    {"unknown type",
+    {"unknown type: the nearest type's name",
      R"(program p;
 var n : integr;
 begin
   n := 1;
 end.
 )",
-     R"(CASE.PAS:2:9: error: unknown type 'integr'
+     R"(CASE.PAS:2:9: error: unknown type 'integr': did you mean 'integer'?
   var n : integr;
           ^
 )"},
@@ -820,6 +820,454 @@ end.
 };
 // clang-format on
 
+// One slip, one error: each program below has a single mistake, and the checker gives one
+// error for it, at the slip, saying what to write; what follows it is read as meant (a
+// declared name stays known, a statement is not taken for something else).
+// clang-format off
+const BadProgram one_slip_programs[] = {
+    {"after each slip the check goes on: the independent errors all show, once each",
+     R"(program p;
+var x := 5;
+    y : integr;
+begin
+  whle x > 0 do
+    x := x - 1;
+  writeln(z);
+  x++;
+end.
+)",
+     R"(CASE.PAS:2:7: error: a variable gets its value in the program, not where it is declared: write 'x : integer;' here and 'x := 5;' after the 'begin'
+  var x := 5;
+        ^
+CASE.PAS:3:9: error: unknown type 'integr': did you mean 'integer'?
+      y : integr;
+          ^
+CASE.PAS:5:3: error: 'whle' is not a word of the language: did you mean 'while'?
+    whle x > 0 do
+    ^
+CASE.PAS:7:11: error: unknown name 'z'
+    writeln(z);
+            ^
+CASE.PAS:8:4: error: 'x++' is not in this language: write 'x := x + 1'
+    x++;
+     ^
+)"},
+    {"a misspelt 'begin' after the variables",
+     R"(program p;
+var n : integer;
+bgein
+  n := 1;
+  writeln(n);
+end.
+)",
+     R"(CASE.PAS:3:1: error: 'bgein' is not a word of the language: did you mean 'begin'?
+  bgein
+  ^
+)"},
+    {"a misspelt 'begin' after the constants",
+     R"(program p;
+const k = 3;
+begn
+  writeln(k);
+end.
+)",
+     R"(CASE.PAS:3:1: error: 'begn' is not a word of the language: did you mean 'begin'?
+  begn
+  ^
+)"},
+    {"a value where a variable's type belongs",
+     R"(program p;
+var x := 5;
+    y : integer;
+begin
+  x := x + 1;
+  y := x;
+  writeln(y);
+end.
+)",
+     R"(CASE.PAS:2:7: error: a variable gets its value in the program, not where it is declared: write 'x : integer;' here and 'x := 5;' after the 'begin'
+  var x := 5;
+        ^
+)"},
+    {"':=' where a variable's ':' belongs",
+     R"(program p;
+var x := integer;
+begin
+  x := 1;
+  writeln(x + 1);
+end.
+)",
+     R"(CASE.PAS:2:7: error: a variable's type follows ':', not ':=': write 'x : integer'
+  var x := integer;
+        ^
+)"},
+    {"',' between parameters of their own types",
+     R"(program p;
+procedure foo(a: integer, b: integer);
+begin
+  writeln(a + b);
+end;
+begin
+  foo(1, 2);
+end.
+)",
+     R"(CASE.PAS:2:25: error: expected ';' after a parameter's type: write 'a : integer; b ...'
+  procedure foo(a: integer, b: integer);
+                          ^
+)"},
+    {"a record without its 'end'",
+     R"(program p;
+type person = record
+    name : string;
+    age : integer;
+var someone : person;
+begin
+  someone.age := 3;
+  writeln(someone.age);
+end.
+)",
+     R"(CASE.PAS:5:1: error: expected 'end' (to close the 'record' on line 2), found 'var'
+  var someone : person;
+  ^
+)"},
+    {"a case without its 'end'",
+     R"(program p;
+var n : integer;
+begin
+  n := 2;
+  case n of
+    1 : writeln('one');
+    2 : writeln('two');
+  writeln('done');
+  n := n + 1;
+end.
+)",
+     R"(CASE.PAS:8:3: error: expected 'end' (to close the 'case' on line 5) before this statement
+    writeln('done');
+    ^
+)"},
+    {"'repeat' as a variable's name",
+     R"(program p;
+var repeat : integer;
+    n : integer;
+begin
+  repeat := 3;
+  readln(repeat);
+  n := repeat + 1;
+  writeln(repeat, n);
+end.
+)",
+     R"(CASE.PAS:2:5: error: 'repeat' is a reserved word of the language and cannot be a name: choose another, such as 'my_repeat'
+  var repeat : integer;
+      ^
+)"},
+    {"'with' as a variable's name",
+     R"(program p;
+var with, n : integer;
+begin
+  with := 3;
+  n := with * 2;
+  writeln(with);
+end.
+)",
+     R"(CASE.PAS:2:5: error: 'with' is a reserved word of the language and cannot be a name: choose another, such as 'my_with'
+  var with, n : integer;
+      ^
+)"},
+    {"'array' as a variable's name",
+     R"(program p;
+var array : integer;
+begin
+  array := 1;
+  array := array + 1;
+  writeln(array);
+end.
+)",
+     R"(CASE.PAS:2:5: error: 'array' is a reserved word of the language and cannot be a name: choose another, such as 'my_array'
+  var array : integer;
+      ^
+)"},
+    {"'record' and 'string' as names: an error each, none at their uses",
+     R"(program p;
+var record : integer;
+    string : integer;
+begin
+  record := 1;
+  string := record + 1;
+  writeln(record, string);
+end.
+)",
+     R"(CASE.PAS:2:5: error: 'record' is a reserved word of the language and cannot be a name: choose another, such as 'my_record'
+  var record : integer;
+      ^
+CASE.PAS:3:5: error: 'string' is a reserved word of the language and cannot be a name: choose another, such as 'my_string'
+      string : integer;
+      ^
+)"},
+    {"a misspelt 'while'",
+     R"(program p;
+var n : integer;
+begin
+  n := 3;
+  whle n > 0 do
+    n := n - 1;
+  writeln(n);
+end.
+)",
+     R"(CASE.PAS:5:3: error: 'whle' is not a word of the language: did you mean 'while'?
+    whle n > 0 do
+    ^
+)"},
+    {"a misspelt 'if'",
+     R"(program p;
+var n : integer;
+begin
+  n := 0;
+  fi n = 0 then writeln('zero');
+end.
+)",
+     R"(CASE.PAS:5:3: error: 'fi' is not a word of the language: did you mean 'if'?
+    fi n = 0 then writeln('zero');
+    ^
+)"},
+    {"a misspelt 'string' type",
+     R"(program p;
+var s : strng;
+begin
+  s := 'a';
+  writeln(s);
+end.
+)",
+     R"(CASE.PAS:2:9: error: unknown type 'strng': did you mean 'string'?
+  var s : strng;
+          ^
+)"},
+    {"'ned.' for the final 'end.'",
+     R"(program p;
+var n : integer;
+begin
+  n := 1;
+  writeln(n);
+ned.
+)",
+     R"(CASE.PAS:6:1: error: 'ned' is not a word of the language: did you mean 'end'?
+  ned.
+  ^
+)"},
+    {"a procedure's 'end;' missing before the main program",
+     R"(program p;
+procedure show;
+begin
+  writeln('shown');
+
+begin
+  show;
+end.
+)",
+     R"(CASE.PAS:6:1: error: expected 'end;' before the main program's 'begin' (to close the body of 'show', begun on line 3)
+  begin
+  ^
+)"},
+    {"a loop's 'begin' missing",
+     R"(program p;
+var i : integer;
+begin
+  for i := 1 to 3 do
+    if odd(i) then
+      writeln(i);
+    writeln(i * 2);
+  end;
+  writeln('done');
+end.
+)",
+     R"(CASE.PAS:4:19: error: expected 'begin' after this 'do': the statements down to the 'end' on line 8 are its body
+    for i := 1 to 3 do
+                    ^
+)"},
+    {"a nested procedure's 'end;' missing before the body around it",
+     R"(program p;
+procedure outer;
+  procedure inner;
+  begin
+    writeln(1);
+
+begin
+  inner;
+end;
+begin
+  outer;
+end.
+)",
+     R"(CASE.PAS:7:1: error: expected 'end;' before this 'begin' (to close the body of 'inner', begun on line 4)
+  begin
+  ^
+)"},
+    {"an if's 'begin' missing",
+     R"(program p;
+var n : integer;
+begin
+  n := 0;
+  if n = 0 then
+    writeln('zero');
+    n := 1;
+  end;
+  writeln(n);
+end.
+)",
+     R"(CASE.PAS:5:12: error: expected 'begin' after this 'then': the statements down to the 'end' on line 8 are its body
+    if n = 0 then
+             ^
+)"},
+    {"procedures that call each other, without 'forward'",
+     R"(program p;
+procedure a(n : integer);
+begin
+  if n > 0 then b(n - 1);
+end;
+procedure b(n : integer);
+begin
+  if n > 0 then a(n - 1);
+end;
+begin
+  a(3);
+end.
+)",
+     R"(CASE.PAS:4:17: error: 'b' is declared further down: to call it here, declare it above with 'procedure b(n : integer); forward;'
+    if n > 0 then b(n - 1);
+                  ^
+)"},
+    {"'==' to compare",
+     R"(program p;
+var x : integer;
+begin
+  x := 1;
+  if x == 1 then writeln('one');
+end.
+)",
+     R"(CASE.PAS:5:8: error: '==' is not in this language: write '=' to compare
+    if x == 1 then writeln('one');
+         ^
+)"},
+    {"'!=' to compare",
+     R"(program p;
+var x : integer;
+begin
+  x := 1;
+  if x != 2 then writeln('not two');
+end.
+)",
+     R"(CASE.PAS:5:8: error: '!=' is not in this language: write '<>' for 'not equal'
+    if x != 2 then writeln('not two');
+         ^
+)"},
+    {"'x++'",
+     R"(program p;
+var x : integer;
+begin
+  x := 1;
+  x++;
+  writeln(x);
+end.
+)",
+     R"(CASE.PAS:5:4: error: 'x++' is not in this language: write 'x := x + 1'
+    x++;
+     ^
+)"},
+    {"a set variable: its uses give no error of their own",
+     R"(program p;
+type letters = set of char;
+var s : letters;
+    c : char;
+begin
+  s := [];
+  c := 'a';
+  s := s + [c];
+  if c in s then writeln('in');
+end.
+)",
+     R"(CASE.PAS:2:16: error: set variables are not in this language: use an array of boolean, or 'in' with a list of constants such as ['a', 'e']
+  type letters = set of char;
+                 ^
+)"},
+    {"a typed file: its uses give no error of their own",
+     R"(program p;
+var f : file of integer;
+    n : integer;
+begin
+  open_for_reading(f, 'x.dat');
+  read(f, n);
+  while not eof(f) do read(f, n);
+  close_file(f);
+end.
+)",
+     R"(CASE.PAS:2:9: error: typed files are not in this language: use text files
+  var f : file of integer;
+          ^
+)"},
+    {"variables after 'in'",
+     R"(program p;
+var n, a, b : integer;
+begin
+  n := 1; a := 1; b := 2;
+  if n in [a, b] then writeln('yes');
+end.
+)",
+     R"(CASE.PAS:5:12: error: the list after 'in' holds constants only: to compare with variables, write (n = a) or (n = b)
+    if n in [a, b] then writeln('yes');
+             ^
+)"},
+    {"a ',' missing after a variable argument",
+     R"(program p;
+var t : string;
+begin
+  t := 'hello world';
+  delete(t 1, 6);
+  writeln(t);
+end.
+)",
+     R"(CASE.PAS:5:11: error: expected ',' before a number
+    delete(t 1, 6);
+            ^
+)"},
+    {"a text file assigned",
+     R"(program p;
+var f, g : text;
+begin
+  f := g;
+end.
+)",
+     R"(CASE.PAS:4:3: error: a text file cannot be assigned: open it by a file's name, as in open_for_reading(f, 'name.txt')
+    f := g;
+    ^
+)"},
+    {"a value assigned to a procedure: at its name",
+     R"(program p;
+procedure q;
+begin
+end;
+begin
+  q := 3;
+end.
+)",
+     R"(CASE.PAS:6:3: error: 'q' is a procedure or function, not a variable
+    q := 3;
+    ^
+)"},
+    {"an integer too large for an integer, into a real",
+     R"(program p;
+var r : real;
+begin
+  r := 100000;
+  writeln(r:0:1);
+end.
+)",
+     R"(CASE.PAS:4:8: error: integer constant out of range (-32768 to 32767): a real is written with a point, 100000.0
+    r := 100000;
+         ^
+)"},
+};
+// clang-format on
+
 class BadPrograms : public ::testing::TestWithParam<BadProgram> {};
 
 TEST_P(BadPrograms, ReportEveryErrorWithItsPlace) {
@@ -830,6 +1278,17 @@ TEST_P(BadPrograms, ReportEveryErrorWithItsPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadPrograms, ::testing::ValuesIn(bad_programs));
+
+class OneSlip : public ::testing::TestWithParam<BadProgram> {};
+
+TEST_P(OneSlip, GivesOneErrorAtTheSlip) {
+    runner::CheckResult result = runner::check_program(GetParam().source, "CASE.PAS");
+    EXPECT_EQ(runner::format_diagnostics(result.errors, GetParam().source, "CASE.PAS"),
+              GetParam().report);
+    EXPECT_EQ(result.more_errors, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OneSlip, ::testing::ValuesIn(one_slip_programs));
 
 // Nesting beyond what any listing needs is one error, not a crash of the checker's stack.
 TEST(Checker, DeepNestingIsOneError) {

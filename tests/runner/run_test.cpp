@@ -42,6 +42,17 @@ const RunCase run_cases[] = {
      "  if b < 0 then write('neg ');\n  if not (b >= 0) then write('still ');\n  while b < -32760 do b := b + 3;\n"
      "  writeln(b);\nend.\n",
      "", "-32768 32767 0 -1 1 -3\r\nneg still -32759\r\n"},
+    {"an empty write to a file just opened holds nothing: the files after it still work",
+     "program p;\nvar f : text;\n    s : string;\nbegin\n  open_for_writing(f, 'e.txt');\n"
+     "  write(f, '');\n  close_file(f);\n  open_for_writing(f, 'e.txt');\n  write(f, '', 'ok');\n"
+     "  close_file(f);\n  open_for_reading(f, 'e.txt');\n  readln(f, s);\n  writeln(s);\nend.\n",
+     "", "ok\r\n"},
+    {"input and output given to text parameters, as a listing's own files are",
+     "program p;\nvar n : integer;\nprocedure show(var f : text; k : integer);\nbegin\n"
+     "  writeln(f, 'k is ', k);\nend;\nprocedure take(var f : text);\nbegin\n"
+     "  readln(f, n);\n  if not eof(f) then write('more ');\nend;\nbegin\n  take(input);\n"
+     "  show(output, n + 1);\nend.\n",
+     "41\n7\n", "more k is 42\r\n"},
     {"a listing saved the old way: CR LF line ends and a Ctrl-Z after the end",
      "program p;\r\nbegin\r\n  writeln('old')\r\nend.\r\n\x1a", "", "old\r\n"},
     {"field widths for integers, characters, strings and booleans",
@@ -231,6 +242,34 @@ const RunCase run_cases[] = {
      "  readln(a, b);\n  readln(r);\n  read(c);\n  readln;\n  readln(s);\n"
      "  writeln(a + b, ' ', r:0:2, ' ', c, ' ', s);\nend.\n",
      "12 30\n2.5\nxyz\nabcdef\n", "42 2.50 x abc\r\n"},
+    {"constants and expressions group to the left: 10 - 3 - 2 is 5, 100 div 10 div 5 is 2",
+     "program p;\nconst a = 10 - 3 - 2;\n  b = 100 div 10 div 5;\n  c = 2 * 12 div 4 mod 4;\n"
+     "var x, y, z : integer;\nbegin\n  x := 10;\n  y := 3;\n  z := 2;\n"
+     "  writeln(a, ' ', b, ' ', c, ' ', x - y - z, ' ', 100 div x div 5, ' ', 10 - 3 - 2);\nend.\n",
+     "", "5 2 2 5 2 5\r\n"},
+    {"and and or stop as soon as the result is known: the right side is not evaluated",
+     "program p;\nvar z : integer;\nfunction noisy(b : boolean) : boolean;\nbegin\n"
+     "  write('[noisy]');\n  noisy := b;\nend;\nbegin\n  z := 0;\n"
+     "  if false and (1 div z = 0) then write('no');\n  if true or (1 div z = 0) then write('or ');\n"
+     "  if not (false and noisy(true)) then write('and ');\n  if true or noisy(false) then write('or ');\n"
+     "  if true and noisy(true) then write(' both');\n  writeln;\nend.\n",
+     "", "or and or [noisy] both\r\n"},
+    {"val: blanks before and after the number belong to it, one inside does not",
+     "program p;\nvar n, code : integer;\n    r : real;\nbegin\n  val('12 ', n, code);\n"
+     "  write(n, ' ', code);\n  val('  7  ', n, code);\n  write(' ', n, ' ', code);\n"
+     "  val('1 2', n, code);\n  write(' ', n, ' ', code);\n  val('2.5 ', r, code);\n"
+     "  writeln(' ', r:0:1, ' ', code);\nend.\n",
+     "", "12 0 7 0 0 2 2.5 0\r\n"},
+    {"copy from an index below 1 starts at 1, past the end gives ''; pos of '' is 0",
+     "program p;\nvar s : string;\nbegin\n  s := 'abcdef';\n"
+     "  writeln('[', copy(s, 0, 3), '][', copy(s, -2, 4), '][', copy(s, 7, 2), '][', copy(s, 5, 10),"
+     " ']', pos('', s), pos('', ''), pos('ef', s));\nend.\n",
+     "", "[abc][abcd][][ef]005\r\n"},
+    {"CR LF on standard input is one line end, as the platform's own output has it",
+     "program p;\nvar n, lines : integer;\n    name : string;\nbegin\n  readln(n);\n  readln(name);\n"
+     "  write('[', name, ']');\n  lines := 0;\n  while not eof do\n  begin\n    readln(name);\n"
+     "    lines := lines + 1;\n  end;\n  writeln(n, ' ', lines, ' [', name, ']');\nend.\n",
+     "2\r\nAnn\r\nBob\r\n", "[Ann]2 1 [Bob]\r\n"},
 };
 // clang-format on
 
@@ -244,6 +283,21 @@ TEST_P(Runs, WriteWhatTheProgramComputes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Runs, ::testing::ValuesIn(run_cases));
+
+// Right programs the checker once refused.
+// clang-format off
+const RunCase accepted_cases[] = {
+    {"bounds and ranges that start with a bracket",
+     "program p;\nconst n = 10;\ntype r = (n - 1)..(n + 1);\n"
+     "var a : array[(n - 6)..(n div 2)] of integer;\n    b : array[(n)..(n) * 2] of integer;\n"
+     "    x : r;\n    i, sum : integer;\nbegin\n  sum := 0;\n"
+     "  for i := 4 to 5 do a[i] := i * 10;\n  for i := 4 to 5 do sum := sum + a[i];\n"
+     "  b[20] := 3;\n  x := 11;\n  writeln(sum, ' ', x, ' ', b[20]);\nend.\n",
+     "", "90 11 3\r\n"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Accepted, Runs, ::testing::ValuesIn(accepted_cases));
 
 struct FailCase {
     const char* what;

@@ -67,7 +67,9 @@ end.
 }
 
 // Ctrl-C stops a listing that loops without any output: a bare loop, and a loop of calls to a
-// procedure that loops itself.
+// procedure that loops itself. What it wrote before is on the terminal while it works, before
+// the ^C: on the screen, and on plain standard output (a line at its end, a line still being
+// written soon after).
 TEST(RunnerTerminal, BreakStopsABusyLoop) {
     const struct {
         const char* shows;
@@ -98,13 +100,32 @@ begin
   until false;
 end.
 )"},
+        {"working...", R"(program p;
+var n : integer;
+begin
+  writeln('working...');
+  while true do
+    n := n + 1;
+end.
+)"},
+        {"still working", R"(program p;
+var n : integer;
+begin
+  write('still working');
+  while true do
+    n := n + 1;
+end.
+)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shows);
         TerminalSession session("runlisting", listing(c.source));
-        ASSERT_TRUE(session.wait_for_text(c.shows));
+        ASSERT_TRUE(session.wait_for_text(c.shows)) << session.screen_text();
         session.press(Key::ctrl_c);
         EXPECT_EQ(session.wait_for_exit(), 255);
+        std::string screen = session.screen_text();
+        size_t shown = screen.find(c.shows);
+        EXPECT_LT(shown, screen.find("^C", shown == std::string::npos ? 0 : shown)) << screen;
     }
 }
 

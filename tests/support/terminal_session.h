@@ -94,7 +94,7 @@ class TerminalSession {
     bool wait_for_text_at(int column, int row, std::string_view text, Millis timeout = 5000ms);
     bool wait_for_cursor(int column, int row, Millis timeout = 5000ms);
     // Until `condition` (on a cell's colour, say, or a printer file) holds; it is looked at
-    // after each output and every few milliseconds.
+    // after each output and every few milliseconds, after the program's output has ended too.
     bool wait_until(const std::function<bool()>& condition, Millis timeout = 5000ms);
     // True once the program is blocked reading its keyboard and the emulator has taken all its
     // output: the moment to type the next keys or to look at the screen. "Blocked reading" is
@@ -103,9 +103,6 @@ class TerminalSession {
     // sequence or a program still busy is not it, nor are keys typed and not yet taken. False
     // on timeout or when the program has ended.
     bool wait_for_input(Millis timeout = 5000ms);
-    // Until no output has come for `quiet`: for the benchmarks only. A test waits for what it
-    // expects instead: a quiet spell says nothing on a loaded machine.
-    void settle(Millis quiet = 150ms, Millis timeout = 5000ms);
     // Exit code (128 + signal number after a signal), or -1 on timeout.
     int wait_for_exit(Millis timeout = 5000ms);
     bool running();

@@ -59,6 +59,9 @@ test("a copy of listing 2 edited, saved, run, stepped and kept across a reload",
 
     // F5 runs the text as changed; F4 shows its screen.
     await press(page, "<F5>");
+    await untilScreenHas(page, "Press any key to return to the editor");
+    await atWait(page);
+    await press(page, " ");
     await untilScreenHas(page, "ended, exit code 0");
     await press(page, "<F4>");
     await untilScreenHas(page, "The Web Answer is : 5050");

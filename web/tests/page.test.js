@@ -160,10 +160,20 @@ test("a print-out fills the printed pages and saves as a text file; a printer sw
 test("?clock= freezes the date the menu shows; a clock that is no date is said so and the real one used", async () => {
   const page = await openDisk(browser, site.url, "?fresh&clock=2027-03-09T08:00:00");
   await untilScreenHas(page, "Tue 9 Mar 2027");
+  // The real date as the menu writes it, read before and after (the day may turn meanwhile).
+  const today = () => page.evaluate(() => {
+    const d = new Date();
+    const day = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"][d.getDay()];
+    const month = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"][d.getMonth()];
+    return `${day} ${d.getDate()} ${month} ${d.getFullYear()}`;
+  });
   await page.goto(site.url + "index.html?fresh&clock=2027-02-30T08:00:00");
+  const before = await today();
   await atWait(page);
+  const after = await today();
   assert.match((await messages(page)).join(), /not a date and time/);
-  assert.ok(!(await screenText(page)).includes("2027"), "the real clock's date");
+  const shown = await screenText(page);
+  assert.ok(shown.includes(before) || shown.includes(after), `the real clock's date (${before}) in:\n${shown}`);
   await page.close();
 });
 

@@ -94,7 +94,13 @@ namespace {
 // Non-blocking for the opening only: a pipe with no reader fails at once, never waits.
 int open_for_output(const std::string& path, int flags, int& handle) {
     handle = -1;
-    int fd = open(path.c_str(), flags | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    // The case rule of reading: a name not there stands for the one file of another case.
+    std::string target = path;
+    if (!files_exist(path)) {
+        std::string other = files_case_insensitive_match(path);
+        if (!other.empty()) target = other;
+    }
+    int fd = open(target.c_str(), flags | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
     if (fd < 0) return errno == ENOENT ? missing_file_code(path) : open_error_code(errno);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     handle = fd;
@@ -106,17 +112,21 @@ int files_open_for_writing(const std::string& path, int& handle) {
     return open_for_output(path, O_WRONLY | O_TRUNC, handle);
 }
 
-int files_open_for_appending(const std::string& path, int& handle) {
+int files_open_for_appending(const std::string& path, int& handle, long long& size) {
+    size = 0;
     int code = open_for_output(path, O_RDWR | O_APPEND, handle);
     if (code != 0) return code;
     struct stat st {};
+    if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return 0;
+    size = st.st_size;
     unsigned char last = 0;
-    if (fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        pread(handle, &last, 1, st.st_size - 1) == 1 && last == 26 &&
-        ftruncate(handle, st.st_size - 1) != 0) {
-        close(handle);
-        handle = -1;
-        return error_code::disk_write_error;
+    if (pread(handle, &last, 1, st.st_size - 1) == 1 && last == 26) {
+        if (ftruncate(handle, st.st_size - 1) != 0) {
+            close(handle);
+            handle = -1;
+            return error_code::disk_write_error;
+        }
+        --size;
     }
     return 0;
 }
@@ -138,6 +148,10 @@ long files_write(int handle, const void* data, size_t length) {
 
 void files_close(int handle) {
     if (handle >= 0) close(handle);
+}
+
+bool files_is_terminal(int handle) {
+    return isatty(handle) == 1;
 }
 
 bool files_contain_byte(int handle, unsigned char byte, long long length) {

@@ -1,0 +1,104 @@
+// The progress file: a line per exercise passed, "NN-K YYYY-MM-DD", in the user's state folder.
+// Written whole to a new file and renamed over the old one, so that it is never half written; a
+// file that is not in that form is moved aside, never thrown away.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "course.h"
+
+namespace course {
+
+namespace fs = std::filesystem;
+
+bool Progress::has(const std::string& name) const {
+    for (const auto& p : passed)
+        if (p.first == name) return true;
+    return false;
+}
+
+std::string progress_path() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    fs::path base;
+    if (state && *state == '/') {
+        base = state;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = fs::path(home && *home ? home : ".") / ".local" / "state";
+    }
+    return (base / "tutorial-disk" / "progress").string();
+}
+
+namespace {
+
+bool line_in_form(const std::string& line, std::string& name, std::string& date) {
+    static const std::regex form(R"(([0-9][0-9]-[0-9]+) ([0-9]{4}-[0-9]{2}-[0-9]{2}))");
+    std::smatch m;
+    if (!std::regex_match(line, m, form)) return false;
+    name = m[1];
+    date = m[2];
+    return true;
+}
+
+}  // namespace
+
+Progress read_progress(const std::string& path, std::string& set_aside) {
+    set_aside.clear();
+    Progress p;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return p;
+    std::string line;
+    bool damaged = false;
+    while (std::getline(in, line)) {
+        std::string name, date;
+        if (line.empty()) continue;
+        if (!line_in_form(line, name, date)) {
+            damaged = true;
+            break;
+        }
+        if (!p.has(name)) p.passed.emplace_back(name, date);
+    }
+    if (!damaged) return p;
+    // Kept beside it under a name of its own, the first free one.
+    for (int i = 0; i < 1000; ++i) {
+        std::string aside = path + ".damaged" + (i ? "." + std::to_string(i) : "");
+        std::error_code ec;
+        if (fs::exists(aside, ec)) continue;
+        fs::rename(path, aside, ec);
+        if (!ec) set_aside = aside;
+        break;
+    }
+    return Progress{};
+}
+
+bool record_pass(const std::string& path, const std::string& name, const std::string& date,
+                 std::string& error) {
+    std::string aside;
+    Progress p = read_progress(path, aside);
+    if (p.has(name)) return true;
+    p.passed.emplace_back(name, date);
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    std::string text;
+    for (const auto& [n, d] : p.passed) text += n + " " + d + "\n";
+    std::string temporary = path + ".new." + std::to_string(getpid());
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    if (ok) ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
+    if (ok) ok = fsync(fd) == 0;
+    if (fd >= 0 && close(fd) != 0) ok = false;
+    if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        error = "cannot write " + path;
+        std::remove(temporary.c_str());
+    }
+    return ok;
+}
+
+}  // namespace course

@@ -1,0 +1,9 @@
+// The input log (screen.h's InputLog) as the screen services use it: a key read and the
+// answer of key_pressed, played back from the log while it holds them, else from the keyboard
+// and recorded. Not for programs.
+#pragma once
+
+#include "host/keyboard.h"
+
+KeyWait logged_read_key(HostKey& key);
+bool logged_key_ready();
