@@ -88,7 +88,8 @@ void console_shift_moves_apart() {
     // The page's key map gives the PC's codes alone.
 }
 void console_mark_pastes() {
-    // The page's keys are typed ones: a paste does not reach the canvas as keys.
+    // The page marks every paste itself (page/keys.js): the services drop the marks for a
+    // program that did not ask for them.
 }
 bool console_fits() {
     return true;  // the page's canvas is always the whole screen

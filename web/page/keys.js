@@ -105,10 +105,15 @@ function typeText(text) {
   }
 }
 
-// A paste goes through here alone. The text is sent as typed keys; once the editor takes a
-// paste as one piece (the terminal's bracketed paste), this is where it is framed so.
+// A paste goes through here alone: its text as typed keys, framed as the terminal frames a
+// paste (the extended keys paste_start and paste_end around it), so that a program that asks
+// for pastes (the editor: one step of undo) takes it whole; the platform drops the marks for
+// any other program, which sees the keys alone.
 function pasteText(text) {
+  const framed = scanCode.paste_start !== undefined && scanCode.paste_end !== undefined;
+  if (framed) typeCode(256 + scanCode.paste_start);
   typeText(text);
+  if (framed) typeCode(256 + scanCode.paste_end);
 }
 document.addEventListener("paste", (e) => {
   const target = e.target;
