@@ -85,6 +85,16 @@ void console_take() {
 bool console_taken() {
     return web.taken;
 }
+void console_shift_moves_apart() {
+    // The page's key map gives the PC's codes alone.
+}
+void console_mark_pastes() {
+    // The page marks every paste itself (page/keys.js): the services drop the marks for a
+    // program that did not ask for them.
+}
+bool console_fits() {
+    return true;  // the page's canvas is always the whole screen
+}
 
 void web_console_hold_frames(bool held) {
     web.frames_held = held;
@@ -123,6 +133,9 @@ bool (*hangup_hook)() = nullptr;
 }
 void console_set_hangup_hook(bool (*hook)()) {
     hangup_hook = hook;
+}
+int console_hangup_signal() {
+    return 1;  // the page being left is the program's hang-up (SIGHUP)
 }
 extern "C" void web_hang_up() {
     if (hangup_hook) hangup_hook();

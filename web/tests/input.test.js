@@ -75,8 +75,24 @@ test("a paste is typed; the screen's text is selected with the mouse and copied,
     await untilScreenHas(editor, "end.");
     assert.match(await row(editor, 2), /^program p;/);
     assert.match(await row(editor, 3), /^begin/);
+    // One step of undo takes the whole paste back.
+    await atWait(editor);
+    await withModifiers(editor, ["Control"], () => editor.keyboard.press("KeyZ"));
+    await editor.waitForFunction(() => !diskTest.screen().text.join("\n").includes("program p;"), { polling: 20 });
+    await editor.close();
 
+    // A paste at the menu's prompt is typed keys: 2 and Enter choose the example.
     const page = await openDisk(context, site.url, "");
+    await atWait(page);
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData("text/plain", "2\n");
+      document.getElementById("screen").dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true }));
+    });
+    await untilScreenHas(page, "Display");
+    await atWait(page);
+    await page.keyboard.press("Escape");
+    await untilScreenHas(page, "MAIN MENU");
     const { screen } = await atWait(page);
     const y = screen.text.findIndex((r) => r.includes("MAIN MENU"));
     const x = screen.text[y].indexOf("MAIN MENU");

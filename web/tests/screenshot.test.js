@@ -118,6 +118,16 @@ test("in a window too narrow for whole pixels the screen is scaled smoothly, eve
   await page.close();
 });
 
+test("on a phone's screen of small pixels the screen is as wide as the window", async () => {
+  const page = await openDisk(browser, site.url, "?fresh&clock=2026-01-01T10:20:30");
+  await page.setViewport({ width: 412, height: 860, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true });
+  await atWait(page);
+  const [width, room] = await page.evaluate(() => [document.getElementById("screen").getBoundingClientRect().width,
+                                                   document.getElementById("screen-box").clientWidth]);
+  assert.ok(width > 0.95 * room && width <= room, `${width} of ${room}`);
+  await page.close();
+});
+
 test("higher contrast, off at first: every character at least 4.5:1 on its background", async () => {
   const page = await openDisk(browser, site.url, "?fresh&clock=2026-01-01T10:20:30");
   const { screen } = await atWait(page);

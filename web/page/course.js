@@ -1,0 +1,274 @@
+// The course panel beside the screen: the exercises with a mark for each one passed (the next
+// one marked), the chosen one's task and hints one at a time, "Open in the editor" (its
+// starting file copied into the learner's folder as NN-K.PAS, never over one there, with its
+// data files) and Check (the editor's unsaved text when it is open on that file, else the file
+// kept), the verdict as `tutorial-disk check` gives it. The checks run in the page's program
+// (web/course_web.cpp). Progress is one record of the page's storage per course.
+//
+// The course is the site's course/ folder, or ?course=FOLDER/ of the same site: a folder
+// holding NN-K.toml files and the files they use, and files.json naming them. A folder on
+// another site is refused: the page takes nothing from elsewhere.
+import { addressWith, editing, ownFolder, params, state, tell } from "./common.js";
+import { fileBytes, fileNames, keepFiles, storePrefix } from "./files.js";
+import { editorText } from "./visibility.js";
+
+const memoryFolder = "/course", originalsFolder = "/course-disk";
+const plainName = (name) => typeof name === "string" && /^[A-Za-z0-9_][A-Za-z0-9_.-]{0,63}$/.test(name);
+
+// The course's address: refused (null, with why) unless a folder of this same site.
+function courseAddress() {
+  if (!params.has("course")) return { url: new URL("course/", location.href) };
+  const word = params.get("course").trim();
+  let url;
+  try { url = new URL(word, location.href); } catch (error) { url = null; }
+  if (!url || url.origin !== location.origin || url.search || url.hash || word === "")
+    return { refused: "The course asked for (" + word + ") is not a folder of this site, so it is not taken: give a folder of the site the page is on, such as ?course=my-course/." };
+  if (!url.pathname.endsWith("/")) url.pathname += "/";
+  return { url };
+}
+const address = courseAddress();
+
+// The course's files fetched as the page starts (the program's file system comes later).
+const fetched = address.refused ? Promise.resolve({ refused: address.refused }) :
+  fetch(new URL("files.json", address.url), { credentials: "same-origin" })
+    .then((r) => { if (!r.ok) throw new Error(r.status + " " + r.statusText); return r.json(); })
+    .then((names) => {
+      if (!Array.isArray(names)) throw new Error("files.json is not a list of names");
+      const bad = names.filter((n) => !plainName(n));
+      if (bad.length) throw new Error("files.json names " + bad.join(", ") + ", which are no plain file names");
+      return Promise.all(names.map((name) => fetch(new URL(name, address.url), { credentials: "same-origin" })
+        .then((r) => { if (!r.ok) throw new Error(name + ": " + r.status + " " + r.statusText); return r.arrayBuffer(); })
+        .then((data) => [name, new Uint8Array(data)])));
+    })
+    .then((files) => ({ files }),
+          (error) => ({ refused: "There is no course at " + address.url.pathname + " (" + error.message + "): a course is a folder of this site holding its NN-K.toml files and files.json, the list of its files." }));
+
+let visitProgress = {};  // passes when the browser keeps no storage
+let exercises = [];   // [{name, title} or {name, error}]
+let chosen = null;    // the chosen exercise's details
+let shownHints = new Map();  // exercise -> hints shown
+const element = (id) => document.getElementById(id);
+// The learner's file the editor has open, or null when the page runs the displayer.
+const editName = () => (editing ? state.editName : null);
+
+// ---- progress: one record of the page's storage, {format: 1, passed: {name: date}}.
+function progressKey() { return storePrefix + "course:" + address.url.pathname; }
+function progress() {
+  const storage = state.storage;
+  if (!storage) return visitProgress;
+  try {
+    const record = JSON.parse(storage.getItem(progressKey()) || "null");
+    if (record && record.format === 1 && record.passed && typeof record.passed === "object") return record.passed;
+    if (record !== null) throw new Error("not a progress record");
+  } catch (error) {
+    // Kept aside, never lost, and said.
+    try { storage.setItem(progressKey() + ".unreadable", storage.getItem(progressKey())); } catch (e) { /* kept where it was */ }
+    storage.removeItem(progressKey());
+    tell("The course's progress this browser kept could not be read, so it starts again (the unreadable copy is kept aside).");
+  }
+  return {};
+}
+function recordPass(name) {
+  const passed = progress();
+  if (passed[name]) return;
+  const now = new Date(Date.now());
+  passed[name] = now.getFullYear() + "-" + String(now.getMonth() + 1).padStart(2, "0") + "-" + String(now.getDate()).padStart(2, "0");
+  visitProgress = passed;
+  const storage = state.storage;
+  if (!storage) return;
+  try { storage.setItem(progressKey(), JSON.stringify({ format: 1, passed })); } catch (error) {
+    tell("The browser's storage for this page is full: the pass of " + name + " is not kept after this visit.");
+  }
+}
+const nextName = () => { const p = progress(); const e = exercises.find((x) => !x.error && !p[x.name]); return e ? e.name : null; };
+
+// ---- the engine
+// An entry called straight, not through ccall: the program is in the middle of a wait of
+// its own (unwound by ASYNCIFY), which ccall takes for this call's. Strings go in as C
+// strings; the answer is an ASCII JSON text.
+function call(entry, values) {
+  const module = Module, made = [];
+  const args = values.map((v) => {
+    if (typeof v !== "string") return v;
+    const length = module.lengthBytesUTF8(v) + 1, at = module._malloc(length);
+    module.stringToUTF8(v, at, length);
+    made.push(at);
+    return at;
+  });
+  try {
+    const at = module["_" + entry](...args), heap = module.HEAPU8;
+    let end = at;
+    while (heap[end] !== 0) ++end;
+    return JSON.parse(new TextDecoder("latin1").decode(heap.subarray(at, end)));
+  } finally { made.forEach((at) => module._free(at)); }
+}
+// Errors name the course's files as the site has them, not the page's memory.
+const sitePath = (text) => text.split(memoryFolder + "/").join(address.url.pathname.replace(/^\//, ""));
+function exercise(name) {
+  const e = call("web_course_exercise", [memoryFolder, originalsFolder, name]);
+  if (e.error) e.error = sitePath(e.error);
+  return e;
+}
+// The text (bytes) checked against the exercise: {passed, checks, failing, compiled, text}.
+function check(name, bytes, sourceName) {
+  const module = Module;
+  const at = module._malloc(bytes.length + 1);
+  module.HEAPU8.set(bytes, at);
+  try {
+    const v = call("web_course_check", [memoryFolder, originalsFolder, name, at, bytes.length, sourceName]);
+    if (v.error) v.error = sitePath(v.error);
+    return v;
+  } finally { module._free(at); }
+}
+
+// ---- the panel
+function showList() {
+  const list = element("course-list");
+  list.textContent = "";
+  const passed = progress(), next = nextName();
+  for (const e of exercises) {
+    const item = document.createElement("li");
+    const button = document.createElement("button");
+    button.type = "button";
+    button.dataset.name = e.name;
+    const done = !!passed[e.name];
+    item.className = (done ? "passed" : "") + (e.name === next ? " next" : "");
+    button.textContent = (done ? "\u2713 " : "\u2003 ") + e.name + " " + (e.error ? "(cannot be read)" : e.title) + (e.name === next ? " (next)" : "");
+    button.setAttribute("aria-label", e.name + " " + (e.title || "") + (done ? ", passed" : ", not passed yet") + (e.name === next ? ", the next one" : ""));
+    if (chosen && chosen.name === e.name) button.setAttribute("aria-current", "true");
+    button.addEventListener("click", () => { choose(e.name); element("course-task").focus(); });
+    item.appendChild(button);
+    list.appendChild(item);
+  }
+  element("course-progress").textContent = Object.keys(passed).filter((n) => exercises.some((e) => e.name === n)).length +
+    " of " + exercises.length + " exercises passed";
+}
+
+function choose(name) {
+  const e = exercise(name);
+  element("course-chosen").hidden = false;
+  element("course-verdict").textContent = "";
+  element("course-next").hidden = true;
+  if (e.error) {
+    chosen = null;
+    element("course-title").textContent = name;
+    element("course-task").textContent = e.error;
+    element("course-hints").textContent = "";
+    for (const id of ["course-hint", "course-open", "course-check"]) element(id).hidden = true;
+    showList();
+    return;
+  }
+  chosen = e;
+  for (const id of ["course-open", "course-check"]) element(id).hidden = false;
+  element("course-title").textContent = e.name + " " + e.title;
+  element("course-task").textContent = e.task.trim() + "\n\nIt starts from " + e.start + "; your copy is " + e.name + ".PAS.";
+  showHints();
+  showList();
+}
+
+function showHints() {
+  const list = element("course-hints");
+  list.textContent = "";
+  const count = shownHints.get(chosen.name) || 0;
+  for (const hint of chosen.hints.slice(0, count)) {
+    const item = document.createElement("li");
+    item.textContent = hint;
+    item.tabIndex = -1;
+    list.appendChild(item);
+  }
+  const button = element("course-hint");
+  button.hidden = count >= chosen.hints.length;
+  button.textContent = count === 0 ? "A hint" : "The next hint (" + (count + 1) + " of " + chosen.hints.length + ")";
+}
+
+// The learner's copy's name as the folder has it (any case), or null.
+function ownCopy(name) {
+  return fileNames(ownFolder).find((n) => n.toLowerCase() === name.toLowerCase()) || null;
+}
+
+function openInEditor() {
+  const e = chosen, copy = e.name + ".PAS";
+  const there = ownCopy(copy);
+  if (!there) {
+    if (!e.startPath) { tell("The exercise's starting file " + e.start + " is missing from the course and the disk."); return; }
+    FS.writeFile(ownFolder + "/" + copy, FS.readFile(e.startPath));
+  }
+  e.data.forEach((name, i) => {
+    if (ownCopy(name) || !e.dataPaths[i]) return;
+    FS.writeFile(ownFolder + "/" + name, FS.readFile(e.dataPaths[i]));
+  });
+  keepFiles();
+  if (there) tell("Your " + there + " is opened as it is (the starting file is never copied over it).");
+  location.href = addressWith({ edit: there || copy });
+}
+
+function checkNow() {
+  const e = chosen, copy = e.name + ".PAS";
+  const there = ownCopy(copy);
+  const open = editName() && editName().toLowerCase() === copy.toLowerCase();
+  const bytes = (open && editorText()) || (there && fileBytes(ownFolder, there));
+  const verdict = element("course-verdict");
+  if (!bytes) {
+    verdict.textContent = "Your folder has no " + copy + " yet: \"Open in the editor\" copies the starting file there.";
+    return;
+  }
+  const v = check(e.name, bytes, there || copy);
+  if (v.error) { verdict.textContent = v.error; return; }
+  verdict.textContent = v.text;
+  const passed = v.compiled && v.failing === "";
+  verdict.className = passed ? "passed" : "failed";
+  if (passed) {
+    recordPass(e.name);
+    const next = exercises[exercises.findIndex((x) => x.name === e.name) + 1];
+    const offer = element("course-next");
+    offer.hidden = !next;
+    if (next) {
+      offer.textContent = "Next: " + next.name + " " + (next.title || "");
+      offer.dataset.name = next.name;
+    }
+    showList();
+  }
+}
+
+// Called once the program runs: the course laid in the program's file system.
+export async function startCourse() {
+  const panel = element("course");
+  const got = await fetched;
+  if (got.refused) {
+    element("course-list").textContent = "";
+    element("course-progress").textContent = got.refused;
+    return;
+  }
+  FS.mkdir(memoryFolder);
+  FS.mkdir(originalsFolder);
+  for (const [name, data] of got.files) FS.writeFile(memoryFolder + "/" + name, data);
+  // The disk's own files as it came (a course's data file is the disk's original, whatever
+  // a program has since written in the disk's folder).
+  for (const [name, data] of state.seeds) FS.writeFile(originalsFolder + "/" + name, data);
+  exercises = call("web_course_list", [memoryFolder]);
+  for (const e of exercises) if (e.error) { e.error = sitePath(e.error); tell("The course's " + e.name + " cannot be read: " + e.error); }
+  if (!exercises.length) {
+    element("course-progress").textContent = "The course at " + address.url.pathname + " has no exercises (NN-K.toml files).";
+    return;
+  }
+  element("course-hint").addEventListener("click", () => {
+    shownHints.set(chosen.name, (shownHints.get(chosen.name) || 0) + 1);
+    showHints();
+    element("course-hints").lastElementChild.focus();
+  });
+  element("course-open").addEventListener("click", openInEditor);
+  element("course-check").addEventListener("click", checkNow);
+  element("course-next").addEventListener("click", (event) => {
+    choose(event.target.dataset.name);
+    element("course-task").focus();
+  });
+  window.addEventListener("storage", (event) => { if (event.key === progressKey()) showList(); });
+  // The exercise the editor is open on, else the next one.
+  const open = editName() && /^(\d\d-\d+)\.PAS$/i.exec(editName());
+  const first = (open && exercises.find((e) => e.name === open[1])) ? open[1] : (nextName() || exercises[0].name);
+  choose(first);
+  panel.dataset.ready = "true";
+}
+
+// For the tests: the exercises, and a text checked through the page's engine.
+export const courseForTests = { exercises: () => exercises, check };
