@@ -285,6 +285,7 @@ class Parser {
     void parse_compound();
     void parse_block_rest(const Token& begin);
     bool parse_body(const std::string* procedure = nullptr);
+    bool statements_after_end(bool routine) const;
     void parse_after_early_end();
     void note_body_without_begin();
     bool looks_like_statement() const;
@@ -418,9 +419,9 @@ class Parser {
     std::unordered_map<std::string, UnknownName> unknown_names_;
     // The main program was read as the last statement of a body whose 'end' is missing.
     bool main_in_body_ = false;
-    // In the main program's statements: a 'do', 'then' or 'else' whose one statement, without
-    // 'begin', starts a line of its own (the first in the statement being read), and the latest
-    // of them that the next statement stood level with: its 'begin' is likely missing.
+    // In a body's statements: a 'do', 'then' or 'else' whose one statement, without 'begin',
+    // starts a line of its own (the first in the statement being read), and the latest of them
+    // that the next statement stood level with: its 'begin' is likely missing.
     struct BareBody {
         int line = 0, column = 0;  // the word's
         int body_column = 0;       // its statement's

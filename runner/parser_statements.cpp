@@ -24,15 +24,23 @@ void Parser::parse_block_rest(const Token& begin) {
 // where the 'begin' should be are read as the body, with the one error that says so.
 bool Parser::parse_body(const std::string* procedure) {
     if (at(Tok::kw_begin)) {
+        unbegun_body_ = {};  // a body's own statements only
         if (!procedure) {
             parse_compound();
             return true;
         }
+        // Only a body read from its start with nothing wrong before can end too early.
+        bool clean = errors_.empty();
         Token begin = cur();
         next();
         CompoundSeen seen{begin.column, Token{}, Token{}};
         parse_statement_list(Tok::kw_end, &seen);
-        if (accept(Tok::kw_end)) return true;
+        if (accept(Tok::kw_end)) {
+            if (clean && unbegun_body_.word != Tok::end_of_text && statements_after_end(true)) {
+                parse_after_early_end();
+            }
+            return true;
+        }
         // The main program (the last compound statement), or the body of the routine around
         // (the first left of this 'begin'), was read as statements of this body: its 'end;'
         // belongs before that 'begin'.
@@ -56,10 +64,30 @@ bool Parser::parse_body(const std::string* procedure) {
     return true;
 }
 
+// Just after a body's 'end': more of its statements follow (a ';' and a statement, or the
+// 'else' of an 'if' whose 'then' had no 'begin'), not the '.' or the next declaration. After a
+// routine's body a name starts a statement only with what follows a name in one: a misspelt
+// 'begin' or 'var' there is a name too.
+bool Parser::statements_after_end(bool routine) const {
+    if (prev().kind != Tok::kw_end) return false;
+    if (at(Tok::kw_else)) return unbegun_body_.word == Tok::kw_then;
+    if (!at(Tok::semicolon)) return false;
+    Token next = peek();
+    if (next.kind == Tok::kw_end) return true;
+    if (!routine) return starts_statement_at(next);
+    if (next.kind == Tok::name) {
+        Tok after = token_at(pos_ + 2).kind;
+        return after == Tok::assign || after == Tok::open_paren || after == Tok::open_bracket ||
+               after == Tok::dot || after == Tok::semicolon;
+    }
+    return next.kind != Tok::kw_begin && starts_statement_at(next);
+}
+
 // compound = "begin" statement { ";" statement } "end" .  (its statements after an "end")
-// The main program's 'end' with a ';' and statements after it: a 'begin' is missing before it,
-// most likely after the 'do', 'then' or 'else' whose statement the next ones stood level with.
-// The statements after it are read as the main program's.
+// A body's 'end' with statements after it: a 'begin' is missing before it, most likely after
+// the 'do', 'then' or 'else' whose statement the next ones stood level with. The statements
+// after it (an 'else' first, when the 'begin' after its 'then' is missing) are read as the
+// body's.
 void Parser::parse_after_early_end() {
     Token end = prev();
     if (unbegun_body_.word != Tok::end_of_text) {
@@ -72,14 +100,24 @@ void Parser::parse_after_early_end() {
                  "this 'end' closes the main program, but statements follow it: a 'begin' "
                  "is missing before it, or the 'end' is one too many");
     }
-    next();
+    unbegun_body_ = {};
+    if (at(Tok::kw_else)) {
+        next();
+        parse_statement();
+        if (panic_) skip_to_statement_end();
+        if (!accept(Tok::semicolon) && !at(Tok::kw_end)) {
+            error_after_prev("expected ';' before " + describe(cur()));
+        }
+    } else {
+        next();
+    }
     parse_block_rest(end);
 }
 
-// After 'do', 'then' or 'else' in the main program: a statement without 'begin' on a line of
-// its own, the first of the statement the list is reading.
+// After 'do', 'then' or 'else': a statement without 'begin' on a line of its own, the first of
+// the statement the list is reading.
 void Parser::note_body_without_begin() {
-    if (level_ != 0 || at(Tok::kw_begin) || cur().line == prev().line) return;
+    if (at(Tok::kw_begin) || cur().line == prev().line) return;
     if (bare_body_.word == Tok::end_of_text) {
         bare_body_ = {prev().line, prev().column, cur().column, prev().kind};
     }

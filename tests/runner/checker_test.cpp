@@ -1118,6 +1118,44 @@ end.
     if n = 0 then
              ^
 )"},
+    {"a loop's 'begin' missing in a procedure: its 'end' is not the procedure's",
+     R"(program p;
+procedure total;
+var i, s : integer;
+begin
+  s := 0;
+  for i := 1 to 3 do
+    s := s + i;
+    writeln(i);
+  end;
+  writeln(s);
+end;
+begin
+  total;
+end.
+)",
+     R"(CASE.PAS:6:19: error: expected 'begin' after this 'do': the statements down to the 'end' on line 9 are its body
+    for i := 1 to 3 do
+                    ^
+)"},
+    {"an if's 'begin' missing, its 'end' before the 'else'",
+     R"(program p;
+var n : integer;
+begin
+  n := 0;
+  if n = 0 then
+    n := 1;
+    writeln('zero');
+  end
+  else
+    writeln('not zero');
+  writeln(n);
+end.
+)",
+     R"(CASE.PAS:5:12: error: expected 'begin' after this 'then': the statements down to the 'end' on line 8 are its body
+    if n = 0 then
+             ^
+)"},
     {"procedures that call each other, without 'forward'",
      R"(program p;
 procedure a(n : integer);
