@@ -301,6 +301,7 @@ class Parser {
     };
     void parse_statement_list(Tok closer, CompoundSeen* seen = nullptr);
     void parse_statement();
+    bool at_routine_end() const;
     Tok take_misspelt_statement_word();
     void parse_with();
     void parse_condition(const char* what);

@@ -237,8 +237,8 @@ void Parser::parse_statement() {
     // What a call or an assignment has after its name needs no look at the words (the usual
     // case, kept quick).
     if (at(Tok::name) && after != Tok::assign && after != Tok::open_paren &&
-        after != Tok::open_bracket && after != Tok::semicolon && after != Tok::kw_end &&
-        after != Tok::kw_else && after != Tok::kw_until &&
+        after != Tok::open_bracket && (after != Tok::semicolon || at_routine_end()) &&
+        after != Tok::kw_end && after != Tok::kw_else && after != Tok::kw_until &&
         take_misspelt_statement_word() == Tok::kw_end) {
         --depth_;
         return;  // the empty statement, before the 'end' it was meant to be
@@ -291,10 +291,27 @@ void Parser::parse_statement() {
     --depth_;
 }
 
+// In a routine's body, a name and ';' where its 'end;' stands: the next declaration or a body
+// follows ('ned;').
+bool Parser::at_routine_end() const {
+    if (level_ == 0 || peek().kind != Tok::semicolon) return false;
+    switch (token_at(pos_ + 2).kind) {
+        case Tok::kw_begin:
+        case Tok::kw_procedure:
+        case Tok::kw_function:
+        case Tok::kw_var:
+        case Tok::kw_const:
+        case Tok::kw_type:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // An unknown name where a statement starts (parse_statement has seen it), a letter or two from
 // a word that starts one, and followed by what no call or assignment has ('whle n > 0 do',
-// 'ned.'): reported once with the word meant, and taken for it. Gives the word's kind, or
-// end_of_text.
+// 'ned.', a routine's 'ned;'): reported once with the word meant, and taken for it. Gives the
+// word's kind, or end_of_text.
 Tok Parser::take_misspelt_statement_word() {
     static constexpr const char* words[] = {"while", "if",   "for",  "repeat",
                                             "case",  "with", "begin"};
@@ -304,7 +321,7 @@ Tok Parser::take_misspelt_statement_word() {
     Tok after = peek().kind;
     std::string meant;
     Tok kind = Tok::end_of_text;
-    if (after == Tok::dot || after == Tok::end_of_text) {
+    if (after == Tok::dot || after == Tok::end_of_text || at_routine_end()) {
         static constexpr const char* end_word[] = {"end"};
         meant = nearest_word(name, end_word);
         kind = Tok::kw_end;

@@ -901,6 +901,26 @@ end.
   var x := integer;
         ^
 )"},
+    {"values in the declarations of several variables, one a line: an error at each",
+     R"(program p;
+var done := false;
+    count := -1;
+    name := 'Ann';
+begin
+  count := count + 1;
+  writeln(done, count, name);
+end.
+)",
+     R"(CASE.PAS:2:10: error: a variable gets its value in the program, not where it is declared: write 'done : boolean;' here and 'done := false;' after the 'begin'
+  var done := false;
+           ^
+CASE.PAS:3:11: error: a variable gets its value in the program, not where it is declared: write 'count : integer;' here and 'count := -1;' after the 'begin'
+      count := -1;
+            ^
+CASE.PAS:4:10: error: a variable gets its value in the program, not where it is declared: write 'name : string;' here and 'name := 'Ann';' after the 'begin'
+      name := 'Ann';
+           ^
+)"},
     {"',' between parameters of their own types",
      R"(program p;
 procedure foo(a: integer, b: integer);
@@ -1052,6 +1072,20 @@ ned.
 )",
      R"(CASE.PAS:6:1: error: 'ned' is not a word of the language: did you mean 'end'?
   ned.
+  ^
+)"},
+    {"'ned;' for a procedure's 'end;'",
+     R"(program p;
+procedure show;
+begin
+  writeln('shown');
+ned;
+begin
+  show;
+end.
+)",
+     R"(CASE.PAS:5:1: error: 'ned' is not a word of the language: did you mean 'end'?
+  ned;
   ^
 )"},
     {"a procedure's 'end;' missing before the main program",
