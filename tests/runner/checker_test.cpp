@@ -1337,6 +1337,25 @@ end.
     r := 100000;
          ^
 )"},
+    {"an integer too large for an integer, given to a real parameter; none to an integer's",
+     R"(program p;
+var r : real;
+function half(x : real) : real;
+begin
+  half := x / 2;
+end;
+begin
+  r := half(100000);
+  r := random(40000);
+end.
+)",
+     R"(CASE.PAS:8:13: error: integer constant out of range (-32768 to 32767): a real is written with a point, 100000.0
+    r := half(100000);
+              ^
+CASE.PAS:9:15: error: integer constant out of range (-32768 to 32767)
+    r := random(40000);
+                ^
+)"},
 };
 // clang-format on
 
