@@ -327,8 +327,9 @@ Tok Parser::take_misspelt_statement_word() {
         kind = Tok::kw_end;
     } else {
         meant = nearest_word(name, words);
-        // A word of two or three letters ('if', 'for') is guessed from its own length only.
-        if (meant.size() <= 3 && meant.size() != name.size()) meant.clear();
+        // A word of two or three letters ('if', 'for') is not guessed from a shorter name ('i',
+        // 'fo'): too many names are that near.
+        if (meant.size() <= 3 && name.size() < meant.size()) meant.clear();
         for (size_t i = 0; i < std::size(words); ++i) {
             if (meant == words[i]) kind = kinds[i];
         }

@@ -1050,6 +1050,21 @@ end.
     fi n = 0 then writeln('zero');
     ^
 )"},
+    {"'if' and 'for' with a letter too many",
+     R"(program p;
+var n : integer;
+begin
+  iff n = 0 then writeln('zero');
+  forr n := 1 to 3 do writeln(n);
+end.
+)",
+     R"(CASE.PAS:4:3: error: 'iff' is not a word of the language: did you mean 'if'?
+    iff n = 0 then writeln('zero');
+    ^
+CASE.PAS:5:3: error: 'forr' is not a word of the language: did you mean 'for'?
+    forr n := 1 to 3 do writeln(n);
+    ^
+)"},
     {"a misspelt 'string' type",
      R"(program p;
 var s : strng;
