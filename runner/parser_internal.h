@@ -293,11 +293,20 @@ class Parser {
     bool starts_statement() const;
     bool starts_statement_at(const Token& t) const;
     bool at_statement_not_label();
-    // A body's compound statements, for a body whose 'end' is missing (parse_body).
+    // In a case's 'else' part, the first statement that stood level with the case or left of
+    // it, and the case's line (0: none).
+    struct UnclosedCase {
+        Token at{};
+        int line = 0;
+    };
+    // A body's compound statements, for a body whose 'end' is missing (parse_body), each with
+    // the case just before it whose 'else' part had such a statement.
     struct CompoundSeen {
         int column;       // the body's 'begin''s
         Token outdented;  // the first at or left of that column
         Token last;
+        UnclosedCase case_before_outdented{};
+        UnclosedCase case_before_last{};
     };
     void parse_statement_list(Tok closer, CompoundSeen* seen = nullptr);
     void parse_statement();
@@ -430,6 +439,12 @@ class Parser {
     };
     BareBody bare_body_{};
     BareBody unbegun_body_{};
+    // In a case's 'else' part: the case's column, and the first statement of the part that
+    // stood level with the case or left of it; then, while the next statement has not begun,
+    // that case's UnclosedCase.
+    int case_else_column_ = 0;
+    Token case_else_outdented_{};
+    UnclosedCase unclosed_case_{};
     const Symbol* printer_symbol_ = nullptr;
     int level_ = 0;
     int body_proc_ = -1;  // the procedure whose declarations are being read, -1: the program's

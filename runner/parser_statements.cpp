@@ -13,10 +13,17 @@ void Parser::parse_compound() {
 // compound = "begin" statement { ";" statement } "end" .  (after its "begin")
 void Parser::parse_block_rest(const Token& begin) {
     parse_statement_list(Tok::kw_end);
-    if (!accept(Tok::kw_end)) {
-        error("expected 'end' (to close the 'begin' on line " + std::to_string(begin.line) +
-              "), found " + describe(cur()));
+    if (accept(Tok::kw_end)) return;
+    // The text ends just after a case with an 'else': the 'end' taken for the block's was the
+    // case's own, and the statements level with the case after its 'else' were meant after it.
+    if (unclosed_case_.line > 0 && (at(Tok::dot) || at(Tok::end_of_text))) {
+        error_at(unclosed_case_.at, "expected 'end' (to close the 'case' on line " +
+                                        std::to_string(unclosed_case_.line) +
+                                        ") before this statement");
+        return;
     }
+    error("expected 'end' (to close the 'begin' on line " + std::to_string(begin.line) +
+          "), found " + describe(cur()));
 }
 
 // compound = "begin" statement { ";" statement } "end" .  (a block's)
@@ -45,6 +52,16 @@ bool Parser::parse_body(const std::string* procedure) {
         // (the first left of this 'begin'), was read as statements of this body: its 'end;'
         // belongs before that 'begin'.
         const Token& before = level_ == 1 ? seen.last : seen.outdented;
+        const UnclosedCase& case_before =
+            level_ == 1 ? seen.case_before_last : seen.case_before_outdented;
+        if (at(Tok::dot) && before.kind == Tok::kw_begin && case_before.line > 0) {
+            // The 'end' taken for the body's was that of a case with an 'else' just before.
+            error_at(case_before.at, "expected 'end' (to close the 'case' on line " +
+                                         std::to_string(case_before.line) +
+                                         ") before this statement");
+            main_in_body_ = true;
+            return true;
+        }
         if (at(Tok::dot) && before.kind == Tok::kw_begin) {
             std::string whose = level_ == 1 ? "the main program's 'begin'" : "this 'begin'";
             error_at(before, "expected 'end;' before " + whose + " (to close the body of '" +
@@ -189,11 +206,18 @@ void Parser::parse_statement_list(Tok closer, CompoundSeen* seen) {
         if (at(Tok::kw_procedure) || at(Tok::kw_function)) return;
         if (seen && at(Tok::kw_begin)) {
             seen->last = cur();
+            seen->case_before_last = unclosed_case_;
             if (seen->outdented.kind != Tok::kw_begin && cur().column <= seen->column) {
                 seen->outdented = cur();
+                seen->case_before_outdented = unclosed_case_;
             }
         }
         bare_body_.word = Tok::end_of_text;
+        unclosed_case_ = {};
+        if (case_else_column_ > 0 && case_else_outdented_.kind == Tok::end_of_text &&
+            cur().column <= case_else_column_) {
+            case_else_outdented_ = cur();
+        }
         parse_statement();
         if (panic_) skip_to_statement_end();
         if (accept(Tok::semicolon)) {
@@ -649,13 +673,24 @@ void Parser::parse_case() {
         if (panic_) skip_to_statement_end();
         if (!accept(Tok::semicolon)) break;
     }
+    Token outdented{};
     if (accept(Tok::kw_else)) {
+        // A statement after 'else' level with the 'case' or left of it was likely meant after
+        // the case: kept, to be named if the 'end' around the case turns out missing.
+        int saved_column = case_else_column_;
+        Token saved_outdented = case_else_outdented_;
+        case_else_column_ = cw.column;
+        case_else_outdented_ = Token{};
         parse_statement_list(Tok::kw_end);
+        outdented = case_else_outdented_;
+        case_else_column_ = saved_column;
+        case_else_outdented_ = saved_outdented;
     }
     if (!accept(Tok::kw_end)) {
         syntax_error("expected 'end' (to close the 'case' on line " + std::to_string(cw.line) +
                      "), found " + describe(cur()));
     }
+    if (outdented.kind != Tok::end_of_text) unclosed_case_ = {outdented, cw.line};
     for (int32_t h : to_end) gen_.patch_here(h);
 }
 

@@ -966,6 +966,40 @@ end.
     writeln('done');
     ^
 )"},
+    {"a case with an 'else' without its 'end': the statement level with the case is after it",
+     R"(program p;
+var c : char;
+begin
+  c := 'b';
+  case c of
+    'a': writeln('a');
+  else
+    writeln('other');
+  writeln('done');
+end.
+)",
+     R"(CASE.PAS:9:3: error: expected 'end' (to close the 'case' on line 5) before this statement
+    writeln('done');
+    ^
+)"},
+    {"a case with an 'else' without its 'end', in a procedure",
+     R"(program p;
+procedure show(c : char);
+begin
+  case c of
+    'a': writeln('a');
+  else
+    writeln('other');
+  writeln('done');
+end;
+begin
+  show('b');
+end.
+)",
+     R"(CASE.PAS:8:3: error: expected 'end' (to close the 'case' on line 4) before this statement
+    writeln('done');
+    ^
+)"},
     {"'repeat' as a variable's name",
      R"(program p;
 var repeat : integer;
