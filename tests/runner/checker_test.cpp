@@ -1337,6 +1337,19 @@ end.
     if n in [a, b] then writeln('yes');
              ^
 )"},
+    {"elements and sums of variables after 'in': each written in its comparison",
+     R"(program p;
+var a : array[1..3] of integer;
+    n : integer;
+begin
+  n := 1;
+  if n in [a[1], n + 1] then writeln('yes');
+end.
+)",
+     R"(CASE.PAS:6:12: error: the list after 'in' holds constants only: to compare with variables, write (n = a[1]) or (n = n + 1)
+    if n in [a[1], n + 1] then writeln('yes');
+             ^
+)"},
     {"a ',' missing after a variable argument",
      R"(program p;
 var t : string;
