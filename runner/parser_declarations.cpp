@@ -502,8 +502,8 @@ void Parser::value_in_var_declaration(const Token& name) {
                        : truth            ? "boolean"
                                           : "";
     if (k == Tok::string) value = "'" + std::string(v.text()) + "'";
-    std::string declaration = type.empty() ? "'" + n + " : ' and its type"
-                                           : "'" + n + " : " + type + ";'";
+    std::string declaration =
+        type.empty() ? "'" + n + " : ' and its type" : "'" + n + " : " + type + ";'";
     syntax_error("a variable gets its value in the program, not where it is declared: write " +
                  declaration + " here and '" + n + " := " + value + ";' after the 'begin'");
 }
