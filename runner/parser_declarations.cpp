@@ -437,13 +437,13 @@ bool Parser::at_declared_name() {
     return true;
 }
 
-// A reserved word declared as a variable's name (its one error given there), where a name
-// stands: that variable here.
+// A reserved word declared as a variable's, a parameter's or a constant's name (its one error
+// given there), where a name stands: that variable or constant here.
 bool Parser::take_reserved_as_name() {
     Tok k = cur().kind;
     if (k <= Tok::caret || k == Tok::bad) return false;
     Symbol* s = find(std::string(cur().text()));
-    if (!s || s->kind != SymKind::variable) return false;
+    if (!s || (s->kind != SymKind::variable && s->kind != SymKind::constant)) return false;
     current_token().kind = Tok::name;
     return true;
 }

@@ -93,7 +93,7 @@ void Parser::parse_params(ProcInfo& info, std::vector<Token>& param_tokens) {
         bool by_ref = accept(Tok::kw_var);
         std::vector<Token> names;
         do {
-            if (at(Tok::name)) {
+            if (at_declared_name()) {  // a reserved word too, said once
                 names.push_back(cur());
                 next();
             } else {

@@ -1058,6 +1058,24 @@ CASE.PAS:3:5: error: 'string' is a reserved word of the language and cannot be a
       string : integer;
       ^
 )"},
+    {"reserved words as a parameter's and a constant's names: an error each, none at their uses",
+     R"(program p;
+const record = 3;
+procedure show(repeat : integer);
+begin
+  writeln(repeat * record);
+end;
+begin
+  show(record + 1);
+end.
+)",
+     R"(CASE.PAS:2:7: error: 'record' is a reserved word of the language and cannot be a name: choose another, such as 'my_record'
+  const record = 3;
+        ^
+CASE.PAS:3:16: error: 'repeat' is a reserved word of the language and cannot be a name: choose another, such as 'my_repeat'
+  procedure show(repeat : integer);
+                 ^
+)"},
     {"a misspelt 'while'",
      R"(program p;
 var n : integer;
