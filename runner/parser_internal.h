@@ -282,8 +282,8 @@ class Parser {
     bool parse_variable_argument(Ref& r, const std::string& message);
 
     // parser_statements.cpp
-    void parse_compound();
-    void parse_block_rest(const Token& begin);
+    void parse_compound(int owner_column = 0);
+    void parse_block_rest(const Token& begin, int owner_column = 0);
     bool parse_body(const std::string* procedure = nullptr);
     bool statements_after_end(bool routine) const;
     void parse_after_early_end();
@@ -293,22 +293,34 @@ class Parser {
     bool starts_statement() const;
     bool starts_statement_at(const Token& t) const;
     bool at_statement_not_label();
-    // In a case's 'else' part, the first statement that stood level with the case or left of
-    // it, and the case's line (0: none).
-    struct UnclosedCase {
+    // A statement list whose statements should stand right of the statement it is part of
+    // (a compound statement's, a case's 'else' part): the first that stands left of the ones
+    // before it and no further right than that statement.
+    struct Outdent {
+        int owner_column;
+        int first_column = 0;  // the list's first statement's
+        Token found{};
+    };
+    // A compound statement or a case just closed whose list had such a statement: the 'end'
+    // it took may have been meant for the block around, and its own belongs before that
+    // statement (no opener: none).
+    struct Unclosed {
         Token at{};
-        int line = 0;
+        Token opener{};  // its 'begin' or 'case'
+        int line() const { return opener.kind == Tok::end_of_text ? 0 : opener.line; }
+        std::string message() const;
     };
     // A body's compound statements, for a body whose 'end' is missing (parse_body), each with
-    // the case just before it whose 'else' part had such a statement.
+    // what was unclosed just before it.
     struct CompoundSeen {
         int column;       // the body's 'begin''s
         Token outdented;  // the first at or left of that column
         Token last;
-        UnclosedCase case_before_outdented{};
-        UnclosedCase case_before_last{};
+        Unclosed unclosed_before_outdented{};
+        Unclosed unclosed_before_last{};
     };
-    void parse_statement_list(Tok closer, CompoundSeen* seen = nullptr);
+    void parse_statement_list(Tok closer, CompoundSeen* seen = nullptr,
+                              Outdent* outdent = nullptr);
     void parse_statement();
     bool at_routine_end() const;
     Tok take_misspelt_statement_word();
@@ -439,12 +451,10 @@ class Parser {
     };
     BareBody bare_body_{};
     BareBody unbegun_body_{};
-    // In a case's 'else' part: the case's column, and the first statement of the part that
-    // stood level with the case or left of it; then, while the next statement has not begun,
-    // that case's UnclosedCase.
-    int case_else_column_ = 0;
-    Token case_else_outdented_{};
-    UnclosedCase unclosed_case_{};
+    // The column of the statement the current list is reading, and what was left unclosed by
+    // the statement just read (until the next one begins).
+    int statement_column_ = 0;
+    Unclosed unclosed_{};
     const Symbol* printer_symbol_ = nullptr;
     int level_ = 0;
     int body_proc_ = -1;  // the procedure whose declarations are being read, -1: the program's

@@ -4,26 +4,36 @@
 namespace runner::checker {
 
 // compound = "begin" statement { ";" statement } "end" .
-void Parser::parse_compound() {
+// `owner_column`: the column of the statement it is part of (0 for a body's), which its own
+// statements are expected to stand right of.
+void Parser::parse_compound(int owner_column) {
     Token begin = cur();
     expect(Tok::kw_begin);
-    parse_block_rest(begin);
+    parse_block_rest(begin, owner_column);
 }
 
 // compound = "begin" statement { ";" statement } "end" .  (after its "begin")
-void Parser::parse_block_rest(const Token& begin) {
-    parse_statement_list(Tok::kw_end);
-    if (accept(Tok::kw_end)) return;
-    // The text ends just after a case with an 'else': the 'end' taken for the block's was the
-    // case's own, and the statements level with the case after its 'else' were meant after it.
-    if (unclosed_case_.line > 0 && (at(Tok::dot) || at(Tok::end_of_text))) {
-        error_at(unclosed_case_.at, "expected 'end' (to close the 'case' on line " +
-                                        std::to_string(unclosed_case_.line) +
-                                        ") before this statement");
+void Parser::parse_block_rest(const Token& begin, int owner_column) {
+    Outdent outdent{owner_column};
+    parse_statement_list(Tok::kw_end, nullptr, owner_column > 0 ? &outdent : nullptr);
+    if (accept(Tok::kw_end)) {
+        if (outdent.found.kind != Tok::end_of_text) unclosed_ = {outdent.found, begin};
+        return;
+    }
+    // The text ends just after a compound statement or a case with an 'else' where a statement
+    // stood left of the ones before it: the 'end' taken for this block's was that one's own,
+    // and the statement was meant after it.
+    if (unclosed_.line() > 0 && (at(Tok::dot) || at(Tok::end_of_text))) {
+        error_at(unclosed_.at, unclosed_.message());
         return;
     }
     error("expected 'end' (to close the 'begin' on line " + std::to_string(begin.line) +
           "), found " + describe(cur()));
+}
+
+std::string Parser::Unclosed::message() const {
+    return "expected 'end' (to close the " + describe(opener.kind) + " on line " +
+           std::to_string(opener.line) + ") before this statement";
 }
 
 // compound = "begin" statement { ";" statement } "end" .  (a block's)
@@ -52,13 +62,11 @@ bool Parser::parse_body(const std::string* procedure) {
         // (the first left of this 'begin'), was read as statements of this body: its 'end;'
         // belongs before that 'begin'.
         const Token& before = level_ == 1 ? seen.last : seen.outdented;
-        const UnclosedCase& case_before =
-            level_ == 1 ? seen.case_before_last : seen.case_before_outdented;
-        if (at(Tok::dot) && before.kind == Tok::kw_begin && case_before.line > 0) {
-            // The 'end' taken for the body's was that of a case with an 'else' just before.
-            error_at(case_before.at, "expected 'end' (to close the 'case' on line " +
-                                         std::to_string(case_before.line) +
-                                         ") before this statement");
+        const Unclosed& unclosed_before =
+            level_ == 1 ? seen.unclosed_before_last : seen.unclosed_before_outdented;
+        if (at(Tok::dot) && before.kind == Tok::kw_begin && unclosed_before.line() > 0) {
+            // The 'end' taken for the body's was that of the statement just before.
+            error_at(unclosed_before.at, unclosed_before.message());
             main_in_body_ = true;
             return true;
         }
@@ -174,7 +182,7 @@ bool Parser::starts_statement_at(const Token& t) const {
 }
 
 // statement { ";" statement } .  (up to `closer`; `seen`, when given, keeps its compound ones)
-void Parser::parse_statement_list(Tok closer, CompoundSeen* seen) {
+void Parser::parse_statement_list(Tok closer, CompoundSeen* seen, Outdent* outdent) {
     // The statement around this list goes on watching its own bodies after it.
     struct Keep {
         BareBody& watched;
@@ -206,19 +214,29 @@ void Parser::parse_statement_list(Tok closer, CompoundSeen* seen) {
         if (at(Tok::kw_procedure) || at(Tok::kw_function)) return;
         if (seen && at(Tok::kw_begin)) {
             seen->last = cur();
-            seen->case_before_last = unclosed_case_;
+            seen->unclosed_before_last = unclosed_;
             if (seen->outdented.kind != Tok::kw_begin && cur().column <= seen->column) {
                 seen->outdented = cur();
-                seen->case_before_outdented = unclosed_case_;
+                seen->unclosed_before_outdented = unclosed_;
             }
         }
         bare_body_.word = Tok::end_of_text;
-        unclosed_case_ = {};
-        if (case_else_column_ > 0 && case_else_outdented_.kind == Tok::end_of_text &&
-            cur().column <= case_else_column_) {
-            case_else_outdented_ = cur();
+        unclosed_ = {};
+        if (outdent) {
+            // The first statement sets the list's column; one left of it, and level with the
+            // statement around or left of that, is kept.
+            if (outdent->first_column == 0) {
+                outdent->first_column = cur().column;
+            } else if (outdent->found.kind == Tok::end_of_text &&
+                       cur().column < outdent->first_column &&
+                       cur().column <= outdent->owner_column) {
+                outdent->found = cur();
+            }
         }
+        int saved_column = statement_column_;
+        statement_column_ = cur().column;
         parse_statement();
+        statement_column_ = saved_column;
         if (panic_) skip_to_statement_end();
         if (accept(Tok::semicolon)) {
             // The next statement level with a body that has no 'begin': it was meant inside.
@@ -269,7 +287,7 @@ void Parser::parse_statement() {
     }
     switch (cur().kind) {
         case Tok::kw_begin:
-            parse_compound();
+            parse_compound(statement_column_);
             break;
         case Tok::kw_if:
             parse_if();
@@ -673,24 +691,16 @@ void Parser::parse_case() {
         if (panic_) skip_to_statement_end();
         if (!accept(Tok::semicolon)) break;
     }
-    Token outdented{};
-    if (accept(Tok::kw_else)) {
-        // A statement after 'else' level with the 'case' or left of it was likely meant after
-        // the case: kept, to be named if the 'end' around the case turns out missing.
-        int saved_column = case_else_column_;
-        Token saved_outdented = case_else_outdented_;
-        case_else_column_ = cw.column;
-        case_else_outdented_ = Token{};
-        parse_statement_list(Tok::kw_end);
-        outdented = case_else_outdented_;
-        case_else_column_ = saved_column;
-        case_else_outdented_ = saved_outdented;
-    }
+    // A statement after 'else' left of the ones before it and level with the 'case' or left
+    // of it was likely meant after the case: kept, to be named if the 'end' around the case
+    // turns out missing.
+    Outdent outdent{cw.column};
+    if (accept(Tok::kw_else)) parse_statement_list(Tok::kw_end, nullptr, &outdent);
     if (!accept(Tok::kw_end)) {
         syntax_error("expected 'end' (to close the 'case' on line " + std::to_string(cw.line) +
                      "), found " + describe(cur()));
     }
-    if (outdented.kind != Tok::end_of_text) unclosed_case_ = {outdented, cw.line};
+    if (outdent.found.kind != Tok::end_of_text) unclosed_ = {outdent.found, cw};
     for (int32_t h : to_end) gen_.patch_here(h);
 }
 

@@ -966,6 +966,38 @@ end.
     writeln('done');
     ^
 )"},
+    {"a loop's 'end' missing: the statement level with the loop is after it",
+     R"(program p;
+var i : integer;
+begin
+  for i := 1 to 3 do begin
+    write(i);
+    writeln;
+  writeln('done');
+end.
+)",
+     R"(CASE.PAS:7:3: error: expected 'end' (to close the 'begin' on line 4) before this statement
+    writeln('done');
+    ^
+)"},
+    {"a loop's 'end' missing in a procedure",
+     R"(program p;
+procedure count;
+var i : integer;
+begin
+  for i := 1 to 3 do
+  begin
+    writeln(i);
+  writeln('done');
+end;
+begin
+  count;
+end.
+)",
+     R"(CASE.PAS:8:3: error: expected 'end' (to close the 'begin' on line 6) before this statement
+    writeln('done');
+    ^
+)"},
     {"a case with an 'else' without its 'end': the statement level with the case is after it",
      R"(program p;
 var c : char;
