@@ -319,8 +319,7 @@ class Parser {
         Unclosed unclosed_before_outdented{};
         Unclosed unclosed_before_last{};
     };
-    void parse_statement_list(Tok closer, CompoundSeen* seen = nullptr,
-                              Outdent* outdent = nullptr);
+    void parse_statement_list(Tok closer, CompoundSeen* seen = nullptr, Outdent* outdent = nullptr);
     void parse_statement();
     bool at_routine_end() const;
     Tok take_misspelt_statement_word();
