@@ -34,6 +34,7 @@ struct WebConsole {
     int pending_bells = 0;         // bells rung since the last flush
     double last_yield_ms = 0.0;    // when the page last ran
     bool frames_held = false;      // web_console_hold_frames
+    int bells_before_hold = 0;     // the bells pending when the hold began
     int calls_to_clock = 0;        // console_flush_if_due calls left before the next clock read
     int programs_running = 0;      // programs run from the displayer, in progress
     bool first_wait_seen = false;  // the first key wait's hook has been called
@@ -97,6 +98,9 @@ bool console_fits() {
 }
 
 void web_console_hold_frames(bool held) {
+    // The bells rung while held were the check's, not the program's: never heard.
+    if (held && !web.frames_held) web.bells_before_hold = web.pending_bells;
+    if (!held && web.frames_held) web.pending_bells = web.bells_before_hold;
     web.frames_held = held;
 }
 

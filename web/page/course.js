@@ -210,11 +210,13 @@ function checkNow() {
   const verdict = element("course-verdict");
   if (!bytes) {
     verdict.textContent = "Your folder has no " + copy + " yet: \"Open in the editor\" copies the starting file there.";
+    verdict.scrollIntoView({ block: "nearest" });
     return;
   }
   const v = check(e.name, bytes, there || copy);
-  if (v.error) { verdict.textContent = v.error; return; }
-  verdict.textContent = v.text;
+  verdict.textContent = v.error || v.text;
+  verdict.scrollIntoView({ block: "nearest" });
+  if (v.error) return;
   const passed = v.compiled && v.failing === "";
   verdict.className = passed ? "passed" : "failed";
   if (passed) {

@@ -154,6 +154,15 @@ test("?course= a teacher's folder of the same site; another site's or a missing 
     const v = await page.evaluate(() => diskTest.course.check("01-1",
       new TextEncoder().encode("program bye;\nbegin\n  writeln('Goodbye');\nend.\n"), "01-1.PAS"));
     assert.strictEqual(v.text, "1 of 1 check passes\ndone: 01-1 Say goodbye\n");
+    // A check's bell is the check's: the page under it never rings it.
+    const bells = await page.evaluate(() => diskTest.bells());
+    await page.evaluate(() => diskTest.course.check("01-1",
+      new TextEncoder().encode("program bell;\nbegin\n  write(chr(7));\nend.\n"), "01-1.PAS"));
+    for (const key of ["9", "Backspace"]) {
+      await page.keyboard.press(key);
+      await atWait(page);
+    }
+    assert.strictEqual(await page.evaluate(() => diskTest.bells()), bells);
     // The course's own starting file opened.
     await Promise.all([page.waitForNavigation(), page.click("#course-open")]);
     await untilScreenHas(page, "01-1.PAS");
