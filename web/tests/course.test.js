@@ -1,6 +1,7 @@
 // The course in the page: the panel's loop (the list and its marks, the task, hints one at a
 // time, the starting file opened in the editor, never over the learner's copy, Check on the
-// editor's unsaved text, a pass kept and the next exercise offered), ?course= a teacher's
+// editor's unsaved text, a pass kept and the next exercise offered), a check in the middle of
+// a stepped run, ?course= a teacher's
 // folder of the same site and the refusals, and every accepted and every wrong solution of
 // the disk's course run through the page's engine, each verdict right and its text the
 // terminal's.
@@ -140,6 +141,31 @@ test("Open in the editor never writes over the learner's copy, and brings the da
     assert.strictEqual(await ownFile(page, "Numbers.dat"), disk("Numbers.dat"));
     await page.click("#course-check");
     assert.match(await text(page, "#course-verdict"), /^0 of \d checks? pass/);
+  });
+});
+
+test("a check while the editor steps leaves the stepped run as it was, and it steps on", async () => {
+  await withContext(async (context) => {
+    let page = await coursePage(context);
+    await page.click('#course-list button[data-name="02-1"]');
+    await Promise.all([page.waitForNavigation(), page.click("#course-open")]);
+    await untilScreenHas(page, "02-1.PAS");
+    await panelReady(page);
+    await page.focus("#screen");
+    await page.keyboard.press("F10");
+    await untilScreenHas(page, "sum_so_far = 0");
+    for (const key of ["n", "n", "n"]) {
+      await page.keyboard.press(key);
+      await atWait(page);
+    }
+    const before = await page.evaluate(() => diskTest.screen());
+    await page.click("#course-check");
+    assert.match(await text(page, "#course-verdict"), /^0 of 2 checks pass\nfailed: /);
+    assert.deepStrictEqual(await page.evaluate(() => diskTest.screen()), before);
+    await page.focus("#screen");
+    await page.keyboard.press("n");
+    await untilScreenHas(page, "stopped at line 15, step 5");
+    await untilScreenHas(page, "sum_so_far = 1");
   });
 });
 
