@@ -1,10 +1,9 @@
 // The course in the page: the panel's loop (the list and its marks, the task, hints one at a
 // time, the starting file opened in the editor, never over the learner's copy, Check on the
 // editor's unsaved text, a pass kept and the next exercise offered), a check in the middle of
-// a stepped run, ?course= a teacher's
-// folder of the same site and the refusals, and every accepted and every wrong solution of
-// the disk's course run through the page's engine, each verdict right and its text the
-// terminal's.
+// a stepped run, ?course= a teacher's folder of the same site and the refusals, and every
+// accepted and every wrong solution of the disk's course run through the page's engine, each
+// verdict right and its text the terminal's.
 "use strict";
 
 const { test, before, after } = require("node:test");
