@@ -81,6 +81,11 @@ test("the learner's loop: task, hints, opened in the editor, checked unsaved, pa
     await pressOn(page, "#course-hint");
     assert.strictEqual(await page.$$eval("#course-hints li", (l) => l.length), 3);
     assert.ok(await page.$eval("#course-hint", (b) => b.hidden));
+    // Tab goes on through the panel's controls, each with the page's focus ring.
+    await page.focus("#course-list button");
+    await page.keyboard.press("Tab");
+    assert.deepStrictEqual(await page.evaluate(() => [document.activeElement.closest("#course") !== null,
+      getComputedStyle(document.activeElement).outlineStyle]), [true, "solid"]);
 
     // Nothing to check yet; then the starting file opened in the editor as 01-1.PAS.
     await pressOn(page, "#course-check");
