@@ -12,7 +12,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const { siteDir, serveSite, launchBrowser, openDisk, atWait, untilScreenHas, withContext: withOwnContext } = require("./browser.js");
-const { allSolutions, terminalVerdicts } = require("./course_solutions.js");
+const { allSolutions, startingFiles, terminalVerdicts } = require("./course_solutions.js");
 
 // The site, and beside its own files a teacher's course: one exercise on a starting file of
 // its own, one with a mistake.
@@ -228,8 +228,9 @@ async function pageVerdicts(page, solutions) {
   return verdicts;
 }
 
-test("every solution of the course gets the right verdict in the page, in the terminal's words", async () => {
-  const solutions = allSolutions();
+test("every solution of the course, and every starting file, gets the right verdict in the page, in the terminal's words", async () => {
+  // Sorted by exercise (the page checks one exercise's at a time), the starting file first.
+  const solutions = [...startingFiles(), ...allSolutions()].sort((a, b) => (a.exercise < b.exercise ? -1 : a.exercise > b.exercise ? 1 : 0));
   const terminal = terminalVerdicts(solutions);
   await withContext(async (context) => {
     const page = await coursePage(context);
@@ -237,11 +238,13 @@ test("every solution of the course gets the right verdict in the page, in the te
     const texts = await terminal;
     const wrong = [];
     solutions.forEach((s, i) => {
-      const v = verdicts[i], who = `${s.exercise} ${s.right ? "right" : "wrong"} ${path.basename(s.path)}`;
+      const v = verdicts[i], who = `${s.exercise} ${s.start ? "start" : s.right ? "right" : "wrong"} ${path.basename(s.path)}`;
       if (v.error) wrong.push(`${who}: ${v.error}`);
+      else if (s.start && !(v.compiled && v.failing !== ""))
+        wrong.push(`${who}: the starting file passes or does not compile\n${v.text}`);
       else if (s.right && !(v.compiled && v.failing === "" && v.passed === v.checks))
         wrong.push(`${who}: fails "${v.failing}"\n${v.text}`);
-      else if (!s.right && v.failing !== s.fails)
+      else if (!s.start && !s.right && v.failing !== s.fails)
         wrong.push(`${who}: fails "${v.failing}" first, not "${s.fails}" (${s.why})\n${v.text}`);
       else if (v.text !== texts[i])
         wrong.push(`${who}: the page says\n${v.text}\nthe terminal says\n${texts[i]}`);

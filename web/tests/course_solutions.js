@@ -38,6 +38,18 @@ function allSolutions() {
     }));
 }
 
+// Each exercise's starting file (the course folder's own, else the disk's), which must fail:
+// {exercise, start: true, path, bytes}.
+function startingFiles() {
+  const diskDir = path.resolve(__dirname, "../../disk");
+  return fs.readdirSync(courseDir).filter((n) => /^\d\d-\d+\.toml$/.test(n)).sort().map((n) => {
+    const start = /^start\s*=\s*"([^"]+)"/m.exec(fs.readFileSync(path.join(courseDir, n), "utf8"))[1];
+    const own = path.join(courseDir, start);
+    const p = fs.existsSync(own) ? own : path.join(diskDir, start);
+    return { exercise: n.replace(/\.toml$/, ""), start: true, path: p, bytes: fs.readFileSync(p) };
+  });
+}
+
 // The terminal's verdict text on each (the command's standard output, less the line that
 // offers the next exercise, which the page offers with a button of its own), four at a time.
 async function terminalVerdicts(solutions) {
@@ -61,4 +73,4 @@ async function terminalVerdicts(solutions) {
   return texts;
 }
 
-module.exports = { allSolutions, terminalVerdicts };
+module.exports = { allSolutions, startingFiles, terminalVerdicts };
