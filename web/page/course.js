@@ -28,20 +28,24 @@ function courseAddress() {
 }
 const address = courseAddress();
 
-// The course's files fetched as the page starts (the program's file system comes later).
+// The course's files fetched as the page starts (the program's file system comes later):
+// {files: [[name, bytes]]}, or {refused: why}.
+const needs = "a course is a folder of this site holding its NN-K.toml files and files.json, the list of its files";
 const fetched = address.refused ? Promise.resolve({ refused: address.refused }) :
   fetch(new URL("files.json", address.url), { credentials: "same-origin" })
-    .then((r) => { if (!r.ok) throw new Error(r.status + " " + r.statusText); return r.json(); })
-    .then((names) => {
-      if (!Array.isArray(names)) throw new Error("files.json is not a list of names");
+    .then((r) => { if (!r.ok) throw new Error(r.status + " " + r.statusText); return r.text(); })
+    .then((text) => {
+      let names = null;
+      try { names = JSON.parse(text); } catch (error) { /* said below */ }
+      if (!Array.isArray(names)) return { refused: "The course at " + address.url.pathname + " has a files.json that is not a list of names (" + needs + ")." };
       const bad = names.filter((n) => !plainName(n));
-      if (bad.length) throw new Error("files.json names " + bad.join(", ") + ", which are no plain file names");
+      if (bad.length) return { refused: "The course at " + address.url.pathname + " lists " + bad.join(", ") + " in its files.json, which are no plain file names of its folder." };
       return Promise.all(names.map((name) => fetch(new URL(name, address.url), { credentials: "same-origin" })
-        .then((r) => { if (!r.ok) throw new Error(name + ": " + r.status + " " + r.statusText); return r.arrayBuffer(); })
-        .then((data) => [name, new Uint8Array(data)])));
-    })
-    .then((files) => ({ files }),
-          (error) => ({ refused: "There is no course at " + address.url.pathname + " (" + error.message + "): a course is a folder of this site holding its NN-K.toml files and files.json, the list of its files." }));
+        .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(name + " (" + r.status + " " + r.statusText + ")"))))
+        .then((data) => [name, new Uint8Array(data)])))
+        .then((files) => ({ files }),
+              (error) => ({ refused: "The course at " + address.url.pathname + " lists a file the site does not have: " + error.message + "." }));
+    }, (error) => ({ refused: "There is no course at " + address.url.pathname + " (files.json: " + error.message + "): " + needs + "." }));
 
 let visitProgress = {};  // passes when the browser keeps no storage
 let exercises = [];   // [{name, title} or {name, error}]

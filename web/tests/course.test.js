@@ -31,6 +31,11 @@ before(async () => {
   fs.mkdirSync(path.join(servedDir, "teacher"));
   for (const [name, text] of Object.entries(teacher)) fs.writeFileSync(path.join(servedDir, "teacher", name), text);
   fs.writeFileSync(path.join(servedDir, "teacher", "files.json"), JSON.stringify(Object.keys(teacher)));
+  // Two bad lists: a name the folder lacks, and one outside the folder.
+  for (const [folder, names] of [["missing", ["01-9.toml"]], ["outside", ["../index.html"]]]) {
+    fs.mkdirSync(path.join(servedDir, folder));
+    fs.writeFileSync(path.join(servedDir, folder, "files.json"), JSON.stringify(names));
+  }
   site = await serveSite(servedDir);
   browser = await launchBrowser();
 });
@@ -202,7 +207,9 @@ test("?course= a teacher's folder of the same site; another site's or a missing 
   const refusals = [
     ["https://example.com/course/", /^The course asked for \(https:\/\/example\.com\/course\/\) is not a folder of this site/],
     ["//example.com/course/", /is not a folder of this site/],
-    ["nothere/", /^There is no course at \/nothere\/ \(files\.json: 404 Not Found\)|^There is no course at \/nothere\/ \(404 Not Found\)/],
+    ["nothere/", /^There is no course at \/nothere\/ \(files\.json: 404 Not Found\): a course is a folder/],
+    ["missing/", /^The course at \/missing\/ lists a file the site does not have: 01-9\.toml \(404 Not Found\)\.$/],
+    ["outside/", /^The course at \/outside\/ lists \.\.\/index\.html in its files\.json, which are no plain file names/],
   ];
   for (const [word, said] of refusals) {
     await withContext(async (context) => {
