@@ -17,6 +17,10 @@ const ctrlScan = byName(scanCode, {
   Home: "ctrl_home", PageUp: "ctrl_page_up", ArrowLeft: "ctrl_left", ArrowRight: "ctrl_right", End: "ctrl_end",
   PageDown: "ctrl_page_down",
 });
+const shiftScan = byName(scanCode, {
+  ArrowUp: "shift_up", ArrowDown: "shift_down", ArrowLeft: "shift_left", ArrowRight: "shift_right",
+  Home: "shift_home", End: "shift_end",
+});
 const plainKeys = byName(keyCode, { Enter: "enter", Backspace: "backspace", Tab: "tab", Escape: "esc" });
 // Ctrl with these letters is the disk's (the break key, the line editing keys, the end of
 // the text); the browser keeps every other shortcut. The editor takes three more: Ctrl-G
@@ -45,6 +49,9 @@ export function pcCode(e) {
     if (ctrlLetters.has(letter)) return letter.charCodeAt(0) - 96;
     return null;
   }
+  // Shift with a moving key apart from the key alone, as the terminal gives it (the platform
+  // gives the plain key to a program that did not ask: the PC has no such codes).
+  if (e.shiftKey && e.key in shiftScan && shiftScan[e.key] !== undefined) return 256 + shiftScan[e.key];
   if (e.key in scan) return 256 + scan[e.key];
   if (e.key === "Tab" && e.shiftKey) return 256 + scanCode.shift_tab;
   if (e.key in plainKeys) return plainKeys[e.key];

@@ -38,6 +38,22 @@ test("characters made with AltGr or Option are typed; Alt with a letter stays th
   });
 });
 
+test("Shift with a moving key selects in the editor, and is the key alone at the menu", async () => {
+  await withContext(async (context) => {
+    const page = await openDisk(context, site.url, "?edit=SELECT.PAS");
+    await atWait(page);
+    await page.keyboard.type("keep gone");
+    await withModifiers(page, ["Shift"], async () => { for (let i = 0; i < 4; ++i) await page.keyboard.press("ArrowLeft"); });
+    await page.keyboard.type("x");
+    await page.waitForFunction(() => diskTest.screen().text[1].startsWith("keep x "), { polling: 20 });
+    const menu = await openDisk(context, site.url, "");
+    await atWait(menu);
+    await withModifiers(menu, ["Shift"], () => menu.keyboard.press("ArrowDown"));
+    await atWait(menu);
+    assert.strictEqual(await menu.evaluate(() => diskTest.ended()), null);
+  });
+});
+
 test("a phone: a tap opens the hidden field, its keyboard and a composition type, the tap keys press", async () => {
   await withContext(async (context) => {
     const page = await openDisk(context, site.url, "?edit=PHONE.PAS");
