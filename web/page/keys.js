@@ -25,7 +25,10 @@ const plainKeys = byName(keyCode, { Enter: "enter", Backspace: "backspace", Tab:
 // Ctrl with these letters is the disk's (the break key, the line editing keys, the end of
 // the text); the browser keeps every other shortcut. The editor takes three more: Ctrl-G
 // (go to a line), Ctrl-Q (quit) and Ctrl-Y (redo), and has Ctrl-S (save) and Ctrl-Z (undo).
-const ctrlLetters = new Set(editing ? ["a", "c", "d", "f", "g", "q", "s", "y", "z"] : ["a", "c", "d", "f", "s", "z"]);
+// On the editor's page Ctrl-B, Ctrl-E and Ctrl-R (the F9, F8 and F5 of terminals without
+// F-keys) are the editor's too; Ctrl-N stays the browser's, which never lets a page have it.
+const ctrlLetters = new Set(editing ? ["a", "b", "c", "d", "e", "f", "g", "q", "r", "s", "y", "z"]
+                                    : ["a", "c", "d", "f", "s", "z"]);
 
 // The key's PC code, or null for a key the disk leaves to the browser.
 export function pcCode(e) {
@@ -33,6 +36,10 @@ export function pcCode(e) {
   // A character made with AltGr or Option (@ { } [ ] \ | ~ on many layouts) is the character
   // typed; Alt with a letter or a digit stays the browser's (its menus).
   if (e.altKey) {
+    // On the editor's page, Alt with a letter the platform names (the editor's Alt keys) is
+    // the PC's Alt key; elsewhere Alt with a letter or a digit stays the browser's.
+    const alt = !e.ctrlKey && /^[A-Za-z]$/.test(e.key) && scanCode["alt_" + e.key.toLowerCase()];
+    if (editing && alt) return 256 + alt;
     if ([...e.key].length !== 1 || /^[A-Za-z0-9]$/.test(e.key)) return null;
     const code = codeOfUnicode.get(e.key.codePointAt(0));
     return code === undefined ? -1 : code;
