@@ -31,10 +31,14 @@ test("characters made with AltGr or Option are typed; Alt with a letter stays th
       for (const k of ["}", "]", "~"]) await page.keyboard.press(k);
     });
     await untilScreenHas(page, "@{[\\|}]~");
+    // At the menu, Alt with a letter or a digit is the browser's (the editor's page takes its own).
+    const menu = await openDisk(context, site.url, "");
+    await atWait(menu);
     const cases = [[{ key: "x", altKey: true }, null], [{ key: "7", altKey: true }, null],
-                   [{ key: "€", altKey: true, ctrlKey: true }, -1], [{ key: "a", metaKey: true }, null]];
+                   [{ key: "€", altKey: true, ctrlKey: true }, -1], [{ key: "a", metaKey: true }, null],
+                   [{ key: "@", altKey: true, ctrlKey: true }, 64]];
     for (const [event, code] of cases)
-      assert.strictEqual(await page.evaluate((e) => diskTest.pcCode(e), event), code, JSON.stringify(event));
+      assert.strictEqual(await menu.evaluate((e) => diskTest.pcCode(e), event), code, JSON.stringify(event));
   });
 });
 
