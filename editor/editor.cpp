@@ -804,7 +804,7 @@ int same_key_as(int key) {
 
 const char* alias_name(int key) {
     for (const KeyAlias& a : key_aliases)
-        if (a.same_as == key) return a.name;
+        if (a.same_as == key) return in_a_browser && a.key == key_code::ctrl_n ? nullptr : a.name;
     return nullptr;
 }
 

@@ -125,8 +125,9 @@ end.
 // A long listing's checking is what a first run pays most for: the checker's busiest
 // functions are made fast only once they have run a while. So the warm-up also checks and
 // runs a listing of this many procedures of the common statements (10 lines each), which
-// writes nothing either. A listing of 1,000 lines then runs first in 1.3 times native, one of
-// 10,000 in 2.2 (bench/run), for no more time to the first screen than the noise.
+// writes nothing either. A listing of 1,000 lines then runs first in about 1.4 times native
+// (7 before), one of 10,000 in 2 to 3 (11 before) (bench/run), for no more time to the first
+// screen than the noise.
 constexpr int warm_up_procedures = 1000;
 
 std::string warm_up_checked() {

@@ -17,11 +17,18 @@ const ctrlScan = byName(scanCode, {
   Home: "ctrl_home", PageUp: "ctrl_page_up", ArrowLeft: "ctrl_left", ArrowRight: "ctrl_right", End: "ctrl_end",
   PageDown: "ctrl_page_down",
 });
+const shiftScan = byName(scanCode, {
+  ArrowUp: "shift_up", ArrowDown: "shift_down", ArrowLeft: "shift_left", ArrowRight: "shift_right",
+  Home: "shift_home", End: "shift_end",
+});
 const plainKeys = byName(keyCode, { Enter: "enter", Backspace: "backspace", Tab: "tab", Escape: "esc" });
 // Ctrl with these letters is the disk's (the break key, the line editing keys, the end of
 // the text); the browser keeps every other shortcut. The editor takes three more: Ctrl-G
 // (go to a line), Ctrl-Q (quit) and Ctrl-Y (redo), and has Ctrl-S (save) and Ctrl-Z (undo).
-const ctrlLetters = new Set(editing ? ["a", "c", "d", "f", "g", "q", "s", "y", "z"] : ["a", "c", "d", "f", "s", "z"]);
+// On the editor's page Ctrl-B, Ctrl-E and Ctrl-R (the F9, F8 and F5 of terminals without
+// F-keys) are the editor's too; Ctrl-N stays the browser's, which never lets a page have it.
+const ctrlLetters = new Set(editing ? ["a", "b", "c", "d", "e", "f", "g", "q", "r", "s", "y", "z"]
+                                    : ["a", "c", "d", "f", "s", "z"]);
 
 // The key's PC code, or null for a key the disk leaves to the browser.
 export function pcCode(e) {
@@ -29,6 +36,10 @@ export function pcCode(e) {
   // A character made with AltGr or Option (@ { } [ ] \ | ~ on many layouts) is the character
   // typed; Alt with a letter or a digit stays the browser's (its menus).
   if (e.altKey) {
+    // On the editor's page, Alt with a letter the platform names (the editor's Alt keys) is
+    // the PC's Alt key; elsewhere Alt with a letter or a digit stays the browser's.
+    const alt = !e.ctrlKey && /^[A-Za-z]$/.test(e.key) && scanCode["alt_" + e.key.toLowerCase()];
+    if (editing && alt) return 256 + alt;
     if ([...e.key].length !== 1 || /^[A-Za-z0-9]$/.test(e.key)) return null;
     const code = codeOfUnicode.get(e.key.codePointAt(0));
     return code === undefined ? -1 : code;
@@ -45,6 +56,9 @@ export function pcCode(e) {
     if (ctrlLetters.has(letter)) return letter.charCodeAt(0) - 96;
     return null;
   }
+  // Shift with a moving key apart from the key alone, as the terminal gives it (the platform
+  // gives the plain key to a program that did not ask: the PC has no such codes).
+  if (e.shiftKey && e.key in shiftScan && shiftScan[e.key] !== undefined) return 256 + shiftScan[e.key];
   if (e.key in scan) return 256 + scan[e.key];
   if (e.key === "Tab" && e.shiftKey) return 256 + scanCode.shift_tab;
   if (e.key in plainKeys) return plainKeys[e.key];

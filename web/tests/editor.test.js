@@ -190,7 +190,7 @@ test("the editor's key row and help name the keys a browser leaves it: s and o, 
     await press(page, "<F1>");
     await untilScreenHas(page, "Keys of the editor");
     const help = (await page.evaluate(() => diskTest.screen().text)).join("\n");
-    assert.doesNotMatch(help, /F11/);
+    assert.doesNotMatch(help, /F11|Ctrl-N/);
     assert.match(help, / s +step into/);
     assert.match(help, / o +step out/);
     await press(page, "x");
@@ -219,6 +219,13 @@ test("the editor's shortcuts are the page's only while the editor runs", async (
       assert.strictEqual(await menu.evaluate((k) => diskTest.pcCode(k), key), letter === "s" ? 19 : null, `menu Ctrl-${letter}`);
     }
     assert.strictEqual(await editor.evaluate(() => diskTest.pcCode({ key: "F8", shiftKey: true })), 256 + 91);
+    // The editor's Alt keys and the Ctrl keys of terminals without F-keys: its page's only.
+    for (const [key, code] of [[{ key: "y", altKey: true }, 256 + 21], [{ key: "N", altKey: true, shiftKey: true }, 256 + 49],
+                               [{ key: "r", ctrlKey: true }, 18], [{ key: "b", ctrlKey: true }, 2]]) {
+      assert.strictEqual(await editor.evaluate((k) => diskTest.pcCode(k), key), code, `editor ${JSON.stringify(key)}`);
+      assert.strictEqual(await menu.evaluate((k) => diskTest.pcCode(k), key), null, `menu ${JSON.stringify(key)}`);
+    }
+    assert.strictEqual(await editor.evaluate(() => diskTest.pcCode({ key: "n", ctrlKey: true })), null);
     assert.strictEqual(await editor.evaluate(() => diskTest.pcCode({ key: "F11" })), null);
   });
 });

@@ -31,10 +31,30 @@ test("characters made with AltGr or Option are typed; Alt with a letter stays th
       for (const k of ["}", "]", "~"]) await page.keyboard.press(k);
     });
     await untilScreenHas(page, "@{[\\|}]~");
+    // At the menu, Alt with a letter or a digit is the browser's (the editor's page takes its own).
+    const menu = await openDisk(context, site.url, "");
+    await atWait(menu);
     const cases = [[{ key: "x", altKey: true }, null], [{ key: "7", altKey: true }, null],
-                   [{ key: "€", altKey: true, ctrlKey: true }, -1], [{ key: "a", metaKey: true }, null]];
+                   [{ key: "€", altKey: true, ctrlKey: true }, -1], [{ key: "a", metaKey: true }, null],
+                   [{ key: "@", altKey: true, ctrlKey: true }, 64]];
     for (const [event, code] of cases)
-      assert.strictEqual(await page.evaluate((e) => diskTest.pcCode(e), event), code, JSON.stringify(event));
+      assert.strictEqual(await menu.evaluate((e) => diskTest.pcCode(e), event), code, JSON.stringify(event));
+  });
+});
+
+test("Shift with a moving key selects in the editor, and is the key alone at the menu", async () => {
+  await withContext(async (context) => {
+    const page = await openDisk(context, site.url, "?edit=SELECT.PAS");
+    await atWait(page);
+    await page.keyboard.type("keep gone");
+    await withModifiers(page, ["Shift"], async () => { for (let i = 0; i < 4; ++i) await page.keyboard.press("ArrowLeft"); });
+    await page.keyboard.type("x");
+    await page.waitForFunction(() => diskTest.screen().text[1].startsWith("keep x "), { polling: 20 });
+    const menu = await openDisk(context, site.url, "");
+    await atWait(menu);
+    await withModifiers(menu, ["Shift"], () => menu.keyboard.press("ArrowDown"));
+    await atWait(menu);
+    assert.strictEqual(await menu.evaluate(() => diskTest.ended()), null);
   });
 });
 
