@@ -838,7 +838,7 @@ void key_help() {
     editor_read_key();
 }
 
-// The line numbers' gutter (Alt-L): the numbers right-aligned, then a column that marks a
+// The line numbers' gutter (on until Alt-L): the numbers right-aligned, then a column that marks a
 // breakpoint (•) or the line about to run (►), so that they show on any terminal.
 int gutter() {
     if (!E.line_numbers) return 0;
@@ -1050,23 +1050,41 @@ void editor_show_cursor_line(int line, int column) {
     if (E.cursor.row < E.top || E.cursor.row >= E.top + shown) E.top = std::max(0, E.cursor.row - shown / 2);
 }
 
+namespace {
+
+struct BreakInKeyRead {};
+
+// A key as the platform gives it; Ctrl-C is one of the editor's keys, whenever it comes, never
+// the end of the program it is for a listing. One pressed while the editor was busy is taken
+// first, so that the keys typed after it stay; one that comes in the instant before the read's
+// own check gets here through the break hook.
+int platform_key() {
+    if (take_break()) return key_code::break_key;
+    BreakHook previous = set_break_hook([] { throw BreakInKeyRead{}; });
+    int key = 0;
+    try {
+        key = static_cast<unsigned char>(read_key());
+        if (key == key_code::extended) key = extended + static_cast<unsigned char>(read_key());
+    } catch (const BreakInKeyRead&) {
+        key = key_code::break_key;
+    }
+    set_break_hook(previous);
+    return key;
+}
+
+}  // namespace
+
 int editor_read_key() {
     // The paste marks are the editor's keys; a program run meanwhile reads its keys without.
     give_paste_marks(true);
-    int key = static_cast<unsigned char>(read_key());
-    if (key == key_code::extended) key = extended + static_cast<unsigned char>(read_key());
+    int key = platform_key();
     give_paste_marks(false);
     // While the platform's notice asks for a larger terminal the screen is not seen: a key
     // then does nothing (the resize repaints by itself).
-    while (!screen_fits()) {
-        if (key == key_code::break_key) clear_break();
-        key = static_cast<unsigned char>(read_key());
-        if (key == key_code::extended) key = extended + static_cast<unsigned char>(read_key());
-    }
-    if (key >= extended) return key;
+    while (!screen_fits()) key = platform_key();
     if (key == key_code::break_key) {
-        // The break is still pending: forgotten here, so that the editor goes on with the keys
-        // typed after it.
+        // The break may still be pending: forgotten here, so that the editor goes on with the
+        // keys typed after it.
         clear_break();
     }
     return key;

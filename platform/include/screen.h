@@ -73,6 +73,9 @@ void check_break();
 // A break pressed is forgotten without ending the program; the keys typed after it are kept.
 // For a program that takes Ctrl-C as a key of its own (read_key gave 3).
 void clear_break();
+// A break pressed since the last check, forgotten (true), or none (false): for a program that
+// takes Ctrl-C as a key of its own at any time, before a key read that would end it.
+bool take_break();
 
 // Asks the terminal to mark text pasted into it; while give_paste_marks(true) holds, read_key
 // gives the extended key scan_code::paste_start before the pasted characters and

@@ -79,6 +79,37 @@ TEST(EditorTyping, CtrlCLosesNoKey) {
     EXPECT_EQ(ed.s.wait_for_exit(), 0);
 }
 
+// No Ctrl-C ends the editor, whenever it comes: one that comes while the editor is busy (here
+// checking a long listing) is taken as the key it is, as one in the help window, a question
+// or the save's question is; only Ctrl-Q ends it.
+TEST(EditorTyping, NoCtrlCEndsTheEditor) {
+    std::string text = "program p;\nbegin\n";
+    for (int i = 0; i < 40000; ++i) text += "  writeln(" + std::to_string(i % 1000) + ");\n";
+    Editor ed = open_text(text + "  nothere;\nend.\n");
+    ASSERT_TRUE(ed.ready());
+    ed.s.press(Key::f5);
+    ASSERT_TRUE(ed.s.wait_until([&] { return process_state(ed.s.pid()) == 'R'; }));
+    ed.s.send_signal(SIGINT);
+    // The check done (the cursor on its error), then the break taken as the key it is.
+    ASSERT_TRUE(ed.at_place("40003:3")) << ed.status();
+    ASSERT_TRUE(ed.s.wait_for_input());
+    EXPECT_TRUE(ed.s.running());
+    ed.s.type("x");  // a change, so that Ctrl-Q asks
+    ASSERT_TRUE(ed.s.wait_until([&] { return ed.title_changed(); }));
+    for (const std::string& opening : {e2e::key_bytes(Key::f1), ctrl('f'), ctrl('q')}) {
+        SCOPED_TRACE(opening);
+        ed.s.type(opening);
+        ASSERT_TRUE(ed.s.wait_for_input());
+        ed.s.press(Key::ctrl_c);
+        ASSERT_TRUE(ed.s.wait_for_input());
+        EXPECT_TRUE(ed.s.running());
+        ed.s.press(Key::escape);
+        ASSERT_TRUE(ed.s.wait_for_input());
+    }
+    EXPECT_TRUE(ed.s.running());
+    quit_without_saving(ed);
+}
+
 // Ctrl-F shows the last search: what is typed is a new search (never added to the last), and
 // Enter alone looks for the last one again, after the cursor.
 TEST(EditorTyping, FindOffersTheLastSearch) {
