@@ -870,13 +870,15 @@ void scroll_into_view() {
 void compose_key_row() {
     fill_row(key_row, colour::keys);
     // Each key, its word, and the key that does the same on any terminal (^ Ctrl, M- Alt).
+    // While stopped the step letters are those keys (their Alt keys too would take 95 columns;
+    // F1 shows them).
     const char* const editing[][3] = {
-        {"F1", "Help", ""},      {"^S", "Save", ""},       {"^Q", "Quit", ""},
+        {"F1", "Help", "/M-H"},  {"^S", "Save", ""},       {"^Q", "Quit", ""},
         {"F5", "Run", "/^R"},    {"F10", "Step", "/M-N"},  {"F9", "Break", "/^B"},
         {"^F", "Find", ""},      {"^Z", "Undo", ""},       {"", "", ""}};
     const char* const stopped[][3] = {
         {"F10", "Over", "/n"}, {"F11", "Into", "/s"}, {"S-F11", "Out", "/o"},
-        {"F5", "Go", "/c"},    {"b", "Back", ""},     {"F4", "Screen", ""},
+        {"F5", "Go", "/c"},    {"b", "Back", ""},     {"F4", "Screen", "/M-P"},
         {"Tab", "Vars", ""},   {"Esc", "End", ""},    {"", "", ""}};
     const auto& keys = E.mode == Mode::stopped ? stopped : editing;
     int col = 1;
