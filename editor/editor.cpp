@@ -555,8 +555,9 @@ bool key_save_as() {
     return true;
 }
 
-// A signal ends the editor with changes not saved: they go beside the file as FILE.PAS.save
-// (or the first numbered copy not taken), with system calls alone (this runs from the signal).
+// A signal ends the editor (a crash too) with changes not saved: they go beside the file as
+// FILE.PAS.save (or the first numbered copy not taken), with system calls alone (this runs
+// from the signal).
 void write_hangup_copy() {
     char path[4200];
     bool ok = write_kept_copy(E.path.c_str(), E.copy_folder.c_str(), E.text, path, sizeof path);
@@ -570,7 +571,10 @@ void write_hangup_copy() {
 
 bool on_hangup() {
     if (!text_changed(E.text)) return false;
-    if (E.changing) {
+    // A crash cannot wait for a change to be whole: what the text is goes into the copy now.
+    int signal_number = hangup_signal();
+    bool crash = signal_number != SIGHUP && signal_number != SIGTERM && signal_number != SIGQUIT;
+    if (E.changing && !crash) {
         E.hangup_pending = 1;
         return true;
     }
