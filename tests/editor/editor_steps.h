@@ -61,7 +61,9 @@ struct Editor {
     // (columns 1-based, the text's first column 1).
     std::string text_row(int row) const { return s.row_text(row).substr(gutter); }
     e2e::Cell text_cell(int column, int row) const { return s.cell(column + gutter, row); }
-    bool wait_for_text_cursor(int column, int row) { return s.wait_for_cursor(column + gutter, row); }
+    bool wait_for_text_cursor(int column, int row) {
+        return s.wait_for_cursor(column + gutter, row);
+    }
     // The editor has drawn its screen and waits for a key.
     bool ready() {
         return s.wait_until([&] { return s.row_text(25).find("Help") != std::string::npos; }) &&
