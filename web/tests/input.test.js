@@ -49,7 +49,7 @@ test("Shift with a moving key selects in the editor, and is the key alone at the
     await page.keyboard.type("keep gone");
     await withModifiers(page, ["Shift"], async () => { for (let i = 0; i < 4; ++i) await page.keyboard.press("ArrowLeft"); });
     await page.keyboard.type("x");
-    await page.waitForFunction(() => diskTest.screen().text[1].startsWith("keep x "), { polling: 20 });
+    await page.waitForFunction(() => /^ *\d+ keep x /.test(diskTest.screen().text[1]), { polling: 20 });
     const menu = await openDisk(context, site.url, "");
     await atWait(menu);
     await withModifiers(menu, ["Shift"], () => menu.keyboard.press("ArrowDown"));
@@ -78,7 +78,7 @@ test("a phone: a tap opens the hidden field, its keyboard and a composition type
     assert.ok(await page.$eval("#tap-keys", (e) => getComputedStyle(e).display !== "none"), "shown on a touch screen");
     await page.click('#tap-keys button[data-scan="home"]');
     await page.click('#tap-keys button[data-key="enter"]');
-    await page.waitForFunction(() => diskTest.screen().text[2].startsWith("abé"), { polling: 20 });
+    await page.waitForFunction(() => /^ *\d+ abé/.test(diskTest.screen().text[2]), { polling: 20 });
     assert.strictEqual(await page.evaluate(() => document.activeElement.id), "typing", "the focus stays");
   });
 });
@@ -93,8 +93,9 @@ test("a paste is typed; the screen's text is selected with the mouse and copied,
       document.getElementById("screen").dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true }));
     });
     await untilScreenHas(editor, "end.");
-    assert.match(await row(editor, 2), /^program p;/);
-    assert.match(await row(editor, 3), /^begin/);
+    // After the line numbers' gutter (columns 1-4).
+    assert.match(await row(editor, 2), /^ {2}1 program p;/);
+    assert.match(await row(editor, 3), /^ {2}2 begin/);
     // One step of undo takes the whole paste back.
     await atWait(editor);
     await withModifiers(editor, ["Control"], () => editor.keyboard.press("KeyZ"));
