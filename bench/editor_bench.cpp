@@ -1,6 +1,7 @@
 // The editor's benchmarks, through the pseudo-terminal and the emulator as a learner sees it:
-// a key typed to its screen in listings of 500 and 20,000 lines, F5 to the program's first
-// screen on every listing of the disk, one step with the variables window, a step back over
+// a key typed to its screen in listings of 500 and 20,000 lines (coloured), a key onto a block
+// word far down a long listing (its match looked for), a paste of 1,000 lines, F5 to the program's
+// first screen on every listing of the disk, one step with the variables window, a step back over
 // 10,000 steps of a loop, and a compute-bound listing under F5 against 'tutorial-disk run'.
 // An argument sets the number of runs (default 7).
 #include <cstdio>
@@ -96,6 +97,73 @@ void bench_typing(int lines, const char* what) {
     add(what, ms, "ms", "<= 2 ms", ms.median() <= 2 ? "met" : "MISSED");
 }
 
+// A key on a block word near the end of 20,000 coloured lines, the line numbers and the match
+// of its block worked out from the text's start: the cursor moved onto the word and back.
+void bench_match_far_down() {
+    fs::path dir = e2e::make_temp_dir("bench-editor");
+    std::string text = "program long;\r\nbegin\r\n";
+    for (int n = 1; n <= 20000; ++n)
+        text += "  begin writeln('{" + std::to_string(n) + "}') end;\r\n";  // under 1 MB
+    text += "end.\r\n";
+    e2e::write_file(dir / "LONG.PAS", text);
+    Series ms;
+    for (int run = 0; run < runs; ++run) {
+        TerminalSession s("editlisting", editing(dir, "LONG.PAS"));
+        wait_ready(s);
+        s.type("\x07");
+        s.type_line("19990");
+        need(status_has(s, " 19990:1 "), "go to the end");
+        need(s.wait_for_input(), "waiting");
+        s.press(Key::right);
+        need(status_has(s, " 19990:2 "), "one to the right");
+        need(s.wait_for_input(), "waiting");
+        for (int k = 1; k <= 10; ++k) {
+            // Right onto the "begin" (column 3), timed; Left off it again.
+            auto start = Clock::now();
+            s.press(Key::right);
+            need(status_has(s, " 19990:3 "), "the cursor on the word");
+            ms.values.push_back(ms_since(start));
+            need(s.wait_for_input(), "waiting");
+            s.press(Key::left);
+            need(status_has(s, " 19990:2 "), "the cursor off the word");
+            need(s.wait_for_input(), "waiting");
+        }
+        quit(s);
+    }
+    add("key onto a block word, 20,000 lines", ms, "ms", "<= 2 ms",
+        ms.median() <= 2 ? "met" : "MISSED");
+}
+
+// A paste of 1,000 lines (the terminal's bracketed paste) into a 20,000-line listing, to the
+// screen showing it taken whole.
+void bench_paste() {
+    fs::path dir = e2e::make_temp_dir("bench-editor");
+    std::string text;
+    for (int n = 1; n <= 20000; ++n) text += "  writeln(" + std::to_string(n) + ");\r\n";
+    e2e::write_file(dir / "LONG.PAS", text);
+    std::string pasted = "\x1b[200~";
+    for (int n = 1; n <= 1000; ++n)
+        pasted += "  writeln('pasted line " + std::to_string(n) + "');\r";
+    pasted += "\x1b[201~";
+    Series ms;
+    for (int run = 0; run < runs; ++run) {
+        TerminalSession s("editlisting", editing(dir, "LONG.PAS"));
+        wait_ready(s);
+        s.type("\x07");
+        s.type_line("10000");
+        need(status_has(s, " 10000:1 "), "go to the middle");
+        need(s.wait_for_input(), "waiting");
+        auto start = Clock::now();
+        s.type(pasted);
+        need(status_has(s, " 11000:1 "), "the paste shown");
+        ms.values.push_back(ms_since(start));
+        need(s.wait_for_input(), "waiting");
+        quit(s);
+    }
+    add("paste of 1,000 lines, 20,000-line listing", ms, "ms", "<= 50 ms",
+        ms.median() <= 50 ? "met" : "MISSED");
+}
+
 // F5 to the program's first screen (or to its end, reported, for one that draws nothing
 // first), on each listing of the disk; the row is the slowest listing's.
 void bench_f5_first_screen() {
@@ -107,14 +175,14 @@ void bench_f5_first_screen() {
         double worst = 0;
         for (int n = 1; n <= 25; ++n) {
             TerminalSession s("editlisting", editing(dir, std::to_string(n)));
-        wait_ready(s);
+            wait_ready(s);
             auto start = Clock::now();
             s.press(Key::f5);
             need(s.wait_until([&] {
-                     return s.row_text(25).find("F1 Help") == std::string::npos ||
-                            s.row_text(24).find("ended, exit code") != std::string::npos ||
-                            s.row_text(24).find("run-time error") != std::string::npos;
-                 }),
+                return s.row_text(25).find("F1 Help") == std::string::npos ||
+                       s.row_text(24).find("ended, exit code") != std::string::npos ||
+                       s.row_text(24).find("run-time error") != std::string::npos;
+            }),
                  "F5 on " + exam_name(n));
             worst = std::max(worst, ms_since(start));
             // Ended (its last screen kept until a key), stopped, or still running: Ctrl-C stops
@@ -230,6 +298,8 @@ int main(int argc, char** argv) {
     if (argc > 1) runs = std::max(1, std::atoi(argv[1]));
     bench_typing(500, "key to screen, 500 lines");
     bench_typing(20000, "key to screen, 20,000 lines");
+    bench_match_far_down();
+    bench_paste();
     bench_f5_first_screen();
     bench_steps();
     bench_run_speed();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "colouring.h"
+#include "save_file.h"
 #include "screen_cell.h"
 #include "text_buffer.h"
 
@@ -32,26 +34,48 @@ inline constexpr uint8_t title = 0x1F;      // white on blue
 inline constexpr uint8_t status = 0x1E;     // yellow on blue
 inline constexpr uint8_t keys = 0x30;       // black on cyan
 inline constexpr uint8_t key_name = 0x34;   // red on cyan
-inline constexpr uint8_t breakpoint = 0x4E; // yellow on red
-inline constexpr uint8_t current = 0x2F;    // white on green: the line about to run
+// On a terminal without colours the text shows bold, the line about to run in reverse video
+// (its background lighter than its letters) and a breakpoint's line plain.
+inline constexpr uint8_t breakpoint = 0x47; // light grey on red
+inline constexpr uint8_t current = 0x20;    // black on green: the line about to run
 inline constexpr uint8_t panel = 0x07;
 inline constexpr uint8_t panel_title = 0x0B;
 inline constexpr uint8_t changed = 0x0F;    // a value the last step changed
 inline constexpr uint8_t selected = 0x70;
+inline constexpr uint8_t match = 0x30;      // a block's two ends, black on cyan
+inline constexpr uint8_t gutter = 0x03;     // the line numbers, cyan on black
 inline constexpr uint8_t help = 0x1F;
 }  // namespace colour
 
 struct Editor {
     Text text;
-    std::string path;       // the file as the user named it
-    std::string name;       // its last part, for the title row
+    std::string path;        // the file, absolute (a run changes the working folder)
+    std::string given_path;  // the file as the user named it, for a save under another name
+    std::string name;        // its last part, for the title row
+    FileStamp stamp;         // the file as read or last saved: another's change shows
+    std::string copy_folder; // a signal's copy goes here when the file's folder takes none
+    bool read_only = false;  // Ctrl-S refused; a save under another name still works
+    bool utf8 = true;        // the file is UTF-8 (or ASCII): typed characters go in as UTF-8
+    bool colouring = true;   // reserved words, strings, comments and numbers coloured (Alt-Y)
+    bool line_numbers = false;  // the gutter of line numbers (Alt-L)
+    std::vector<OpenComment> row_comments;  // the comment each row starts inside
+    int comments_known = 0;                 // rows whose entry holds
     Place cursor;           // where typing goes
     int wanted_column = 0;  // kept across Up and Down through shorter rows
     int top = 0;            // the first row shown
-    int left = 0;           // the first column shown (long rows scroll sideways)
+    int left = 0;           // the cursor row's first column shown (a long row scrolls)
+    int left_row = 0;       // the row `left` is for: the other rows show from their start
     bool overwrite = false;
     std::string message;         // the status row's message, until the next key
+    std::string last_long_message;  // the last message too long for the status row (F2)
     std::string last_find;       // what Ctrl-F looked for, for F3
+    std::string cut_lines;       // the lines cut or copied, each with its '\n', for Ctrl-U
+    bool cut_whole_lines = true; // (else a selection's text, put back in at the cursor)
+    bool selecting = false;      // Shift and a moving key: the text from `anchor` to the cursor
+    Place anchor;
+    bool selection_kept = false; // this key kept the selection
+    bool gathered = false;       // this key cut or copied a line
+    bool gathering = false;      // the key before did: this one adds to the cut lines
     std::set<int> breakpoints;   // 1-based listing lines
     int error_index = 0;         // the error shown of the last check's (run_view.cpp)
     Mode mode = Mode::editing;
@@ -66,11 +90,19 @@ extern Editor E;
 int editor_run(const std::string& path, bool existing, const std::string& bytes);
 void editor_compose();
 void editor_show_cursor_line(int line, int column);  // 1-based; scrolls it into view
+// A row as shown: a tab is blanks to the next multiple of 8; in a UTF-8 text a character is
+// one cell, its code page 437 glyph. 0-based columns (of bytes in the row, of cells shown).
+int shown_column(const std::string& row, int column);
+int column_at_shown(const std::string& row, int shown);
+std::string shown_row(const std::string& row);
 int text_rows_shown();
 // Waits for a key: its code, or 256 + its scan code for an extended key.
 int editor_read_key();
-// A one-line question on the status row; false on Esc.
-bool editor_prompt(const std::string& question, std::string& answer);
+// A one-line question on the status row; false on Esc. The answer starts as given and is
+// edited (typing adds, Backspace takes away).
+bool editor_prompt(const std::string& question, std::string& answer, size_t longest = 60);
+// A question answered by Y or N on the status row; Esc is N.
+bool editor_ask(const std::string& question);
 // Writes into the console memory: text at a 1-based place, cut at the screen's edge.
 void put_text(int column, int row, const std::string& s, uint8_t attribute, int width = -1);
 void fill_row(int row, uint8_t attribute);

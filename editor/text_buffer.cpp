@@ -4,32 +4,46 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 namespace {
 
 Place put_in(Text& text, Place at, std::string_view s) {
+    text.changed_from = std::min(text.changed_from, at.row);
     std::string& row = text.rows[size_t(at.row)];
+    if (int lines = int(std::count(s.begin(), s.end(), '\n')); lines > 0) {
+        // Put in before the line's first character: the line's text goes down with it.
+        size_t first = row.find_first_not_of(' ');
+        bool at_start = first == std::string::npos || first >= size_t(at.column);
+        text.line_changes.push_back({at_start ? at.row : at.row + 1, 0, lines});
+    }
+    size_t nl = s.find('\n');
+    if (nl == std::string_view::npos) {
+        row.insert(size_t(at.column), s);
+        return {at.row, at.column + int(s.size())};
+    }
+    // The new rows put in at once: a paste of many lines moves the rows below only once.
     std::string tail = row.substr(size_t(at.column));
     row.erase(size_t(at.column));
-    int r = at.row;
-    size_t start = 0;
+    row.append(s.substr(0, nl));
+    std::vector<std::string> added;
+    size_t start = nl + 1;
     for (;;) {
-        size_t nl = s.find('\n', start);
-        if (nl == std::string_view::npos) {
-            text.rows[size_t(r)].append(s.substr(start));
-            break;
-        }
-        text.rows[size_t(r)].append(s.substr(start, nl - start));
-        text.rows.insert(text.rows.begin() + r + 1, std::string());
-        ++r;
+        nl = s.find('\n', start);
+        if (nl == std::string_view::npos) break;
+        added.emplace_back(s.substr(start, nl - start));
         start = nl + 1;
     }
-    Place end{r, int(text.rows[size_t(r)].size())};
-    text.rows[size_t(r)].append(tail);
+    added.emplace_back(s.substr(start));
+    Place end{at.row + int(added.size()), int(added.back().size())};
+    added.back().append(tail);
+    text.rows.insert(text.rows.begin() + at.row + 1, std::make_move_iterator(added.begin()),
+                     std::make_move_iterator(added.end()));
     return end;
 }
 
 std::string take_out(Text& text, Place from, Place to) {
+    text.changed_from = std::min(text.changed_from, from.row);
     std::string removed;
     if (from.row == to.row) {
         std::string& row = text.rows[size_t(from.row)];
@@ -37,6 +51,12 @@ std::string take_out(Text& text, Place from, Place to) {
         row.erase(size_t(from.column), size_t(to.column - from.column));
         return removed;
     }
+    // From a line's start (or its indentation): the lines before `to`'s are the ones gone, and
+    // `to`'s text is what is left; else `to`'s line and those before it, joined to `from`'s.
+    const std::string& first_row = text.rows[size_t(from.row)];
+    size_t first = first_row.find_first_not_of(' ');
+    bool at_start = first == std::string::npos || first >= size_t(from.column);
+    text.line_changes.push_back({at_start ? from.row : from.row + 1, to.row - from.row, 0});
     removed = text.rows[size_t(from.row)].substr(size_t(from.column));
     for (int r = from.row + 1; r < to.row; ++r) removed += '\n' + text.rows[size_t(r)];
     removed += '\n' + text.rows[size_t(to.row)].substr(0, size_t(to.column));
@@ -56,14 +76,45 @@ void record(Text& text, Edit edit) {
 
 }  // namespace
 
+std::vector<LineChange> text_take_line_changes(Text& text) {
+    std::vector<LineChange> changes;
+    changes.swap(text.line_changes);
+    return changes;
+}
+
+std::set<int> lines_after_change(const std::set<int>& lines, const LineChange& change) {
+    std::set<int> moved;
+    for (int line : lines) {
+        int row = line - 1;
+        if (row < change.row) {
+            moved.insert(line);
+        } else if (row >= change.row + change.removed) {
+            moved.insert(line + change.added - change.removed);
+        }
+    }
+    return moved;
+}
+
 Place place_after(Place at, std::string_view s) {
     size_t nl = s.rfind('\n');
     if (nl == std::string_view::npos) return {at.row, at.column + int(s.size())};
     return {at.row + int(std::count(s.begin(), s.end(), '\n')), int(s.size() - nl - 1)};
 }
 
+const char* text_line_end(const Text& text) {
+    return text.cr ? "\r" : text.crlf ? "\r\n" : "\n";
+}
+
 bool text_load(Text& text, std::string_view bytes) {
     if (bytes.find('\0') != std::string_view::npos) return false;
+    if (bytes.find('\n') == std::string_view::npos && bytes.find('\r') != std::string_view::npos) {
+        // CR alone ends the lines: read as LF lines, saved with CR again.
+        std::string lines(bytes);
+        std::replace(lines.begin(), lines.end(), '\r', '\n');
+        if (!text_load(text, lines)) return false;
+        text.cr = true;
+        return true;
+    }
     Text loaded;
     size_t first_end = bytes.find('\n');
     loaded.crlf = first_end != std::string_view::npos && first_end > 0 && bytes[first_end - 1] == '\r';
@@ -84,7 +135,7 @@ bool text_load(Text& text, std::string_view bytes) {
 }
 
 std::string text_bytes(const Text& text) {
-    const char* end = text.crlf ? "\r\n" : "\n";
+    const char* end = text_line_end(text);
     std::string out;
     for (size_t r = 0; r < text.rows.size(); ++r) {
         out += text.rows[r];

@@ -43,6 +43,14 @@ ConsoleScreen& console_screen();
 // way out by itself.
 void console_take();
 bool console_taken();
+// Pasted text comes marked from now on (keyboard keys scan_code::paste_start and paste_end
+// around it), until the display is given back.
+void console_mark_pastes();
+// Shift with the moving keys comes apart from them (keyboard scan codes scan_code::shift_up
+// and the rest).
+void console_shift_moves_apart();
+// False while the display is too small for the screen (it shows a notice asking for more).
+bool console_fits();
 // Shows what changed on the screen, and the bells rung, now. Before every wait.
 void console_flush();
 // Flushes when the last flush is a while ago: a long stretch of work with no wait still shows
@@ -55,6 +63,8 @@ void console_release();
 // The program's hang-up hook (screen.h's set_hangup_hook), for a host whose display can hang
 // up; called from the signal once the display is given back.
 void console_set_hangup_hook(bool (*hook)());
+// The signal the hook was last called for (0: none yet).
+int console_hangup_signal();
 
 // The standard console (plain standard input and output):
 // True when this program was started by the displayer on its display and shares its console:

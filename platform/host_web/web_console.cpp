@@ -74,6 +74,15 @@ void console_take() {
 bool console_taken() {
     return web.taken;
 }
+void console_shift_moves_apart() {
+    // The page's key map gives the PC's codes alone.
+}
+void console_mark_pastes() {
+    // The page's keys are typed ones: a paste does not reach the canvas as keys.
+}
+bool console_fits() {
+    return true;  // the page's canvas is always the whole screen
+}
 
 void console_flush() {
     if (!web.taken) return;
@@ -108,6 +117,9 @@ bool (*hangup_hook)() = nullptr;
 }
 void console_set_hangup_hook(bool (*hook)()) {
     hangup_hook = hook;
+}
+int console_hangup_signal() {
+    return 1;  // the page being left is the program's hang-up (SIGHUP)
 }
 extern "C" void web_hang_up() {
     if (hangup_hook) hangup_hook();

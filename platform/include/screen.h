@@ -70,13 +70,36 @@ int screen_read_line(char* line, int capacity, bool keep_end_mark = false);
 // a break pressed since the last check ends the program (exit code 255). A flag test and, when
 // the terminal is taken and a flush is due, a flush; never takes the terminal.
 void check_break();
+// A break pressed is forgotten without ending the program; the keys typed after it are kept.
+// For a program that takes Ctrl-C as a key of its own (read_key gave 3).
+void clear_break();
 
-// Called on a hang-up (SIGHUP), from the signal, once the terminal is given back and before the
-// program ends: a program with unsaved work writes it out here (async-signal-safe calls only).
+// Asks the terminal to mark text pasted into it; while give_paste_marks(true) holds, read_key
+// gives the extended key scan_code::paste_start before the pasted characters and
+// scan_code::paste_end after them, so that a program can take them as they are instead of as
+// typed keys (otherwise the marks are dropped: a program reading keys sees what was pasted
+// alone). The terminal is put back on every way out. [takes the terminal]
+void mark_pastes();
+void give_paste_marks(bool give);
+// Shift with an arrow, Home or End gives scan_code::shift_up and the rest from now on (not PC
+// keys: the PC gives the plain key's code), for a program that selects text with them; like
+// the paste marks, only while give_paste_marks(true) holds (else the plain key's code).
+void shift_moves_apart();
+
+// False while the terminal is too small for the screen and shows the platform's notice
+// instead: keys typed then are not seen by their typist.
+bool screen_fits();
+
+// Called on a hang-up, a termination or a quit (SIGHUP, SIGTERM, SIGQUIT), from the signal,
+// once the terminal is given back and before the program ends: a program with unsaved work
+// writes it out here (async-signal-safe calls only).
 // A hook that gives true ends the program itself, soon after (it was in the middle of changing
 // that work): the signal then returns instead of ending it. nullptr: none.
 using HangupHook = bool (*)();
 void set_hangup_hook(HangupHook hook);
+// The signal the hook was called for, so that a program that ends itself afterwards can end as
+// that signal would have (0 before any).
+int hangup_signal();
 
 // The keys a program takes and the clock's seed, kept so that a run can be played again the
 // same way (the editor steps a program back and forward again). While a log is set, each key

@@ -47,6 +47,10 @@ struct ScreenState {
     // The console is started and no script is set: writes take the short way, with no more
     // tests than a plain program's.
     bool writes_plain = false;
+    // read_key gives the terminal's paste marks (else a program reading keys sees only what
+    // was pasted).
+    bool paste_marks_given = false;
+    bool inside_paste = false;  // between the marks
 };
 ScreenState state;
 
@@ -253,10 +257,36 @@ void set_hangup_hook(HangupHook hook) {
     console_set_hangup_hook(hook);
 }
 
+int hangup_signal() {
+    return console_hangup_signal();
+}
+
 void check_break() {
     if (keyboard_break_pending()) break_exit();
     console_flush_if_due();
     send_terminal_output_when_due();
+}
+
+void mark_pastes() {
+    screen_ready();
+    console_mark_pastes();
+}
+
+void shift_moves_apart() {
+    console_shift_moves_apart();
+}
+
+void give_paste_marks(bool give) {
+    state.paste_marks_given = give;
+}
+
+bool screen_fits() {
+    return console_fits();
+}
+
+void clear_break() {
+    keyboard_break_clear();
+    state.break_screen_kept = false;
 }
 
 ScreenCell* screen_buffer() {
@@ -353,7 +383,9 @@ char read_key() {
     }
     screen_ready();
     check_break();
-    before_wait();
+    // Inside a paste whose rest is typed ahead the screen is shown once it is all taken, not
+    // at each of its characters (the keyboard's own wait does the same).
+    if (!(state.inside_paste && keyboard_key_ready())) before_wait();
     HostKey key;
     switch (next_key(key)) {
         case KeyWait::key:
@@ -370,6 +402,20 @@ char read_key() {
             return char(key_code::break_key);
         case KeyWait::ended:
             break_exit();
+    }
+    bool paste_mark = key.count == 2 && key.codes[0] == key_code::extended &&
+                      (key.codes[1] == scan_code::paste_start || key.codes[1] == scan_code::paste_end);
+    if (paste_mark) state.inside_paste = key.codes[1] == scan_code::paste_start;
+    if (paste_mark && !state.paste_marks_given) return read_key();
+    // Shift with a moving key, apart for the program that asked: the PC's plain code to any
+    // other reader of keys (a listing the editor runs).
+    if (key.count == 2 && key.codes[0] == key_code::extended && !state.paste_marks_given) {
+        static const uint8_t apart[][2] = {
+            {scan_code::shift_up, scan_code::up},     {scan_code::shift_down, scan_code::down},
+            {scan_code::shift_left, scan_code::left}, {scan_code::shift_right, scan_code::right},
+            {scan_code::shift_home, scan_code::home}, {scan_code::shift_end, scan_code::end}};
+        for (const auto& a : apart)
+            if (key.codes[1] == a[0]) key.codes[1] = a[1];
     }
     if (key.count == 2) state.pending_scan = key.codes[1];
     return char(key.codes[0]);

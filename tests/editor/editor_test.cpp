@@ -42,8 +42,10 @@ TEST(Editor, CopyTypeSaveUndoQuit) {
     std::string original = disk_listing(5);
     EXPECT_EQ(e2e::read_file(copy), original);
     EXPECT_EQ(ed.s.row_text(1).substr(0, 12), " EXAM05.PAS ");
-    EXPECT_EQ(ed.s.cell(1, 2).foreground, 14);  // the listing yellow on black
-    EXPECT_EQ(ed.s.cell(1, 2).background, 0);
+    EXPECT_EQ(ed.s.cell(9, 8).foreground, 14);  // the listing yellow on black ("countwhile")
+    EXPECT_EQ(ed.s.cell(9, 8).background, 0);
+    EXPECT_EQ(ed.s.cell(1, 8).foreground, 15);  // a reserved word ("program") bright
+    EXPECT_EQ(ed.s.cell(1, 2).foreground, 7);   // the comment grey
     EXPECT_TRUE(ed.at_place("1:1"));
 
     ed.s.type("Hi ");
@@ -136,13 +138,16 @@ TEST(Editor, FindNextAndANewFile) {
 }
 
 // A save that cannot be made says why and keeps the text; the file on disk is as it was.
+// (Writable when opened, then neither the file nor its folder can be written.)
 TEST(Editor, FailedSaveSaysWhyAndKeepsTheText) {
     fs::path dir = e2e::make_temp_dir("editor");
     e2e::write_file(dir / "P.PAS", "begin\nend.\n");
+    fs::permissions(dir / "P.PAS", fs::perms::others_write, fs::perm_options::add);
     SessionOptions options = file_args(dir, "P.PAS");
     options.unprivileged = true;
     Editor ed(options);
     ASSERT_TRUE(ed.ready());
+    fs::permissions(dir / "P.PAS", fs::perms::others_write, fs::perm_options::remove);
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                              fs::perms::group_exec | fs::perms::others_read |
                              fs::perms::others_exec);
@@ -177,7 +182,7 @@ TEST(Editor, HangupSavesTheChangesBeside) {
         if (changed) {
             EXPECT_EQ(e2e::read_file(dir / "P.PAS.save"), "xbegin\r\nend.\r\n");
             std::string said = ed.s.output();
-            size_t at = said.find("hang-up: the changes are saved in /");
+            size_t at = said.find("the changes are saved in /");
             ASSERT_NE(at, std::string::npos) << said;
             EXPECT_NE(said.find("/P.PAS.save", at), std::string::npos) << said;
         } else {
@@ -346,7 +351,8 @@ TEST(Editor, KeysMoveAndChangeAsTodaysEditors) {
     }
 }
 
-// A long line scrolls sideways to keep the cursor in view, and back.
+// A long line scrolls sideways to keep the cursor in view, and back; only the cursor's line
+// scrolls, marked in column 1 (the others stay at their start).
 TEST(Editor, LongLinesScrollSideways) {
     fs::path dir = e2e::make_temp_dir("editor-long");
     std::string long_line = std::string(100, 'a') + "END";
@@ -357,7 +363,8 @@ TEST(Editor, LongLinesScrollSideways) {
     ed.s.press(Key::end);
     ASSERT_TRUE(ed.at_place("2:104"));
     EXPECT_EQ(ed.s.row_text(3).substr(76, 4), "END ");
-    EXPECT_EQ(ed.s.row_text(2).substr(0, 5), "     ");  // the short line is scrolled away
+    EXPECT_EQ(ed.s.row_text(2).substr(0, 5), "short");  // the short line stays in view
+    EXPECT_EQ(ed.s.row_text(3)[0], '\x11');
     EXPECT_TRUE(ed.s.wait_for_cursor(80, 3));
     ed.s.press(Key::home);
     ASSERT_TRUE(ed.at_place("2:1"));

@@ -1,12 +1,15 @@
 // The editor's text and its history over arbitrary files and edits: no place outside the text
-// is ever touched, undoing every edit gives back the text as loaded, and redoing as many
-// gives back the text as it was edited. Input: the file's bytes up to the first 0xFF, then
+// is ever touched, the text never passes for saved (unchanged) while it differs from the text
+// last saved, undoing every edit gives back the text as loaded, and redoing as many gives back
+// the text as it was edited. Input: the file's bytes up to the first 0xFF, then
 // pairs of bytes, an edit each.
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "colouring.h"
 #include "text_buffer.h"
 
 namespace {
@@ -31,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Text t;
     if (!text_load(t, file)) return 0;
     const std::string loaded = text_bytes(t);
+    std::string saved = loaded;
     Place cursor;
     for (size_t i = 0; i + 1 < edits.size(); i += 2) {
         uint8_t op = uint8_t(edits[i]), arg = uint8_t(edits[i + 1]);
@@ -57,11 +61,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             case 5:
                 text_mark_saved(t);
+                saved = text_bytes(t);
                 break;
         }
+        if (!text_changed(t) && text_bytes(t) != saved) std::abort();
         if (cursor.row < 0 || size_t(cursor.row) >= t.rows.size() || cursor.column < 0 ||
             size_t(cursor.column) > t.rows[size_t(cursor.row)].size())
             std::abort();
+    }
+    // The colouring gives an ink a byte, and a block's match, when found, is a mark of the
+    // text that matches back.
+    std::vector<OpenComment> starts{OpenComment::none};
+    for (const std::string& row : t.rows) {
+        std::vector<Ink> inks;
+        starts.push_back(colour_row(row, starts.back(), &inks));
+        if (inks.size() != row.size()) std::abort();
+    }
+    for (size_t i = 0; i + 1 < edits.size() && i < 16; i += 2) {
+        Place at = clamp(t, uint8_t(edits[i]) >> 4, uint8_t(edits[i + 1]));
+        TextPlace here, match;
+        if (!find_match(t.rows, starts, at.row, at.column, here, match)) continue;
+        if (match.row < 0 || size_t(match.row) >= t.rows.size()) std::abort();
+        TextPlace back_here, back;
+        if (!find_match(t.rows, {}, match.row, match.column, back_here, back)) std::abort();
+        if (back.row != here.row || back.column != here.column) std::abort();
     }
     const std::string edited = text_bytes(t);
     Place c;

@@ -55,6 +55,31 @@ Modifier modifier_of(int parameter) {
     return plain;
 }
 
+// A program that selects with Shift and the moving keys gets codes of their own for them.
+bool shift_moves_apart = false;
+
+uint8_t with_modifier(const KeyForms& key, Modifier m) {
+    if (m == shift && shift_moves_apart) {
+        switch (key.forms[plain]) {
+            case up:
+                return shift_up;
+            case down:
+                return shift_down;
+            case left:
+                return shift_left;
+            case right:
+                return shift_right;
+            case home:
+                return shift_home;
+            case end:
+                return shift_end;
+            default:
+                break;
+        }
+    }
+    return key.forms[m];
+}
+
 KeyDecode extended(int consumed, uint8_t scan) {
     KeyDecode d;
     d.consumed = consumed;
@@ -227,9 +252,11 @@ KeyDecode decode_sequence(const uint8_t* bytes, int length, bool more_may_come) 
     if (final < 0x40 || final > 0x7E) return ignored(i);  // not a sequence after all
     int total = any_digit || count > 0 ? count + 1 : 0;
     if (final == '~') {
+        if (parameters[0] == 200 && total == 1) return extended(consumed, scan_code::paste_start);
+        if (parameters[0] == 201 && total == 1) return extended(consumed, scan_code::paste_end);
         const KeyForms* key = key_for_tilde(parameters[0]);
         if (!key) return ignored(consumed);
-        return extended(consumed, key->forms[modifier_of(total > 1 ? parameters[1] : 1)]);
+        return extended(consumed, with_modifier(*key, modifier_of(total > 1 ? parameters[1] : 1)));
     }
     if (final == 'Z') return extended(consumed, shift_tab);
     // The keypad in application mode (SS3 j-y, M, X): its digits, signs and Enter are the
@@ -244,7 +271,7 @@ KeyDecode decode_sequence(const uint8_t* bytes, int length, bool more_may_come) 
     if (!key) return ignored(consumed);
     // CSI 1;m X carries the modifier in its second parameter; SS3 m X in its first.
     int modifier = total > 1 ? parameters[1] : (ss3 && total == 1 ? parameters[0] : 1);
-    return extended(consumed, key->forms[modifier_of(modifier)]);
+    return extended(consumed, with_modifier(*key, modifier_of(modifier)));
 }
 
 // A terminal-described sequence matching the start of the buffer, or a prefix of one.
@@ -287,6 +314,10 @@ KeyDecode decode_utf8(const uint8_t* bytes, int length, bool more_may_come) {
 namespace {
 GlyphCharset typed_charset = GlyphCharset::utf8;
 }  // namespace
+
+void keys_set_shift_moves_apart(bool apart) {
+    shift_moves_apart = apart;
+}
 
 void keys_set_charset(GlyphCharset charset) {
     typed_charset = charset;
@@ -343,8 +374,7 @@ void keys_load_terminal_sequences(std::string (*lookup)(const char* capability))
     }
     // The keypad's Enter is Enter.
     std::string enter = lookup("kent");
-    if (enter.size() > 1 && enter[0] == '\x1b')
-        sequences.push_back({enter, key_code::enter, true});
+    if (enter.size() > 1 && enter[0] == '\x1b') sequences.push_back({enter, key_code::enter, true});
     keys_set_terminal_sequences(std::move(sequences));
 }
 

@@ -29,6 +29,10 @@ void keys_set_terminal_sequences(std::vector<KeySequence> sequences);
 // a key, say) stay plain characters.
 void keys_load_terminal_sequences(std::string (*lookup)(const char* capability));
 
+// Shift with an arrow, Home or End: scan_code::shift_up and the rest (no PC keys) instead of
+// the plain key's code, as the PC gives it; for a program that selects with them.
+void keys_set_shift_moves_apart(bool apart);
+
 // Typed characters beyond ASCII in the locale's set: UTF-8 (the default), Latin-1, or none
 // (ASCII: such bytes are ignored).
 void keys_set_charset(GlyphCharset charset);

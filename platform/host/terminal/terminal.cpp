@@ -26,6 +26,12 @@
 TerminalState tty;
 
 namespace {
+// Bracketed paste: the terminal sends CSI 200 ~ before pasted text and CSI 201 ~ after it.
+constexpr const char* paste_marks_on = "\x1b[?2004h";
+constexpr const char* paste_marks_off = "\x1b[?2004l";
+}  // namespace
+
+namespace {
 
 // A long stretch of work with no wait still shows its screen this often.
 constexpr long long flush_interval_ms = 40;
@@ -83,6 +89,7 @@ void terminal_release_from_signal() {
     tty.released = 1;
     if (tty.own_console && console_memory_ready()) {
         tty.emergency.clear();
+        if (tty.paste_marks) tty.emergency += paste_marks_off;
         renderer_leave(tty.emergency);
         renderer_final_screen(console_memory(), tty.emergency);
         terminal_write_all(tty.output_fd, tty.emergency.data(), tty.emergency.size());
@@ -186,6 +193,10 @@ void console_take() {
     tty.frame.reserve(1 << 15);
     renderer_enter(tty.enter_bytes);
     renderer_leave(tty.leave_bytes);
+    if (tty.paste_marks) {
+        tty.enter_bytes += paste_marks_on;
+        tty.leave_bytes.insert(0, paste_marks_off);
+    }
     if (tty.own_console) {
         terminal_write_all(tty.output_fd, tty.enter_bytes.data(), tty.enter_bytes.size());
         terminal_invalidate_shadow();
@@ -194,6 +205,25 @@ void console_take() {
 
 bool console_taken() {
     return tty.state != TerminalMode::untaken;
+}
+void console_shift_moves_apart() {
+    keys_set_shift_moves_apart(true);
+}
+
+void console_mark_pastes() {
+    if (tty.paste_marks) return;
+    tty.paste_marks = true;
+    if (tty.state != TerminalMode::terminal) return;  // taken later: with the marks on
+    tty.enter_bytes += paste_marks_on;
+    tty.leave_bytes.insert(0, paste_marks_off);
+    if (tty.own_console && !tty.released)
+        terminal_write_all(tty.output_fd, paste_marks_on, std::strlen(paste_marks_on));
+}
+
+bool console_fits() {
+    if (tty.state != TerminalMode::terminal) return true;
+    terminal_handle_screen_signals();  // a resize not looked at yet
+    return tty.columns >= screen_width && tty.rows >= screen_height;
 }
 bool terminal_headless() {
     return tty.state == TerminalMode::headless;

@@ -11,6 +11,7 @@
 #include "host/terminal/keys.h"
 #include "host/terminal/terminal.h"
 #include "host/terminal/terminal_state.h"
+#include "key_codes.h"
 
 namespace {
 
@@ -118,8 +119,9 @@ KeyWait keyboard_read_key(HostKey& key, int timeout_ms) {
     };
     for (;;) {
         if (tty.break_flag) return KeyWait::broken;
-        console_flush();
         ConsoleMemory& m = console_memory();
+        // Inside a paste whose rest is typed ahead, the screen is shown once it is all taken.
+        if (!(tty.inside_paste && m.typeahead_length > 0)) console_flush();
         if (m.typeahead_length > 0) {
             KeyDecode d;
             if (tty.keys_are_bytes) {
@@ -146,6 +148,9 @@ KeyWait keyboard_read_key(HostKey& key, int timeout_ms) {
                 terminal_invalidate_shadow();
                 continue;
             }
+            if (d.count == 2 && d.codes[0] == key_code::extended &&
+                (d.codes[1] == scan_code::paste_start || d.codes[1] == scan_code::paste_end))
+                tty.inside_paste = d.codes[1] == scan_code::paste_start;
             if (d.count > 0) {
                 key.count = d.count;
                 key.codes[0] = d.codes[0];

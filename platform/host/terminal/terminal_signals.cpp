@@ -68,12 +68,17 @@ void take_over_from_parent() {
 }
 
 bool (*volatile hangup_hook)() = nullptr;
+volatile sig_atomic_t hook_signal = 0;  // the signal the hook was last called for
 
 void on_fatal(int signal_number) {
     if (signal_number == SIGTERM || signal_number == SIGHUP) end_child_first(signal_number);
     if (signal_number == SIGHUP) take_over_from_parent();
     terminal_release_from_signal();
-    if (signal_number == SIGHUP && hangup_hook && hangup_hook()) return;
+    // A hang-up, a termination (a logout, a shutdown) or a quit: unsaved work is written out.
+    bool ends_session =
+        signal_number == SIGHUP || signal_number == SIGTERM || signal_number == SIGQUIT;
+    if (ends_session) hook_signal = signal_number;
+    if (ends_session && hangup_hook && hangup_hook()) return;
     std::signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
@@ -185,6 +190,10 @@ void terminal_drain_wake_pipe() {
 
 void console_set_hangup_hook(bool (*hook)()) {
     hangup_hook = hook;
+}
+
+int console_hangup_signal() {
+    return hook_signal;
 }
 
 void signals_install() {

@@ -34,6 +34,8 @@ struct TerminalState {
     std::string emergency;             // reserved at take, for the signal path (no allocation)
     std::string enter_bytes;           // renderer_enter's and renderer_leave's, made at take,
     std::string leave_bytes;           // for the stop signal's handler
+    bool paste_marks = false;          // the program asked for pasted text to come marked
+    bool inside_paste = false;         // between the marks of a paste
     long long last_flush_ms = 0;       // monotonic time of the last flush
     uint32_t attach_count_before = 0;  // the console memory's attach count before a launch
     bool line_modes_changed = false;   // the standard console's Ctrl-Z (console_keep_end_mark_key)
