@@ -33,6 +33,7 @@ struct Installed {
     fs::path here = prefix / "here";
     Installed() {
         fs::create_directories(here);
+        fs::create_directories(prefix / "tmp");
         int code = std::system(("cmake --install " + std::string(BUILD_DIR) + " --prefix " +
                                 prefix.string() + " >/dev/null")
                                    .c_str());
@@ -42,7 +43,8 @@ struct Installed {
     SessionOptions learning(const std::string& exercise) const {
         SessionOptions o;
         o.working_directory = here;
-        o.environment = {{"XDG_STATE_HOME", (prefix / "state").string()}};
+        o.environment = {{"XDG_STATE_HOME", (prefix / "state").string()},
+                         {"TMPDIR", (prefix / "tmp").string()}};
         o.arguments = {"learn", "--course", COURSE_FIXTURE, exercise};
         return o;
     }
@@ -196,9 +198,17 @@ TEST(CourseLearn, TheLearnersLoopTaskHintsCheckStepperPassAndNext) {
     ASSERT_TRUE(status_has(s, "line 14 writes what differs")) << s.screen_text();
     EXPECT_TRUE(about_to_run(s, "write('Double: ', 2 * n)")) << s.screen_text();
     EXPECT_NE(s.screen_text().find("n = 5"), std::string::npos) << s.screen_text();
+    // Run on: the rest of the check's keys (the Space its last read takes) end it; its file
+    // went into the check's own folder, which is gone with the run.
     ASSERT_TRUE(s.wait_for_input());
-    s.press(Key::escape);
-    ASSERT_TRUE(status_has(s, "the run is ended")) << s.screen_text();
+    s.type("c");
+    ASSERT_TRUE(s.wait_for_text("Press any key to return to the editor")) << s.screen_text();
+    EXPECT_NE(s.screen_text().find("Double: 10"), std::string::npos) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.type(" ");
+    ASSERT_TRUE(status_has(s, "ended, exit code 0")) << s.screen_text();
+    EXPECT_FALSE(fs::exists(disk.here / "ANSWER.TXT"));
+    EXPECT_TRUE(fs::is_empty(disk.prefix / "tmp"));
     ASSERT_TRUE(s.wait_for_input());
 
     // Passed: the course's last; another way beside the text, read only.
@@ -225,6 +235,30 @@ TEST(CourseLearn, TheLearnersLoopTaskHintsCheckStepperPassAndNext) {
     EXPECT_EQ(s.wait_for_exit(), 0);
     std::string text = contents(disk.here / "01-2.PAS");
     EXPECT_NE(text.find("3 * n"), std::string::npos);
+}
+
+// A text with errors: the verdict says so, and closing it shows the first error at its place.
+TEST(CourseLearn, ACheckOfAProgramWithErrorsShowsItsFirstErrorAtItsPlace) {
+    Installed disk;
+    TerminalSession s(disk.command(), disk.learning("01-1"));
+    ASSERT_TRUE(s.wait_for_text("Exercise 01-1")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_for_input());
+    replace_line(s, 16, "    sum_so_far := sum_so_far + countr;");
+    s.press(Key::f6);
+    ASSERT_TRUE(s.wait_for_text("The program has errors, so nothing ran:")) << s.screen_text();
+    EXPECT_NE(s.screen_text().find("unknown name 'countr'"), std::string::npos) << s.screen_text();
+    EXPECT_EQ(s.screen_text().find("Enter: the stepper"), std::string::npos) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::escape);
+    ASSERT_TRUE(status_has(s, "error 1 of 1")) << s.screen_text();
+    EXPECT_NE(s.row_text(24).find(" 16:"), std::string::npos) << s.row_text(24);
+    ASSERT_TRUE(s.wait_for_input());
+    s.type("\x11");
+    ASSERT_TRUE(s.wait_for_text("Save changes?"));
+    s.type("n");
+    EXPECT_EQ(s.wait_for_exit(), 0);
 }
 
 }  // namespace
