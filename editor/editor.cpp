@@ -704,6 +704,13 @@ enum class Use : uint8_t {
     other,  // any time, the action itself knows the mode
 };
 
+// In a web page F11 and Shift-F11 are the browser's: the keys shown there are s and o.
+#ifdef __EMSCRIPTEN__
+constexpr bool in_a_browser = true;
+#else
+constexpr bool in_a_browser = false;
+#endif
+
 struct KeyAction {
     int key;
     const char* name;  // as the help window and the key row show it
@@ -737,7 +744,7 @@ const KeyAction key_table[] = {
     {extended + scan_code::f1 + 6,    nullptr,       nullptr,                             Use::moves, course_key_task},
     {extended + scan_code::shift_f1 + 6, nullptr,    nullptr,                             Use::moves, course_key_hint},
     {extended + scan_code::f10,       "F10",         "step over (starts it)",        Use::other, [] { run_check_and_start(true); }},
-    {extended + scan_code::f11,       "F11",         "step into (starts it)",        Use::other, [] { run_check_and_start(true); }},
+    {extended + scan_code::f11,       in_a_browser ? nullptr : "F11", "step into (starts it)",        Use::other, [] { run_check_and_start(true); }},
     // A name of nullptr: the help window shows the key in the row above.
     {extended + scan_code::up,        "Arrows",      "a line, a character",               Use::moves, move_up},
     {extended + scan_code::down,      nullptr,       nullptr,                             Use::moves, move_down},
@@ -812,15 +819,15 @@ namespace {
 
 const char* alias_name(int key) {
     for (const KeyAlias& a : key_aliases)
-        if (a.same_as == key) return a.name;
+        if (a.same_as == key) return in_a_browser && a.key == key_code::ctrl_n ? nullptr : a.name;
     return nullptr;
 }
 
 // The stepping keys, for the help window only: run_view.cpp takes them while stopped.
 const char* const stepping_help[][2] = {
     {"F10 n Alt-N", "step over"},
-    {"F11 s Alt-I", "step into"},
-    {"Shift-F11 o Alt-O", "step out"},
+    {in_a_browser ? "s" : "F11 s Alt-I", "step into"},
+    {in_a_browser ? "o" : "Shift-F11 o Alt-O", "step out"},
     {"F5 c Ctrl-R", "run to a breakpoint"},
     {"Shift-F10 b Alt-B", "step back"},
     {"Tab", "variables window"},
@@ -892,7 +899,9 @@ void compose_key_row() {
         {"F5", "Run", "/^R"},    {"F10", "Step", "/M-N"},  {"F9", "Break", "/^B"},
         {"^F", "Find", ""},      {"^Z", "Undo", ""},       {"", "", ""}};
     const char* const stopped[][3] = {
-        {"F10", "Over", "/n"}, {"F11", "Into", "/s"}, {"S-F11", "Out", "/o"},
+        {"F10", "Over", "/n"},
+        {in_a_browser ? "s" : "F11", "Into", in_a_browser ? "" : "/s"},
+        {in_a_browser ? "o" : "S-F11", "Out", in_a_browser ? "" : "/o"},
         {"F5", "Go", "/c"},    {"b", "Back", ""},     {"F4", "Screen", ""},
         {"Tab", "Vars", ""},   {"Esc", "End", ""},    {"", "", ""}};
     // An exercise's keys in place of Quit, Break, Find and Undo (F1 lists those).

@@ -25,6 +25,7 @@
 
 #include "command_line_answers.h"
 #include "editor.h"
+#include "share_link.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ constexpr int listings_on_disk = 25;
 
 constexpr const char* usage_text =
     "Usage: tutorial-disk edit NN          a copy of listing NN (1-25) here, opened\n"
-    "       tutorial-disk edit FILE.PAS    a listing of your own (a new name: a new file)\n";
+    "       tutorial-disk edit FILE.PAS    a listing of your own (a new name: a new file)\n"
+    "       tutorial-disk edit LINK        a listing shared from the web page, as a new file\n";
 
 int refuse(const std::string& why) {
     std::fprintf(stderr, "tutorial-disk edit: %s\n", why.c_str());
@@ -251,6 +253,11 @@ int main(int argc, char** argv) {
     const char* term = std::getenv("TERM");
     if (term && std::strcmp(term, "dumb") == 0)
         return refuse("needs a terminal that can show a screen (TERM is dumb)");
+    if (is_share_link(word)) {  // a link of the web page: its listing as a new file here
+        std::string path, bytes, why;
+        if (!share_link_file(word, path, bytes, why)) return refuse(why);
+        return editor_run(path, true, bytes);
+    }
 
     std::string path = word;
     std::string bytes;

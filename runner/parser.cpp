@@ -75,10 +75,7 @@ void Parser::parse_program() {
         panic_ = false;
     }
     parse_body();
-    if (begun && at(Tok::semicolon) && prev().kind == Tok::kw_end &&
-        (peek().kind == Tok::kw_end || starts_statement_at(peek()))) {
-        parse_after_early_end();
-    }
+    if (begun && statements_after_end(false)) parse_after_early_end();
     gen_.set_line(prev().line);  // the final 'end', where a stepped run stops last
     gen_.emit(op_halt_program);
     if (!at(Tok::dot)) {

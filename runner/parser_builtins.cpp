@@ -11,11 +11,15 @@ namespace runner::checker {
 int Parser::parse_args(const std::function<void(int, const Token&)>& each) {
     int n = 0;
     if (!accept(Tok::open_paren)) return 0;
+    // A built-in's arguments are not the value a real variable is given.
+    bool was = real_wanted_;
+    real_wanted_ = false;
     do {
         if (panic_) break;
         each(n, cur());
         ++n;
     } while (accept(Tok::comma));
+    real_wanted_ = was;
     end_of_arguments();
     return n;
 }

@@ -437,13 +437,13 @@ bool Parser::at_declared_name() {
     return true;
 }
 
-// A reserved word declared as a variable's name (its one error given there), where a name
-// stands: that variable here.
+// A reserved word declared as a variable's, a parameter's or a constant's name (its one error
+// given there), where a name stands: that variable or constant here.
 bool Parser::take_reserved_as_name() {
     Tok k = cur().kind;
     if (k <= Tok::caret || k == Tok::bad) return false;
     Symbol* s = find(std::string(cur().text()));
-    if (!s || s->kind != SymKind::variable) return false;
+    if (!s || (s->kind != SymKind::variable && s->kind != SymKind::constant)) return false;
     current_token().kind = Tok::name;
     return true;
 }
@@ -479,27 +479,47 @@ bool Parser::type_follows_assign() const {
 // var x := 5: a value where the type belongs. Reported with the type the value has.
 void Parser::value_in_var_declaration(const Token& name) {
     std::string n(name.text());
-    Tok k = peek().kind;
-    std::string value = k == Tok::integer ? std::to_string(peek().integer())
-                        : k == Tok::real  ? std::string(peek().text())
+    Token v = peek();
+    std::string sign;
+    if (v.kind == Tok::minus) {
+        Token number = token_at(pos_ + 2);
+        if (number.kind == Tok::integer || number.kind == Tok::real) {
+            sign = "-";
+            v = number;
+        }
+    }
+    std::string word = v.kind == Tok::name ? std::string(v.text()) : "";
+    for (char& c : word) c = char(std::tolower(static_cast<unsigned char>(c)));
+    bool truth = word == "true" || word == "false";
+    Tok k = v.kind;
+    std::string value = k == Tok::integer ? sign + std::to_string(v.integer())
+                        : k == Tok::real  ? sign + std::string(v.text())
+                        : truth           ? word
                                           : "...";
     std::string type = k == Tok::integer  ? "integer"
                        : k == Tok::real   ? "real"
-                       : k == Tok::string ? (peek().text().size() == 1 ? "char" : "string")
-                                          : "...";
-    if (k == Tok::string) value = "'" + std::string(peek().text()) + "'";
-    syntax_error("a variable gets its value in the program, not where it is declared: write '" + n +
-                 " : " + type + ";' here and '" + n + " := " + value + ";' after the 'begin'");
+                       : k == Tok::string ? (v.text().size() == 1 ? "char" : "string")
+                       : truth            ? "boolean"
+                                          : "";
+    if (k == Tok::string) value = "'" + std::string(v.text()) + "'";
+    std::string declaration =
+        type.empty() ? "'" + n + " : ' and its type" : "'" + n + " : " + type + ";'";
+    syntax_error("a variable gets its value in the program, not where it is declared: write " +
+                 declaration + " here and '" + n + " := " + value + ";' after the 'begin'");
 }
 
 // var-part = "var" { names ":" type ";" } .
 void Parser::parse_var_section() {
     // A statement ends the section: its 'begin' is missing (parse_body says so). Just after
-    // 'var', a name and ':=' is a declaration with a value instead.
+    // 'var', a name and ':=' is a declaration with a value instead, and so is a new name and
+    // ':=' after such a declaration (one a line).
+    bool after_value = false;
     while (!at_misspelt_section_word() && at_declared_name() &&
-           (prev().kind == Tok::kw_var || !looks_like_statement())) {
+           (prev().kind == Tok::kw_var || !looks_like_statement() ||
+            (after_value && peek().kind == Tok::assign && !find(std::string(cur().text()))))) {
         std::vector<Token> names = parse_name_list("a variable name");
         const Type* t = t_error_;
+        after_value = !panic_ && at(Tok::assign);
         if (!panic_ && at(Tok::assign) && type_follows_assign()) {
             error("a variable's type follows ':', not ':=': write '" +
                   std::string(names.front().text()) + " : " + std::string(peek().text()) + "'");

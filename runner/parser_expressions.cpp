@@ -1,4 +1,6 @@
 // Places (variables, loads and stores) and expressions.
+#include <cctype>
+
 #include "parser_internal.h"
 
 namespace runner::checker {
@@ -245,22 +247,38 @@ void Parser::variables_after_in(const std::string& left) {
     Token where = cur();
     std::vector<std::string> names;
     int depth = 0;
-    // Each element that is one name is kept for the comparisons shown.
-    for (Token start = cur(); !at(Tok::end_of_text) && !at(Tok::semicolon); next()) {
-        if (at(Tok::open_bracket) || at(Tok::open_paren)) ++depth;
+    // Each element is written again from its tokens for the comparisons shown ('a[1]', 'n + 1');
+    // one with a token that cannot be (a real) is left out.
+    std::string element;
+    bool whole = true;
+    for (; !at(Tok::end_of_text) && !at(Tok::semicolon); next()) {
         if ((at(Tok::close_bracket) || at(Tok::comma)) && depth == 0) {
-            if (start.kind == Tok::name && prev().column == start.column &&
-                prev().line == start.line) {
-                names.push_back(std::string(start.text()));
-            }
+            if (whole && !element.empty()) names.push_back(element);
+            element.clear();
+            whole = true;
             if (at(Tok::close_bracket)) {
                 next();
                 break;
             }
-            start = peek();
             continue;
         }
+        if (at(Tok::open_bracket) || at(Tok::open_paren)) ++depth;
         if (at(Tok::close_bracket) || at(Tok::close_paren)) --depth;
+        Token t = cur();
+        if (t.kind == Tok::name) {
+            element += t.text();
+        } else if (t.kind == Tok::integer) {
+            element += std::to_string(t.integer());
+        } else if (t.kind == Tok::string && t.text().find('\'') == std::string_view::npos) {
+            element += "'" + std::string(t.text()) + "'";
+        } else if (std::string d = describe(t.kind); d.size() > 2 && d.front() == '\'') {
+            std::string word = d.substr(1, d.size() - 2);
+            bool letters = std::isalpha(static_cast<unsigned char>(word.front()));
+            bool spaced = letters || word == "+" || word == "-" || word == "*" || word == "/";
+            element += spaced ? " " + word + " " : word;
+        } else {
+            whole = false;
+        }
     }
     std::string v = left.empty() ? "x" : left;
     std::string example;

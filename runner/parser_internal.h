@@ -282,9 +282,10 @@ class Parser {
     bool parse_variable_argument(Ref& r, const std::string& message);
 
     // parser_statements.cpp
-    void parse_compound();
-    void parse_block_rest(const Token& begin);
+    void parse_compound(int owner_column = 0);
+    void parse_block_rest(const Token& begin, int owner_column = 0);
     bool parse_body(const std::string* procedure = nullptr);
+    bool statements_after_end(bool routine) const;
     void parse_after_early_end();
     void note_body_without_begin();
     bool looks_like_statement() const;
@@ -292,14 +293,35 @@ class Parser {
     bool starts_statement() const;
     bool starts_statement_at(const Token& t) const;
     bool at_statement_not_label();
-    // A body's compound statements, for a body whose 'end' is missing (parse_body).
+    // A statement list whose statements should stand right of the statement it is part of
+    // (a compound statement's, a case's 'else' part): the first that stands left of the ones
+    // before it and no further right than that statement.
+    struct Outdent {
+        int owner_column;
+        int first_column = 0;  // the list's first statement's
+        Token found{};
+    };
+    // A compound statement or a case just closed whose list had such a statement: the 'end'
+    // it took may have been meant for the block around, and its own belongs before that
+    // statement (no opener: none).
+    struct Unclosed {
+        Token at{};
+        Token opener{};  // its 'begin' or 'case'
+        int line() const { return opener.kind == Tok::end_of_text ? 0 : opener.line; }
+        std::string message() const;
+    };
+    // A body's compound statements, for a body whose 'end' is missing (parse_body), each with
+    // what was unclosed just before it.
     struct CompoundSeen {
         int column;       // the body's 'begin''s
         Token outdented;  // the first at or left of that column
         Token last;
+        Unclosed unclosed_before_outdented{};
+        Unclosed unclosed_before_last{};
     };
-    void parse_statement_list(Tok closer, CompoundSeen* seen = nullptr);
+    void parse_statement_list(Tok closer, CompoundSeen* seen = nullptr, Outdent* outdent = nullptr);
     void parse_statement();
+    bool at_routine_end() const;
     Tok take_misspelt_statement_word();
     void parse_with();
     void parse_condition(const char* what);
@@ -418,9 +440,9 @@ class Parser {
     std::unordered_map<std::string, UnknownName> unknown_names_;
     // The main program was read as the last statement of a body whose 'end' is missing.
     bool main_in_body_ = false;
-    // In the main program's statements: a 'do', 'then' or 'else' whose one statement, without
-    // 'begin', starts a line of its own (the first in the statement being read), and the latest
-    // of them that the next statement stood level with: its 'begin' is likely missing.
+    // In a body's statements: a 'do', 'then' or 'else' whose one statement, without 'begin',
+    // starts a line of its own (the first in the statement being read), and the latest of them
+    // that the next statement stood level with: its 'begin' is likely missing.
     struct BareBody {
         int line = 0, column = 0;  // the word's
         int body_column = 0;       // its statement's
@@ -428,6 +450,10 @@ class Parser {
     };
     BareBody bare_body_{};
     BareBody unbegun_body_{};
+    // The column of the statement the current list is reading, and what was left unclosed by
+    // the statement just read (until the next one begins).
+    int statement_column_ = 0;
+    Unclosed unclosed_{};
     const Symbol* printer_symbol_ = nullptr;
     int level_ = 0;
     int body_proc_ = -1;  // the procedure whose declarations are being read, -1: the program's

@@ -93,7 +93,7 @@ void Parser::parse_params(ProcInfo& info, std::vector<Token>& param_tokens) {
         bool by_ref = accept(Tok::kw_var);
         std::vector<Token> names;
         do {
-            if (at(Tok::name)) {
+            if (at_declared_name()) {  // a reserved word too, said once
                 names.push_back(cur());
                 next();
             } else {
@@ -380,7 +380,10 @@ void Parser::parse_argument(const Param& prm, size_t number, const Token& callee
     std::string which =
         "argument " + std::to_string(number) + " of '" + std::string(callee.text()) + "'";
     if (!prm.by_ref) {
+        bool was = real_wanted_;
+        real_wanted_ = prm.type->kind == Kind::real;
         const Type* t = parse_expression();
+        real_wanted_ = was;
         coerce(prm.type, t, aw, which);
         return;
     }

@@ -4,19 +4,36 @@
 namespace runner::checker {
 
 // compound = "begin" statement { ";" statement } "end" .
-void Parser::parse_compound() {
+// `owner_column`: the column of the statement it is part of (0 for a body's), which its own
+// statements are expected to stand right of.
+void Parser::parse_compound(int owner_column) {
     Token begin = cur();
     expect(Tok::kw_begin);
-    parse_block_rest(begin);
+    parse_block_rest(begin, owner_column);
 }
 
 // compound = "begin" statement { ";" statement } "end" .  (after its "begin")
-void Parser::parse_block_rest(const Token& begin) {
-    parse_statement_list(Tok::kw_end);
-    if (!accept(Tok::kw_end)) {
-        error("expected 'end' (to close the 'begin' on line " + std::to_string(begin.line) +
-              "), found " + describe(cur()));
+void Parser::parse_block_rest(const Token& begin, int owner_column) {
+    Outdent outdent{owner_column};
+    parse_statement_list(Tok::kw_end, nullptr, owner_column > 0 ? &outdent : nullptr);
+    if (accept(Tok::kw_end)) {
+        if (outdent.found.kind != Tok::end_of_text) unclosed_ = {outdent.found, begin};
+        return;
     }
+    // The text ends just after a compound statement or a case with an 'else' where a statement
+    // stood left of the ones before it: the 'end' taken for this block's was that one's own,
+    // and the statement was meant after it.
+    if (unclosed_.line() > 0 && (at(Tok::dot) || at(Tok::end_of_text))) {
+        error_at(unclosed_.at, unclosed_.message());
+        return;
+    }
+    error("expected 'end' (to close the 'begin' on line " + std::to_string(begin.line) +
+          "), found " + describe(cur()));
+}
+
+std::string Parser::Unclosed::message() const {
+    return "expected 'end' (to close the " + describe(opener.kind) + " on line " +
+           std::to_string(opener.line) + ") before this statement";
 }
 
 // compound = "begin" statement { ";" statement } "end" .  (a block's)
@@ -24,19 +41,35 @@ void Parser::parse_block_rest(const Token& begin) {
 // where the 'begin' should be are read as the body, with the one error that says so.
 bool Parser::parse_body(const std::string* procedure) {
     if (at(Tok::kw_begin)) {
+        unbegun_body_ = {};  // a body's own statements only
         if (!procedure) {
             parse_compound();
             return true;
         }
+        // Only a body read from its start with nothing wrong before can end too early.
+        bool clean = errors_.empty();
         Token begin = cur();
         next();
         CompoundSeen seen{begin.column, Token{}, Token{}};
         parse_statement_list(Tok::kw_end, &seen);
-        if (accept(Tok::kw_end)) return true;
+        if (accept(Tok::kw_end)) {
+            if (clean && unbegun_body_.word != Tok::end_of_text && statements_after_end(true)) {
+                parse_after_early_end();
+            }
+            return true;
+        }
         // The main program (the last compound statement), or the body of the routine around
         // (the first left of this 'begin'), was read as statements of this body: its 'end;'
         // belongs before that 'begin'.
         const Token& before = level_ == 1 ? seen.last : seen.outdented;
+        const Unclosed& unclosed_before =
+            level_ == 1 ? seen.unclosed_before_last : seen.unclosed_before_outdented;
+        if (at(Tok::dot) && before.kind == Tok::kw_begin && unclosed_before.line() > 0) {
+            // The 'end' taken for the body's was that of the statement just before.
+            error_at(unclosed_before.at, unclosed_before.message());
+            main_in_body_ = true;
+            return true;
+        }
         if (at(Tok::dot) && before.kind == Tok::kw_begin) {
             std::string whose = level_ == 1 ? "the main program's 'begin'" : "this 'begin'";
             error_at(before, "expected 'end;' before " + whose + " (to close the body of '" +
@@ -56,10 +89,30 @@ bool Parser::parse_body(const std::string* procedure) {
     return true;
 }
 
+// Just after a body's 'end': more of its statements follow (a ';' and a statement, or the
+// 'else' of an 'if' whose 'then' had no 'begin'), not the '.' or the next declaration. After a
+// routine's body a name starts a statement only with what follows a name in one: a misspelt
+// 'begin' or 'var' there is a name too.
+bool Parser::statements_after_end(bool routine) const {
+    if (prev().kind != Tok::kw_end) return false;
+    if (at(Tok::kw_else)) return unbegun_body_.word == Tok::kw_then;
+    if (!at(Tok::semicolon)) return false;
+    Token next = peek();
+    if (next.kind == Tok::kw_end) return true;
+    if (!routine) return starts_statement_at(next);
+    if (next.kind == Tok::name) {
+        Tok after = token_at(pos_ + 2).kind;
+        return after == Tok::assign || after == Tok::open_paren || after == Tok::open_bracket ||
+               after == Tok::dot || after == Tok::semicolon;
+    }
+    return next.kind != Tok::kw_begin && starts_statement_at(next);
+}
+
 // compound = "begin" statement { ";" statement } "end" .  (its statements after an "end")
-// The main program's 'end' with a ';' and statements after it: a 'begin' is missing before it,
-// most likely after the 'do', 'then' or 'else' whose statement the next ones stood level with.
-// The statements after it are read as the main program's.
+// A body's 'end' with statements after it: a 'begin' is missing before it, most likely after
+// the 'do', 'then' or 'else' whose statement the next ones stood level with. The statements
+// after it (an 'else' first, when the 'begin' after its 'then' is missing) are read as the
+// body's.
 void Parser::parse_after_early_end() {
     Token end = prev();
     if (unbegun_body_.word != Tok::end_of_text) {
@@ -72,14 +125,24 @@ void Parser::parse_after_early_end() {
                  "this 'end' closes the main program, but statements follow it: a 'begin' "
                  "is missing before it, or the 'end' is one too many");
     }
-    next();
+    unbegun_body_ = {};
+    if (at(Tok::kw_else)) {
+        next();
+        parse_statement();
+        if (panic_) skip_to_statement_end();
+        if (!accept(Tok::semicolon) && !at(Tok::kw_end)) {
+            error_after_prev("expected ';' before " + describe(cur()));
+        }
+    } else {
+        next();
+    }
     parse_block_rest(end);
 }
 
-// After 'do', 'then' or 'else' in the main program: a statement without 'begin' on a line of
-// its own, the first of the statement the list is reading.
+// After 'do', 'then' or 'else': a statement without 'begin' on a line of its own, the first of
+// the statement the list is reading.
 void Parser::note_body_without_begin() {
-    if (level_ != 0 || at(Tok::kw_begin) || cur().line == prev().line) return;
+    if (at(Tok::kw_begin) || cur().line == prev().line) return;
     if (bare_body_.word == Tok::end_of_text) {
         bare_body_ = {prev().line, prev().column, cur().column, prev().kind};
     }
@@ -119,7 +182,7 @@ bool Parser::starts_statement_at(const Token& t) const {
 }
 
 // statement { ";" statement } .  (up to `closer`; `seen`, when given, keeps its compound ones)
-void Parser::parse_statement_list(Tok closer, CompoundSeen* seen) {
+void Parser::parse_statement_list(Tok closer, CompoundSeen* seen, Outdent* outdent) {
     // The statement around this list goes on watching its own bodies after it.
     struct Keep {
         BareBody& watched;
@@ -151,12 +214,29 @@ void Parser::parse_statement_list(Tok closer, CompoundSeen* seen) {
         if (at(Tok::kw_procedure) || at(Tok::kw_function)) return;
         if (seen && at(Tok::kw_begin)) {
             seen->last = cur();
+            seen->unclosed_before_last = unclosed_;
             if (seen->outdented.kind != Tok::kw_begin && cur().column <= seen->column) {
                 seen->outdented = cur();
+                seen->unclosed_before_outdented = unclosed_;
             }
         }
         bare_body_.word = Tok::end_of_text;
+        unclosed_ = {};
+        if (outdent) {
+            // The first statement sets the list's column; one left of it, and level with the
+            // statement around or left of that, is kept.
+            if (outdent->first_column == 0) {
+                outdent->first_column = cur().column;
+            } else if (outdent->found.kind == Tok::end_of_text &&
+                       cur().column < outdent->first_column &&
+                       cur().column <= outdent->owner_column) {
+                outdent->found = cur();
+            }
+        }
+        int saved_column = statement_column_;
+        statement_column_ = cur().column;
         parse_statement();
+        statement_column_ = saved_column;
         if (panic_) skip_to_statement_end();
         if (accept(Tok::semicolon)) {
             // The next statement level with a body that has no 'begin': it was meant inside.
@@ -199,15 +279,15 @@ void Parser::parse_statement() {
     // What a call or an assignment has after its name needs no look at the words (the usual
     // case, kept quick).
     if (at(Tok::name) && after != Tok::assign && after != Tok::open_paren &&
-        after != Tok::open_bracket && after != Tok::semicolon && after != Tok::kw_end &&
-        after != Tok::kw_else && after != Tok::kw_until &&
+        after != Tok::open_bracket && (after != Tok::semicolon || at_routine_end()) &&
+        after != Tok::kw_end && after != Tok::kw_else && after != Tok::kw_until &&
         take_misspelt_statement_word() == Tok::kw_end) {
         --depth_;
         return;  // the empty statement, before the 'end' it was meant to be
     }
     switch (cur().kind) {
         case Tok::kw_begin:
-            parse_compound();
+            parse_compound(statement_column_);
             break;
         case Tok::kw_if:
             parse_if();
@@ -253,10 +333,27 @@ void Parser::parse_statement() {
     --depth_;
 }
 
+// In a routine's body, a name and ';' where its 'end;' stands: the next declaration or a body
+// follows ('ned;').
+bool Parser::at_routine_end() const {
+    if (level_ == 0 || peek().kind != Tok::semicolon) return false;
+    switch (token_at(pos_ + 2).kind) {
+        case Tok::kw_begin:
+        case Tok::kw_procedure:
+        case Tok::kw_function:
+        case Tok::kw_var:
+        case Tok::kw_const:
+        case Tok::kw_type:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // An unknown name where a statement starts (parse_statement has seen it), a letter or two from
 // a word that starts one, and followed by what no call or assignment has ('whle n > 0 do',
-// 'ned.'): reported once with the word meant, and taken for it. Gives the word's kind, or
-// end_of_text.
+// 'ned.', a routine's 'ned;'): reported once with the word meant, and taken for it. Gives the
+// word's kind, or end_of_text.
 Tok Parser::take_misspelt_statement_word() {
     static constexpr const char* words[] = {"while", "if",   "for",  "repeat",
                                             "case",  "with", "begin"};
@@ -266,14 +363,15 @@ Tok Parser::take_misspelt_statement_word() {
     Tok after = peek().kind;
     std::string meant;
     Tok kind = Tok::end_of_text;
-    if (after == Tok::dot || after == Tok::end_of_text) {
+    if (after == Tok::dot || after == Tok::end_of_text || at_routine_end()) {
         static constexpr const char* end_word[] = {"end"};
         meant = nearest_word(name, end_word);
         kind = Tok::kw_end;
     } else {
         meant = nearest_word(name, words);
-        // A word of two or three letters ('if', 'for') is guessed from its own length only.
-        if (meant.size() <= 3 && meant.size() != name.size()) meant.clear();
+        // A word of two or three letters ('if', 'for') is not guessed from a shorter name ('i',
+        // 'fo'): too many names are that near.
+        if (meant.size() <= 3 && name.size() < meant.size()) meant.clear();
         for (size_t i = 0; i < std::size(words); ++i) {
             if (meant == words[i]) kind = kinds[i];
         }
@@ -593,13 +691,16 @@ void Parser::parse_case() {
         if (panic_) skip_to_statement_end();
         if (!accept(Tok::semicolon)) break;
     }
-    if (accept(Tok::kw_else)) {
-        parse_statement_list(Tok::kw_end);
-    }
+    // A statement after 'else' left of the ones before it and level with the 'case' or left
+    // of it was likely meant after the case: kept, to be named if the 'end' around the case
+    // turns out missing.
+    Outdent outdent{cw.column};
+    if (accept(Tok::kw_else)) parse_statement_list(Tok::kw_end, nullptr, &outdent);
     if (!accept(Tok::kw_end)) {
         syntax_error("expected 'end' (to close the 'case' on line " + std::to_string(cw.line) +
                      "), found " + describe(cur()));
     }
+    if (outdent.found.kind != Tok::end_of_text) unclosed_ = {outdent.found, cw};
     for (int32_t h : to_end) gen_.patch_here(h);
 }
 

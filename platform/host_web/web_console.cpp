@@ -4,13 +4,14 @@
 // conversation with the page through web_bridge.h. There is one program at a time and one
 // screen, so a program run from the displayer finds the displayer's screen as it is.
 // Cells are 0-based, 80 to a row; the cursor is a 0-based screen place.
+#include "host_web/web_console.h"
+
 #include <emscripten.h>
 
 #include "host/clock.h"
 #include "host/console.h"
 #include "host/keyboard.h"
 #include "host_web/web_bridge.h"
-#include "host_web/web_console.h"
 
 extern "C" {
 volatile int32_t web_break_flag = 0;
@@ -27,14 +28,14 @@ constexpr int calls_between_clock_reads = 256;
 
 // The browser host's state.
 struct WebConsole {
-    ConsoleScreen screen{};      // what the page draws
-    bool screen_made = false;    // screen holds the blank start
-    bool taken = false;          // the page has been told the console is in use
-    int pending_bells = 0;       // bells rung since the last flush
-    double last_yield_ms = 0.0;  // when the page last ran
-    int calls_to_clock = 0;      // console_flush_if_due calls left before the next clock read
-    int programs_running = 0;    // programs run from the displayer, in progress
-    bool runner_warmed = false;  // web_launch_warm_up has been called
+    ConsoleScreen screen{};        // what the page draws
+    bool screen_made = false;      // screen holds the blank start
+    bool taken = false;            // the page has been told the console is in use
+    int pending_bells = 0;         // bells rung since the last flush
+    double last_yield_ms = 0.0;    // when the page last ran
+    int calls_to_clock = 0;        // console_flush_if_due calls left before the next clock read
+    int programs_running = 0;      // programs run from the displayer, in progress
+    bool first_wait_seen = false;  // the first key wait's hook has been called
 } web;
 
 }  // namespace
@@ -58,6 +59,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE volatile int32_t* web_break_flag_address() {
     return &web_break_flag;
 }
 
+// Given by the page's program while it is being loaded: a plain pointer, set before any code
+// runs and never reset.
+namespace {
+void (*first_wait_hook)() = nullptr;
+}
+void web_set_first_wait_hook(void (*hook)()) {
+    first_wait_hook = hook;
+}
+
 void web_console_program_starts() {
     ++web.programs_running;
 }
@@ -78,7 +88,8 @@ void console_shift_moves_apart() {
     // The page's key map gives the PC's codes alone.
 }
 void console_mark_pastes() {
-    // The page's keys are typed ones: a paste does not reach the canvas as keys.
+    // The page marks every paste itself (page/keys.js): the services drop the marks for a
+    // program that did not ask for them.
 }
 bool console_fits() {
     return true;  // the page's canvas is always the whole screen
@@ -158,12 +169,12 @@ KeyWait keyboard_read_key(HostKey& key, int timeout_ms) {
             left = int(deadline - emscripten_get_now());
             if (left <= 0) return KeyWait::timed_out;
         }
-        // The first wait of the first program, its screen handed to the page: the runner is
-        // made ready before the learner's first key.
-        if (!web.runner_warmed) {
-            web.runner_warmed = true;
-            if (web.programs_running == 0) {
-                web_launch_warm_up();
+        // The first wait of the first program, its screen handed to the page: the page's
+        // program may make itself ready before the learner's first key.
+        if (!web.first_wait_seen) {
+            web.first_wait_seen = true;
+            if (web.programs_running == 0 && first_wait_hook) {
+                first_wait_hook();
                 continue;
             }
         }

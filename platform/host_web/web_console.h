@@ -1,9 +1,17 @@
-// What the browser host's launch and console tell each other: a program run from the displayer
-// is on the console; the runner may be made ready while nothing runs.
+// What the browser host's launch and console tell each other, and the hooks the page's own
+// program gives the host (as a program gives the terminal host its hang-up hook): how a
+// program named by the displayer runs in place, and what is done while nothing runs yet.
 #pragma once
 
+#include <string>
+
+// A program run in place is on the console: its screen is the displayer's.
 void web_console_program_starts();
 void web_console_program_ends();
-// Checks and runs a small listing of the runner's own, so that a learner's first run does not
-// pay for the page's first compiling of the runner (web_launch.cpp).
-void web_launch_warm_up();
+
+// Runs the program named (EXAMnn.EXE) in place; how it ended, as a started program's exit
+// code, or -1 when there is no such program.
+using WebLaunchHook = int (*)(const std::string& name, const std::string& tail);
+void web_set_launch_hook(WebLaunchHook hook);
+// Called once, at the first key wait of the first program, its screen handed to the page.
+void web_set_first_wait_hook(void (*hook)());

@@ -1,18 +1,17 @@
-// Program launch in the browser (host/launch.h): a page has no second process, so the example
-// named (EXAMnn.EXE) runs in place, as its listing EXAMnn.PAS through the listing runner, on
-// the same console, and the launch returns how it ended, as a started program's exit code.
-// A listing the learner has changed runs as changed; one with mistakes shows them instead.
+// Program launch in the browser (host/launch.h): a page has no second process, so the program
+// named runs in place, on the same console, through the hook the page's own program gives
+// (web/run_in_place.cpp: an example's listing through the listing runner); the launch
+// returns how it ended, as a started program's exit code. The host knows no program above it.
 #include "host/launch.h"
-
-#include <cstdio>
-#include <string>
-
-#include "host/files.h"
 #include "host_web/web_console.h"
-#include "parser.h"
-#include "screen.h"
-#include "text.h"
-#include "vm.h"
+
+namespace {
+WebLaunchHook launch_hook = nullptr;
+}  // namespace
+
+void web_set_launch_hook(WebLaunchHook hook) {
+    launch_hook = hook;
+}
 
 std::vector<std::string> launch_arguments(const std::string& name, const std::string& tail) {
     std::vector<std::string> words{name};
@@ -26,123 +25,6 @@ std::vector<std::string> launch_arguments(const std::string& name, const std::st
     return words;
 }
 
-namespace {
-
-// The exit code of a listing whose mistakes were shown instead of running it.
-constexpr int listing_has_mistakes = 1;
-constexpr size_t longest_listing = 1 << 20;
-
-// EXAMnn.EXE names the listing EXAMnn.PAS; any other name has none.
-std::string listing_of(const std::string& name) {
-    if (name.size() < 5) return {};
-    std::string ending = name.substr(name.size() - 4);
-    for (char& c : ending) c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return ending == ".EXE" ? name.substr(0, name.size() - 4) + ".PAS" : std::string{};
+int launch_and_wait(const std::string& name, const std::string& tail) {
+    return launch_hook ? launch_hook(name, tail) : -1;
 }
-
-bool read_whole(const std::string& path, std::string& text) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return false;
-    char chunk[8192];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0 && text.size() <= longest_listing)
-        text.append(chunk, n);
-    bool ok = std::ferror(in) == 0 && text.size() <= longest_listing;
-    std::fclose(in);
-    return ok;
-}
-
-// The checker's report on the screen, each line end the console's.
-void show_mistakes(const std::string& report) {
-    for (char c : report) {
-        if (c == '\n') screen_write_char('\r');
-        screen_write_char(c);
-    }
-}
-
-}  // namespace
-
-int launch_and_wait(const std::string& name, const std::string&) {
-    std::string listing = listing_of(name);
-    if (listing.empty()) return -1;
-    std::string found = files_case_insensitive_match(listing);
-    if (!found.empty()) listing = found;
-    std::string source;
-    if (!read_whole(listing, source)) return -1;
-    runner::CheckResult checked = runner::check_program(source, listing);
-    if (!checked.errors.empty()) {
-        show_mistakes(runner::format_diagnostics(checked.errors, source, listing));
-        return listing_has_mistakes;
-    }
-    // A started program's text attribute is its own: it begins as the attribute of the cell
-    // under the cursor, as a program's does that finds the screen left to it, and the
-    // displayer's is as it was when the program has ended.
-    uint8_t displayer_attribute = text_attribute;
-    const ScreenCell* cells = screen_buffer();
-    int cursor = (window_top() + cursor_row() - 2) * screen_width + window_left() + cursor_column() - 2;
-    text_attribute = uint8_t(cells[cursor].attribute & 0x7F);
-    web_console_program_starts();
-    if (!checked.program.uses_screen) use_standard_console();
-    if (checked.program.uses_printer) open_printer();
-    runner::RunOutcome outcome = runner::run_listing(checked.program);
-    web_console_program_ends();
-    text_attribute = displayer_attribute;
-    return outcome.exit_code;
-}
-
-// A page compiles each of its functions when it is first called, and makes the busiest ones
-// faster while they run: a learner's first run would pay for compiling the checker and the
-// runner. So the host checks and runs this listing once, when the first program is idle at its
-// first key wait. It touches no screen, file, device or random number: nothing a program sees.
-namespace {
-constexpr const char warm_up_listing[] = R"(program warm;
-type
-  pair = record a, b : integer; end;
-var
-  i, k : integer;
-  r : real;
-  s, t : string[40];
-  p : array[1..8] of pair;
-  done : boolean;
-
-function twice(n : integer) : integer;
-begin
-  twice := n * 2;
-end;
-
-procedure step(var x : integer; d : integer);
-begin
-  x := (x + d) mod 1000;
-end;
-
-begin
-  k := 0;
-  r := 0.5;
-  s := '';
-  for i := 1 to 600 do
-  begin
-    step(k, twice(i) div 3);
-    if odd(i) and (k > 10) then r := r * 1.5 + sqrt(i) else r := r / 2 - sin(r);
-    case i mod 4 of
-      0 : s := concat(copy('warm', 1, 2), chr(ord('a') + i mod 26));
-      1, 2 : t := s + 'x';
-    else
-      done := pos('a', s) > 0;
-    end;
-    p[1 + i mod 8].a := length(t) + trunc(r) mod 7;
-  end;
-  str(k, s);
-  while k > 0 do k := k - 7;
-  repeat k := k + 1 until k >= 3;
-end.
-)";
-}  // namespace
-
-void web_launch_warm_up() {
-    runner::CheckResult checked = runner::check_program(warm_up_listing, "WARM.PAS");
-    if (checked.errors.empty()) runner::run_listing(checked.program);
-}
-
-// The run-time error report gives the failing call's place relative to the start of the
-// program's code, which a native linker marks; the WebAssembly's code starts at 0.
-char __executable_start = 0;

@@ -901,6 +901,26 @@ end.
   var x := integer;
         ^
 )"},
+    {"values in the declarations of several variables, one a line: an error at each",
+     R"(program p;
+var done := false;
+    count := -1;
+    name := 'Ann';
+begin
+  count := count + 1;
+  writeln(done, count, name);
+end.
+)",
+     R"(CASE.PAS:2:10: error: a variable gets its value in the program, not where it is declared: write 'done : boolean;' here and 'done := false;' after the 'begin'
+  var done := false;
+           ^
+CASE.PAS:3:11: error: a variable gets its value in the program, not where it is declared: write 'count : integer;' here and 'count := -1;' after the 'begin'
+      count := -1;
+            ^
+CASE.PAS:4:10: error: a variable gets its value in the program, not where it is declared: write 'name : string;' here and 'name := 'Ann';' after the 'begin'
+      name := 'Ann';
+           ^
+)"},
     {"',' between parameters of their own types",
      R"(program p;
 procedure foo(a: integer, b: integer);
@@ -943,6 +963,72 @@ begin
 end.
 )",
      R"(CASE.PAS:8:3: error: expected 'end' (to close the 'case' on line 5) before this statement
+    writeln('done');
+    ^
+)"},
+    {"a loop's 'end' missing: the statement level with the loop is after it",
+     R"(program p;
+var i : integer;
+begin
+  for i := 1 to 3 do begin
+    write(i);
+    writeln;
+  writeln('done');
+end.
+)",
+     R"(CASE.PAS:7:3: error: expected 'end' (to close the 'begin' on line 4) before this statement
+    writeln('done');
+    ^
+)"},
+    {"a loop's 'end' missing in a procedure",
+     R"(program p;
+procedure count;
+var i : integer;
+begin
+  for i := 1 to 3 do
+  begin
+    writeln(i);
+  writeln('done');
+end;
+begin
+  count;
+end.
+)",
+     R"(CASE.PAS:8:3: error: expected 'end' (to close the 'begin' on line 6) before this statement
+    writeln('done');
+    ^
+)"},
+    {"a case with an 'else' without its 'end': the statement level with the case is after it",
+     R"(program p;
+var c : char;
+begin
+  c := 'b';
+  case c of
+    'a': writeln('a');
+  else
+    writeln('other');
+  writeln('done');
+end.
+)",
+     R"(CASE.PAS:9:3: error: expected 'end' (to close the 'case' on line 5) before this statement
+    writeln('done');
+    ^
+)"},
+    {"a case with an 'else' without its 'end', in a procedure",
+     R"(program p;
+procedure show(c : char);
+begin
+  case c of
+    'a': writeln('a');
+  else
+    writeln('other');
+  writeln('done');
+end;
+begin
+  show('b');
+end.
+)",
+     R"(CASE.PAS:8:3: error: expected 'end' (to close the 'case' on line 4) before this statement
     writeln('done');
     ^
 )"},
@@ -1004,6 +1090,24 @@ CASE.PAS:3:5: error: 'string' is a reserved word of the language and cannot be a
       string : integer;
       ^
 )"},
+    {"reserved words as a parameter's and a constant's names: an error each, none at their uses",
+     R"(program p;
+const record = 3;
+procedure show(repeat : integer);
+begin
+  writeln(repeat * record);
+end;
+begin
+  show(record + 1);
+end.
+)",
+     R"(CASE.PAS:2:7: error: 'record' is a reserved word of the language and cannot be a name: choose another, such as 'my_record'
+  const record = 3;
+        ^
+CASE.PAS:3:16: error: 'repeat' is a reserved word of the language and cannot be a name: choose another, such as 'my_repeat'
+  procedure show(repeat : integer);
+                 ^
+)"},
     {"a misspelt 'while'",
      R"(program p;
 var n : integer;
@@ -1030,6 +1134,21 @@ end.
     fi n = 0 then writeln('zero');
     ^
 )"},
+    {"'if' and 'for' with a letter too many",
+     R"(program p;
+var n : integer;
+begin
+  iff n = 0 then writeln('zero');
+  forr n := 1 to 3 do writeln(n);
+end.
+)",
+     R"(CASE.PAS:4:3: error: 'iff' is not a word of the language: did you mean 'if'?
+    iff n = 0 then writeln('zero');
+    ^
+CASE.PAS:5:3: error: 'forr' is not a word of the language: did you mean 'for'?
+    forr n := 1 to 3 do writeln(n);
+    ^
+)"},
     {"a misspelt 'string' type",
      R"(program p;
 var s : strng;
@@ -1052,6 +1171,20 @@ ned.
 )",
      R"(CASE.PAS:6:1: error: 'ned' is not a word of the language: did you mean 'end'?
   ned.
+  ^
+)"},
+    {"'ned;' for a procedure's 'end;'",
+     R"(program p;
+procedure show;
+begin
+  writeln('shown');
+ned;
+begin
+  show;
+end.
+)",
+     R"(CASE.PAS:5:1: error: 'ned' is not a word of the language: did you mean 'end'?
+  ned;
   ^
 )"},
     {"a procedure's 'end;' missing before the main program",
@@ -1111,6 +1244,44 @@ begin
     writeln('zero');
     n := 1;
   end;
+  writeln(n);
+end.
+)",
+     R"(CASE.PAS:5:12: error: expected 'begin' after this 'then': the statements down to the 'end' on line 8 are its body
+    if n = 0 then
+             ^
+)"},
+    {"a loop's 'begin' missing in a procedure: its 'end' is not the procedure's",
+     R"(program p;
+procedure total;
+var i, s : integer;
+begin
+  s := 0;
+  for i := 1 to 3 do
+    s := s + i;
+    writeln(i);
+  end;
+  writeln(s);
+end;
+begin
+  total;
+end.
+)",
+     R"(CASE.PAS:6:19: error: expected 'begin' after this 'do': the statements down to the 'end' on line 9 are its body
+    for i := 1 to 3 do
+                    ^
+)"},
+    {"an if's 'begin' missing, its 'end' before the 'else'",
+     R"(program p;
+var n : integer;
+begin
+  n := 0;
+  if n = 0 then
+    n := 1;
+    writeln('zero');
+  end
+  else
+    writeln('not zero');
   writeln(n);
 end.
 )",
@@ -1216,6 +1387,19 @@ end.
     if n in [a, b] then writeln('yes');
              ^
 )"},
+    {"elements and sums of variables after 'in': each written in its comparison",
+     R"(program p;
+var a : array[1..3] of integer;
+    n : integer;
+begin
+  n := 1;
+  if n in [a[1], n + 1] then writeln('yes');
+end.
+)",
+     R"(CASE.PAS:6:12: error: the list after 'in' holds constants only: to compare with variables, write (n = a[1]) or (n = n + 1)
+    if n in [a[1], n + 1] then writeln('yes');
+             ^
+)"},
     {"a ',' missing after a variable argument",
      R"(program p;
 var t : string;
@@ -1264,6 +1448,25 @@ end.
      R"(CASE.PAS:4:8: error: integer constant out of range (-32768 to 32767): a real is written with a point, 100000.0
     r := 100000;
          ^
+)"},
+    {"an integer too large for an integer, given to a real parameter; none to an integer's",
+     R"(program p;
+var r : real;
+function half(x : real) : real;
+begin
+  half := x / 2;
+end;
+begin
+  r := half(100000);
+  r := random(40000);
+end.
+)",
+     R"(CASE.PAS:8:13: error: integer constant out of range (-32768 to 32767): a real is written with a point, 100000.0
+    r := half(100000);
+              ^
+CASE.PAS:9:15: error: integer constant out of range (-32768 to 32767)
+    r := random(40000);
+                ^
 )"},
 };
 // clang-format on

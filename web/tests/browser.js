@@ -17,8 +17,9 @@ const types = {
   ".wasm": "application/wasm", ".json": "application/json", ".css": "text/css",
 };
 
-// Serves siteDir; resolves to { server, url }.
-function serveSite(dir = siteDir) {
+// Serves siteDir (or another folder, with other content types by extension); resolves to
+// { server, url }.
+function serveSite(dir = siteDir, typesGiven = {}) {
   const root = path.resolve(dir);
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname);
@@ -26,7 +27,8 @@ function serveSite(dir = siteDir) {
     if (!file.startsWith(root + path.sep)) { response.writeHead(403).end(); return; }
     fs.readFile(file, (error, data) => {
       if (error) { response.writeHead(404).end(); return; }
-      response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream",
+      const ext = path.extname(file);
+      response.writeHead(200, { "Content-Type": typesGiven[ext] || types[ext] || "application/octet-stream",
                                 "Cache-Control": "no-store" });
       response.end(data);
     });

@@ -30,10 +30,14 @@ async function press(page, ...keys) {
 }
 const row = async (page, n) => (await page.evaluate(() => diskTest.screen().text))[n - 1];
 const stored = (page, key) => page.evaluate((k) => localStorage.getItem(k), key);
-const ownFile = async (page, name) => {
-  const record = JSON.parse(await stored(page, "tutorial-disk/yours"));
-  return record && record.files[name] ? Buffer.from(record.files[name], "base64").toString("latin1") : null;
+// A file as kept in the browser's storage (each file a record of its own), or null.
+const keptFile = async (page, folder, name) => {
+  const record = JSON.parse(await stored(page, `tutorial-disk:/|${folder}/${name}`));
+  return record && record.data !== undefined ? Buffer.from(record.data, "base64").toString("latin1") : null;
 };
+const ownFile = (page, name) => keptFile(page, "yours", name);
+// The names of the disk's folder's kept records: its changes.
+const diskChanges = (page) => page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("tutorial-disk:/|disk/")));
 
 test("a copy of listing 2 edited, saved, run, stepped and kept across a reload", async () => {
   await withContext(async (context) => {
@@ -51,7 +55,7 @@ test("a copy of listing 2 edited, saved, run, stepped and kept across a reload",
     await untilScreenHas(page, "saved");
     await atWait(page);
     assert.match(await ownFile(page, "EXAM02.PAS"), /writeln\('The Web Answer is : ', sum_so_far\);/);
-    assert.strictEqual(await stored(page, "tutorial-disk/files"), null, "the disk's own listing is untouched");
+    assert.deepStrictEqual(await diskChanges(page), [], "the disk's own listing is untouched");
 
     // F5 runs the text as changed; F4 shows its screen.
     await press(page, "<F5>");
@@ -130,6 +134,7 @@ test("the page's control opens a new file; Restore puts back the disk and keeps 
     assert.match(question, /Your own copies from the editor \(1 file in your folder\) are kept/);
     await atWait(page);
     assert.strictEqual(await stored(page, "tutorial-disk/files"), null);
+    assert.deepStrictEqual(await diskChanges(page), []);
     assert.strictEqual(await ownFile(page, "MINE.PAS"), "program mine; begin end.\n");
     await page.close();
   });
@@ -178,6 +183,29 @@ test("words that name no listing of the learner's folder are refused with a plai
   });
 });
 
+test("the editor's key row and help name the keys a browser leaves it: s and o, never F11", async () => {
+  await withContext(async (context) => {
+    const page = await openDisk(context, site.url, "?edit=02");
+    await atWait(page);
+    await press(page, "<F1>");
+    await untilScreenHas(page, "Keys of the editor");
+    const help = (await page.evaluate(() => diskTest.screen().text)).join("\n");
+    assert.doesNotMatch(help, /F11|Ctrl-N/);
+    assert.match(help, / s +step into/);
+    assert.match(help, / o +step out/);
+    await press(page, "x");
+    await atWait(page);
+    await press(page, "<F10>");
+    await untilScreenHas(page, "stopped");
+    const keys = await row(page, 25);
+    assert.match(keys, /\bs Into\b.*\bo Out\b/);
+    assert.doesNotMatch(keys, /F11/);
+    // The tap keys give F11 where a page has none.
+    await page.$eval('#tap-keys button[data-scan="f11"]', (b) => b.click());
+    await untilScreenHas(page, "stopped at line");
+  });
+});
+
 test("the editor's shortcuts are the page's only while the editor runs", async () => {
   await withContext(async (context) => {
     const cases = [["q", 17], ["y", 25], ["g", 7], ["s", 19]];
@@ -191,6 +219,13 @@ test("the editor's shortcuts are the page's only while the editor runs", async (
       assert.strictEqual(await menu.evaluate((k) => diskTest.pcCode(k), key), letter === "s" ? 19 : null, `menu Ctrl-${letter}`);
     }
     assert.strictEqual(await editor.evaluate(() => diskTest.pcCode({ key: "F8", shiftKey: true })), 256 + 91);
+    // The editor's Alt keys and the Ctrl keys of terminals without F-keys: its page's only.
+    for (const [key, code] of [[{ key: "y", altKey: true }, 256 + 21], [{ key: "N", altKey: true, shiftKey: true }, 256 + 49],
+                               [{ key: "r", ctrlKey: true }, 18], [{ key: "b", ctrlKey: true }, 2]]) {
+      assert.strictEqual(await editor.evaluate((k) => diskTest.pcCode(k), key), code, `editor ${JSON.stringify(key)}`);
+      assert.strictEqual(await menu.evaluate((k) => diskTest.pcCode(k), key), null, `menu ${JSON.stringify(key)}`);
+    }
+    assert.strictEqual(await editor.evaluate(() => diskTest.pcCode({ key: "n", ctrlKey: true })), null);
     assert.strictEqual(await editor.evaluate(() => diskTest.pcCode({ key: "F11" })), null);
   });
 });

@@ -11,7 +11,9 @@ const path = require("node:path");
 const { serveSite, launchBrowser, openDisk, atWait, untilScreenHas, withContext: withOwnContext } = require("./browser.js");
 
 const clock = "2026-01-01T10:20:30";
-const storageKey = "tutorial-disk/files";
+// Each file kept is a record of its own, under the page's folder.
+const diskRecord = (name) => `tutorial-disk:/|disk/${name}`;
+const diskChanges = (page) => page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("tutorial-disk:/|disk/")));
 let site, browser;
 
 before(async () => { site = await serveSite(); browser = await launchBrowser(); });
@@ -59,7 +61,9 @@ test("keys become the PC's key codes; the browser keeps its own shortcuts", asyn
     [{ key: "Delete" }, 256 + 83], [{ key: "F1" }, 256 + 59], [{ key: "F10" }, 256 + 68],
     [{ key: "F1", shiftKey: true }, 256 + 84], [{ key: "F10", ctrlKey: true }, 256 + 103],
     [{ key: "c", ctrlKey: true }, 3], [{ key: "z", ctrlKey: true }, 26], [{ key: "f", ctrlKey: true }, 6],
-    [{ key: "PageDown", ctrlKey: true }, 256 + 118],
+    [{ key: "PageDown", ctrlKey: true }, 256 + 118], [{ key: "PageUp", ctrlKey: true }, 256 + 132],
+    [{ key: "Home", ctrlKey: true }, 256 + 119], [{ key: "End", ctrlKey: true }, 256 + 117],
+    [{ key: "ArrowLeft", ctrlKey: true }, 256 + 115], [{ key: "ArrowRight", ctrlKey: true }, 256 + 116],
     // The browser's: new tab, reload, its developer tools, full screen, and Alt's menus.
     [{ key: "t", ctrlKey: true }, null], [{ key: "r", ctrlKey: true }, null], [{ key: "F12" }, null],
     [{ key: "F11" }, null], [{ key: "x", altKey: true }, null], [{ key: "Shift" }, null],
@@ -97,7 +101,25 @@ test("a learner's changed listing and data file survive a reload; the button put
     await Promise.all([page.waitForNavigation(), page.click("#restore")]);
     await runExample(page, 2);
     await untilScreenHas(page, "The Answer is : 5050");
-    assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), storageKey), null);
+    assert.deepStrictEqual(await diskChanges(page), []);
+  });
+});
+
+test("?fresh forgets the kept changes for good, and leaves the address once used", async () => {
+  await withContext(async (context) => {
+    const page = await openDisk(context, site.url, `?clock=${clock}`);
+    await atWait(page);
+    await page.evaluate(() => FS.writeFile("/disk/EXAM02.PAS",
+      new TextDecoder().decode(FS.readFile("/disk/EXAM02.PAS")).replace(":= 1 to 100 do", ":= 1 to 10 do")));
+    await press(page, "1");
+    await atWait(page);
+    assert.deepStrictEqual(await diskChanges(page), [diskRecord("EXAM02.PAS")]);
+    await page.goto(site.url + `index.html?fresh&clock=${clock}`);
+    await atWait(page);
+    assert.doesNotMatch(page.url(), /fresh/);
+    await page.goto(site.url + `index.html?clock=${clock}`);
+    await runExample(page, 2);
+    await untilScreenHas(page, "The Answer is : 5050");
   });
 });
 
@@ -163,7 +185,7 @@ test("a corrupt stored file system: said so, the originals used, the bad copy ke
         sessionStorage.setItem("seeded", "1");
         localStorage.setItem(k, '{"format":1,"files":{"Address.Dat":"%%%not base64"},"deleted":[]}');
       }
-    }, storageKey);
+    }, "tutorial-disk/files");
     await page.goto(site.url + `index.html?clock=${clock}`);
     await atWait(page);
     assert.match((await messages(page)).join(), /could not be read/);
@@ -172,7 +194,7 @@ test("a corrupt stored file system: said so, the originals used, the bad copy ke
     await page.evaluate(() => FS.writeFile("/disk/Numbers.dat", "1\r\n2\r\n"));
     await press(page, "9");
     await atWait(page);
-    assert.ok(JSON.parse(await page.evaluate((k) => localStorage.getItem(k), storageKey)).files["Numbers.dat"]);
+    assert.ok(JSON.parse(await page.evaluate((k) => localStorage.getItem(k), diskRecord("Numbers.dat"))).data);
   });
 });
 
@@ -197,7 +219,7 @@ test("storage full: said so, and what was kept before is still kept", async () =
     await page.evaluate(() => FS.writeFile("/disk/Numbers.dat", "7\r\n"));
     await press(page, "9");
     await atWait(page);
-    const kept = await page.evaluate((k) => localStorage.getItem(k), storageKey);
+    const kept = await page.evaluate((k) => localStorage.getItem(k), diskRecord("Numbers.dat"));
     assert.ok(kept);
     await page.evaluate(() => {
       Storage.prototype.setItem = function () { throw new DOMException("full", "QuotaExceededError"); };
@@ -206,7 +228,7 @@ test("storage full: said so, and what was kept before is still kept", async () =
     await press(page, "Backspace");
     await atWait(page);
     assert.match((await messages(page)).join(), /full or refused/);
-    assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), storageKey), kept);
+    assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), diskRecord("Numbers.dat")), kept);
     await press(page, "9", "9", "Enter");
     await page.waitForFunction(() => diskTest.ended() === 0, { polling: 10 });
   });
@@ -283,4 +305,19 @@ test("Ctrl-C ends a listing busy in an endless loop; the screen is drawn meanwhi
     await press(page, " ");
     await untilScreenHas(page, "MAIN MENU");
   });
+});
+
+test("a screen reader reads the screen's rows as text, and hears the rows that changed", async () => {
+  const page = await openDisk(browser, site.url, `?fresh&clock=${clock}`);
+  const { screen } = await atWait(page);
+  const shown = await page.$eval("#screen-rows", (e) => e.textContent.split("\n"));
+  assert.deepStrictEqual(shown, screen.text.map((r) => r.replace(/\s+$/, "")));
+  assert.strictEqual(await page.$eval("#screen-said", (e) => e.getAttribute("aria-live")), "polite");
+  await press(page, "2", "Enter");
+  await atWait(page);
+  const after = (await page.evaluate(() => diskTest.screen().text)).map((r) => r.replace(/\s+$/, ""));
+  const said = await page.$eval("#screen-said", (e) => e.textContent.split("\n"));
+  assert.deepStrictEqual(said, after.filter((r, y) => r !== shown[y] && r.trim() !== ""));
+  assert.ok(said.length > 0 && said.length < 25, "only the rows that changed");
+  await page.close();
 });
