@@ -48,21 +48,23 @@ struct RunView {
 };
 RunView R;
 
-// Around each run of a replayed check: its script set (its keys, its clock, nothing shown on
-// the terminal), and taken away again before the editor reads a key of its own.
+// Around each run of a replayed check: its script taken up where it was (its keys, its clock,
+// nothing shown on the terminal), and set aside again before the editor reads a key of its own.
 struct InReplay {
     bool set = R.replay;
     InReplay() {
-        if (set) set_scripted_run(&R.script);
+        if (set) resume_scripted_run(&R.script);
     }
     ~InReplay() {
-        if (set) set_scripted_run(nullptr);
+        if (set) suspend_scripted_run();
     }
 };
 
 void end_replay() {
     if (!R.replay) return;
     R.replay = false;
+    resume_scripted_run(&R.script);
+    set_scripted_run(nullptr);  // its printer closed, the console as before it
     std::string folder = R.replay_folder;
     R.replay_folder.clear();
     if (folder.empty()) return;
@@ -378,11 +380,13 @@ bool run_replay_check(const course::Exercise& exercise, int check_index,
     }
     R.replay = true;
     R.replay_folder = folder;
+    R.script = course::replay_script(exercise, check_index);
+    set_scripted_run(&R.script);  // started afresh, then set aside until its first run
+    suspend_scripted_run();
     if (!course::prepare_check_folder(exercise, check_index, folders, folder, problem)) {
         end_replay();
         return false;
     }
-    R.script = course::replay_script(exercise, check_index);
     prepare(result.program);
     start_stepper(std::move(result.program));
     bool stopped;

@@ -43,3 +43,9 @@ struct ScriptedRun {
 
 void set_scripted_run(ScriptedRun* run);
 ScriptedRun* scripted_run();
+// A scripted run set aside while its caller reads keys of its own (a stepped run of a script,
+// between its steps), and taken up again just where it was: the rest of a typed line, a half
+// read extended key and its printer are kept, where setting it again would start them afresh.
+// suspend gives the run (nullptr when none is set).
+ScriptedRun* suspend_scripted_run();
+void resume_scripted_run(ScriptedRun* run);

@@ -542,3 +542,25 @@ void set_scripted_run(ScriptedRun* run) {
 ScriptedRun* scripted_run() {
     return state.script;
 }
+
+namespace {
+int suspended_scan = -1;  // the half of an extended key a suspended run has still to read
+}  // namespace
+
+ScriptedRun* suspend_scripted_run() {
+    ScriptedRun* run = state.script;
+    if (!run) return nullptr;
+    state.script = nullptr;
+    state.writes_plain = state.started;
+    suspended_scan = state.pending_scan;
+    state.pending_scan = -1;
+    return run;
+}
+
+void resume_scripted_run(ScriptedRun* run) {
+    if (!run) return;
+    state.script = run;
+    state.writes_plain = false;
+    state.pending_scan = suspended_scan;
+    suspended_scan = -1;
+}
