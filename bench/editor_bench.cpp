@@ -316,13 +316,17 @@ void bench_check_verdict() {
             fs::copy_file(from, dir / (name + ".PAS"), fs::copy_options::overwrite_existing);
             SessionOptions o;
             o.working_directory = dir;
-            o.arguments = {"--disk", disk_dir.string(), "--course", course.string(), "--exercise",
-                           name, "--progress", (dir / "progress").string(), name + ".PAS"};
+            o.arguments = {"--disk",     disk_dir.string(),
+                           "--course",   course.string(),
+                           "--exercise", name,
+                           "--progress", (dir / "progress").string(),
+                           name + ".PAS"};
             TerminalSession s("editlisting", o);
             need(s.wait_for_text("Exercise " + name) && s.wait_for_input(), "the task of " + name);
             s.press(Key::escape);
-            need(s.wait_until([&] { return s.screen_text().find("Exercise " + name) == std::string::npos; }) &&
-                     s.wait_for_input(),
+            need(s.wait_until([&] {
+                return s.screen_text().find("Exercise " + name) == std::string::npos;
+            }) && s.wait_for_input(),
                  "the task closed");
             auto started = Clock::now();
             s.press(Key::f6);

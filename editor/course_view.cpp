@@ -164,7 +164,8 @@ std::string next_name() {
 // scroll together.
 void show_another_way(const std::string& way) {
     std::vector<std::string> left, right;
-    for (int r = 0; r < int(E.text.rows.size()); ++r) left.push_back(shown_row(E.text.rows[size_t(r)]));
+    for (int r = 0; r < int(E.text.rows.size()); ++r)
+        left.push_back(shown_row(E.text.rows[size_t(r)]));
     for (const std::string& l : lines_of(way)) right.push_back(shown_row(l));
     int half = screen_width / 2 - 1;
     int top = 0, column = 0;
@@ -192,15 +193,27 @@ void show_another_way(const std::string& way) {
         int key = editor_read_key();
         int longest = int(std::max(left.size(), right.size()));
         switch (key) {
-            case extended + scan_code::up: top = std::max(0, top - 1); break;
-            case extended + scan_code::down: top = std::min(std::max(0, longest - rows), top + 1); break;
-            case extended + scan_code::page_up: top = std::max(0, top - rows); break;
+            case extended + scan_code::up:
+                top = std::max(0, top - 1);
+                break;
+            case extended + scan_code::down:
+                top = std::min(std::max(0, longest - rows), top + 1);
+                break;
+            case extended + scan_code::page_up:
+                top = std::max(0, top - rows);
+                break;
             case extended + scan_code::page_down:
                 top = std::min(std::max(0, longest - rows), top + rows);
                 break;
-            case extended + scan_code::left: column = std::max(0, column - 8); break;
-            case extended + scan_code::right: column += 8; break;
-            case extended + scan_code::home: top = column = 0; break;
+            case extended + scan_code::left:
+                column = std::max(0, column - 8);
+                break;
+            case extended + scan_code::right:
+                column += 8;
+                break;
+            case extended + scan_code::home:
+                top = column = 0;
+                break;
             case key_code::esc:
             case key_code::enter:
             case key_code::ctrl_q:
@@ -226,7 +239,8 @@ void open_next(const std::string& name) {
     std::string folder = E.path.substr(0, E.path.rfind('/'));
     std::string copy, problem;
     std::vector<std::string> warnings;
-    if (!course::start_copy(next, C.folders, folder.empty() ? "/" : folder, copy, problem, warnings)) {
+    if (!course::start_copy(next, C.folders, folder.empty() ? "/" : folder, copy, problem,
+                            warnings)) {
         E.message = problem;
         return;
     }
@@ -312,17 +326,20 @@ void course_key_check() {
     std::string way;
     if (v.all_passed()) {
         std::string problem;
-        if (!C.progress.empty() && !course::record_pass(C.progress, C.exercise.name, today(), problem))
+        if (!C.progress.empty() &&
+            !course::record_pass(C.progress, C.exercise.name, today(), problem))
             lines.push_back("(the pass is not recorded: " + problem + ")");
         if (!C.exercise.another_way.empty()) {
-            std::string path = course::find_course_file({C.folders.course, ""}, C.exercise.another_way);
+            std::string path =
+                course::find_course_file({C.folders.course, ""}, C.exercise.another_way);
             if (!path.empty()) read_whole(path, way);
         }
         lines.push_back("");
         if (!next.empty()) {
             course::Exercise n;
             course::FormError unused;
-            std::string title = course::read_exercise(C.folders.course, next, n, unused) ? n.title : "";
+            std::string title =
+                course::read_exercise(C.folders.course, next, n, unused) ? n.title : "";
             lines.push_back("Next: " + next + "  " + title);
             keys = "N the next exercise";
         } else {
@@ -330,8 +347,8 @@ void course_key_check() {
         }
         if (!way.empty()) keys += std::string(keys.empty() ? "" : ", ") + "A another way";
     } else if (v.failing_step > 0) {
-        keys = "Enter: the stepper stopped at step " + std::to_string(v.failing_step) +
-               " (line " + std::to_string(v.checks[size_t(v.first_failing)].step_line) + ")";
+        keys = "Enter: the stepper stopped at step " + std::to_string(v.failing_step) + " (line " +
+               std::to_string(v.checks[size_t(v.first_failing)].step_line) + ")";
     }
     keys += std::string(keys.empty() ? "" : ", ") + "Esc closes";
     std::string title = " Check " + exercise_heading() + " ";
@@ -343,7 +360,8 @@ void course_key_check() {
             return;
         }
         if (v.all_passed()) {
-            E.message = "done: " + C.exercise.name + (next.empty() ? "" : "; F6 again offers " + next);
+            E.message =
+                "done: " + C.exercise.name + (next.empty() ? "" : "; F6 again offers " + next);
             if ((key == 'n' || key == 'N') && !next.empty()) return open_next(next);
             if ((key == 'a' || key == 'A') && !way.empty()) {
                 show_another_way(way);
@@ -358,7 +376,8 @@ void course_key_check() {
             return;
         }
         E.message = std::to_string(v.passed) + " of " + std::to_string(v.checks.size()) +
-                    (v.checks.size() == 1 ? " check passes" : " checks pass") + " (F6 checks again)";
+                    (v.checks.size() == 1 ? " check passes" : " checks pass") +
+                    " (F6 checks again)";
         return;
     }
 }

@@ -222,11 +222,16 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return answer_version("editlisting");
     for (bool more = true; more && argc - at >= 2;) {
         std::string option = argv[at];
-        if (option == "--disk") disk = argv[at + 1];
-        else if (option == "--course") course.course = argv[at + 1];
-        else if (option == "--exercise") course.exercise = argv[at + 1];
-        else if (option == "--progress") course.progress = argv[at + 1];
-        else more = false;
+        if (option == "--disk")
+            disk = argv[at + 1];
+        else if (option == "--course")
+            course.course = argv[at + 1];
+        else if (option == "--exercise")
+            course.exercise = argv[at + 1];
+        else if (option == "--progress")
+            course.progress = argv[at + 1];
+        else
+            more = false;
         if (more) at += 2;
     }
     if (course.course.empty() != course.exercise.empty())

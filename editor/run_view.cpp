@@ -106,10 +106,10 @@ struct InFolderOfFile {
     InFolderOfFile() {
         back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         size_t slash = E.path.rfind('/');
-        std::string folder = R.replay                  ? R.replay_folder
+        std::string folder = R.replay                     ? R.replay_folder
                              : slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : E.path.substr(0, slash);
+                             : slash == 0                 ? "/"
+                                                          : E.path.substr(0, slash);
         if (::chdir(folder.c_str()) != 0) {
             // Stays where it is: the files are looked for there instead.
         }

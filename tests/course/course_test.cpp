@@ -367,10 +367,9 @@ struct Replayed {
     ScriptedRun script;
     runner::Stepper stepper;
     Replayed(const char* source, const char* keys)
-        : script(course::replay_script(
-              exercise(std::string("[[check]]\nname = \"c\"\nkeys = \"") + keys +
-                       "\"\nexpect = [{ exit = 0 }]\n"),
-              0)),
+        : script(course::replay_script(exercise(std::string("[[check]]\nname = \"c\"\nkeys = \"") +
+                                                keys + "\"\nexpect = [{ exit = 0 }]\n"),
+                                       0)),
           stepper(runner::check_program(source, "P.PAS").program, source) {
         set_scripted_run(&script);
         suspend_scripted_run();
@@ -399,9 +398,10 @@ struct Replayed {
 TEST_F(CourseCheck, AReplayedCheckStepsOnAndBackWithTheScriptSetAsideBetweenSteps) {
     {
         // Two numbers on one line, read one a statement: the line's rest waits between steps.
-        Replayed r("program p;\nvar a, b : integer;\nbegin\n  read(a);\n  read(b);\n"
-                   "  writeln(a + b);\nend.\n",
-                   "1 2<Enter>");
+        Replayed r(
+            "program p;\nvar a, b : integer;\nbegin\n  read(a);\n  read(b);\n"
+            "  writeln(a + b);\nend.\n",
+            "1 2<Enter>");
         ASSERT_TRUE(r.stepped([&] { return r.stepper.start(runner::StepKind::into, {}); }));
         for (int n = 0; n < 10 && r.stepper.line() != 6; ++n) ASSERT_TRUE(r.over());
         ASSERT_EQ(r.stepper.line(), 6);
@@ -412,9 +412,10 @@ TEST_F(CourseCheck, AReplayedCheckStepsOnAndBackWithTheScriptSetAsideBetweenStep
     }
     {
         // Back over a line read, and on again: the same line, from the log.
-        Replayed r("program p;\nvar a, b : integer;\nbegin\n  readln(a);\n  readln(b);\n"
-                   "  writeln(a + b);\nend.\n",
-                   "1<Enter>2<Enter>");
+        Replayed r(
+            "program p;\nvar a, b : integer;\nbegin\n  readln(a);\n  readln(b);\n"
+            "  writeln(a + b);\nend.\n",
+            "1<Enter>2<Enter>");
         ASSERT_TRUE(r.stepped([&] { return r.stepper.start(runner::StepKind::into, {}); }));
         for (int n = 0; n < 10 && r.stepper.line() != 6; ++n) ASSERT_TRUE(r.over());
         ASSERT_EQ(r.stepper.line(), 6);

@@ -164,7 +164,8 @@ TEST(CourseLearn, TheLearnersLoopTaskHintsCheckStepperPassAndNext) {
     s.press(Key::f6);
     ASSERT_TRUE(s.wait_for_text("2 of 2 checks pass")) << s.screen_text();
     EXPECT_NE(s.screen_text().find("done: 01-1 Sum to ten"), std::string::npos);
-    EXPECT_NE(s.screen_text().find("Next: 01-2  Three times"), std::string::npos) << s.screen_text();
+    EXPECT_NE(s.screen_text().find("Next: 01-2  Three times"), std::string::npos)
+        << s.screen_text();
     bool recorded = false;
     for (const auto& f : fs::directory_iterator(disk.prefix / "state" / "tutorial-disk"))
         recorded = recorded || contents(f.path()).rfind("01-1 ", 0) == 0;
