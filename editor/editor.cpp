@@ -555,8 +555,9 @@ bool key_save_as() {
     return true;
 }
 
-// A signal ends the editor with changes not saved: they go beside the file as FILE.PAS.save
-// (or the first numbered copy not taken), with system calls alone (this runs from the signal).
+// A signal ends the editor (a crash too) with changes not saved: they go beside the file as
+// FILE.PAS.save (or the first numbered copy not taken), with system calls alone (this runs
+// from the signal).
 void write_hangup_copy() {
     char path[4200];
     bool ok = write_kept_copy(E.path.c_str(), E.copy_folder.c_str(), E.text, path, sizeof path);
@@ -570,7 +571,10 @@ void write_hangup_copy() {
 
 bool on_hangup() {
     if (!text_changed(E.text)) return false;
-    if (E.changing) {
+    // A crash cannot wait for a change to be whole: what the text is goes into the copy now.
+    int signal_number = hangup_signal();
+    bool crash = signal_number != SIGHUP && signal_number != SIGTERM && signal_number != SIGQUIT;
+    if (E.changing && !crash) {
         E.hangup_pending = 1;
         return true;
     }
@@ -862,7 +866,7 @@ void key_help() {
     editor_read_key();
 }
 
-// The line numbers' gutter (Alt-L): the numbers right-aligned, then a column that marks a
+// The line numbers' gutter (on until Alt-L): the numbers right-aligned, then a column that marks a
 // breakpoint (•) or the line about to run (►), so that they show on any terminal.
 int gutter() {
     if (!E.line_numbers) return 0;
@@ -894,15 +898,17 @@ void scroll_into_view() {
 void compose_key_row() {
     fill_row(key_row, colour::keys);
     // Each key, its word, and the key that does the same on any terminal (^ Ctrl, M- Alt).
+    // While stopped the step letters are those keys (their Alt keys too would take 95 columns;
+    // F1 shows them).
     const char* const editing[][3] = {
-        {"F1", "Help", ""},      {"^S", "Save", ""},       {"^Q", "Quit", ""},
+        {"F1", "Help", "/M-H"},  {"^S", "Save", ""},       {"^Q", "Quit", ""},
         {"F5", "Run", "/^R"},    {"F10", "Step", "/M-N"},  {"F9", "Break", "/^B"},
         {"^F", "Find", ""},      {"^Z", "Undo", ""},       {"", "", ""}};
     const char* const stopped[][3] = {
         {"F10", "Over", "/n"},
         {in_a_browser ? "s" : "F11", "Into", in_a_browser ? "" : "/s"},
         {in_a_browser ? "o" : "S-F11", "Out", in_a_browser ? "" : "/o"},
-        {"F5", "Go", "/c"},    {"b", "Back", ""},     {"F4", "Screen", ""},
+        {"F5", "Go", "/c"},    {"b", "Back", ""},     {"F4", "Screen", "/M-P"},
         {"Tab", "Vars", ""},   {"Esc", "End", ""},    {"", "", ""}};
     // An exercise's keys in place of Quit, Break, Find and Undo (F1 lists those).
     const char* const learning[][3] = {
@@ -1081,23 +1087,41 @@ void editor_show_cursor_line(int line, int column) {
     if (E.cursor.row < E.top || E.cursor.row >= E.top + shown) E.top = std::max(0, E.cursor.row - shown / 2);
 }
 
+namespace {
+
+struct BreakInKeyRead {};
+
+// A key as the platform gives it; Ctrl-C is one of the editor's keys, whenever it comes, never
+// the end of the program it is for a listing. One pressed while the editor was busy is taken
+// first, so that the keys typed after it stay; one that comes in the instant before the read's
+// own check gets here through the break hook.
+int platform_key() {
+    if (take_break()) return key_code::break_key;
+    BreakHook previous = set_break_hook([] { throw BreakInKeyRead{}; });
+    int key = 0;
+    try {
+        key = static_cast<unsigned char>(read_key());
+        if (key == key_code::extended) key = extended + static_cast<unsigned char>(read_key());
+    } catch (const BreakInKeyRead&) {
+        key = key_code::break_key;
+    }
+    set_break_hook(previous);
+    return key;
+}
+
+}  // namespace
+
 int editor_read_key() {
     // The paste marks are the editor's keys; a program run meanwhile reads its keys without.
     give_paste_marks(true);
-    int key = static_cast<unsigned char>(read_key());
-    if (key == key_code::extended) key = extended + static_cast<unsigned char>(read_key());
+    int key = platform_key();
     give_paste_marks(false);
     // While the platform's notice asks for a larger terminal the screen is not seen: a key
     // then does nothing (the resize repaints by itself).
-    while (!screen_fits()) {
-        if (key == key_code::break_key) clear_break();
-        key = static_cast<unsigned char>(read_key());
-        if (key == key_code::extended) key = extended + static_cast<unsigned char>(read_key());
-    }
-    if (key >= extended) return key;
+    while (!screen_fits()) key = platform_key();
     if (key == key_code::break_key) {
-        // The break is still pending: forgotten here, so that the editor goes on with the keys
-        // typed after it.
+        // The break may still be pending: forgotten here, so that the editor goes on with the
+        // keys typed after it.
         clear_break();
     }
     return key;

@@ -62,7 +62,7 @@ struct Editor {
     bool read_only = false;  // Ctrl-S refused; a save under another name still works
     bool utf8 = true;        // the file is UTF-8 (or ASCII): typed characters go in as UTF-8
     bool colouring = true;   // reserved words, strings, comments and numbers coloured (Alt-Y)
-    bool line_numbers = false;  // the gutter of line numbers (Alt-L)
+    bool line_numbers = true;   // the gutter of line numbers (Alt-L turns it off)
     std::vector<OpenComment> row_comments;  // the comment each row starts inside
     int comments_known = 0;                 // rows whose entry holds
     Place cursor;           // where typing goes

@@ -467,7 +467,7 @@ void run_stopped_key(int key) {
             case extended + scan_code::f10:
             case extended + scan_code::f11:
             case extended + scan_code::shift_f11:
-            case extended + scan_code::f1 + 4:
+            case extended + scan_code::f5:
             case 'n':
             case 'N':
             case 's':
@@ -498,12 +498,12 @@ void run_stopped_key(int key) {
         case 'O':
             step(StepKind::out);
             return;
-        case extended + scan_code::f1 + 4:
+        case extended + scan_code::f5:
         case 'c':
         case 'C':
             step(StepKind::run);
             return;
-        case extended + scan_code::shift_f1 + 9:
+        case extended + scan_code::shift_f10:
         case 'b':
         case 'B': {
             bool went_back;
@@ -521,7 +521,7 @@ void run_stopped_key(int key) {
                 E.message += "; files and the printer keep what it wrote";
             return;
         }
-        case extended + scan_code::f1 + 3:
+        case extended + scan_code::f4:
             run_show_last_screen();
             return;
         case key_code::esc:

@@ -20,6 +20,10 @@
 #include <cstdlib>
 #include <iterator>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "machine.h"
 #include "run_time_error.h"
 #include "screen.h"
@@ -91,6 +95,14 @@ int line_at(const Machine& m) {
 }
 
 void start_machine(Machine& m, const Program& program) {
+#ifdef __GLIBC__
+    // The C library serves a large calloc from fresh pages, zero already, until a block of that
+    // size has been freed; from then on from its heap, which it must clear byte by byte: the 8 MB
+    // below at every run after the first in one process (the editor's runs, a course's checks).
+    // A fixed threshold keeps large blocks on fresh pages, paid for only where a run uses them.
+    static const bool fresh_pages = mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0;
+    (void)fresh_pages;
+#endif
     m.program = &program;
     m.memory_size = program.globals.size() + size_t(frame_memory);
     m.memory.reset(static_cast<uint8_t*>(std::calloc(m.memory_size, 1)));

@@ -73,6 +73,9 @@ void check_break();
 // A break pressed is forgotten without ending the program; the keys typed after it are kept.
 // For a program that takes Ctrl-C as a key of its own (read_key gave 3).
 void clear_break();
+// A break pressed since the last check, forgotten (true), or none (false): for a program that
+// takes Ctrl-C as a key of its own at any time, before a key read that would end it.
+bool take_break();
 
 // Asks the terminal to mark text pasted into it; while give_paste_marks(true) holds, read_key
 // gives the extended key scan_code::paste_start before the pasted characters and
@@ -90,11 +93,13 @@ void shift_moves_apart();
 // instead: keys typed then are not seen by their typist.
 bool screen_fits();
 
-// Called on a hang-up, a termination or a quit (SIGHUP, SIGTERM, SIGQUIT), from the signal,
-// once the terminal is given back and before the program ends: a program with unsaved work
-// writes it out here (async-signal-safe calls only).
+// Called on a hang-up, a termination or a quit (SIGHUP, SIGTERM, SIGQUIT), and on a crash (a
+// fatal signal: SIGSEGV, SIGABRT, ...), from the signal, once the terminal is given back and
+// before the program ends: a program with unsaved work writes it out here (async-signal-safe
+// calls only).
 // A hook that gives true ends the program itself, soon after (it was in the middle of changing
-// that work): the signal then returns instead of ending it. nullptr: none.
+// that work): the signal then returns instead of ending it; a crash cannot wait, and ends the
+// program whatever the hook gives (hangup_signal() tells it which it is). nullptr: none.
 using HangupHook = bool (*)();
 void set_hangup_hook(HangupHook hook);
 // The signal the hook was called for, so that a program that ends itself afterwards can end as

@@ -291,6 +291,12 @@ void clear_break() {
     state.break_screen_kept = false;
 }
 
+bool take_break() {
+    if (!keyboard_break_pending()) return false;
+    clear_break();
+    return true;
+}
+
 ScreenCell* screen_buffer() {
     screen_ready();
     return mem().cells;

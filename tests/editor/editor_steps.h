@@ -37,6 +37,17 @@ inline e2e::SessionOptions file_args(const std::filesystem::path& dir, const std
     return options;
 }
 
+// The process's state letter in /proc ('T' when stopped, 'R' when busy).
+inline char process_state(pid_t pid) {
+    std::string stat = e2e::read_file("/proc/" + std::to_string(pid) + "/stat");
+    size_t end = stat.rfind(')');
+    return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
+}
+
+// The line numbers' gutter on the left of the text (Alt-L turns it off): three digits and a
+// mark, for a text of up to 999 lines. The text's own columns start after it.
+inline constexpr int gutter = 4;
+
 struct Editor {
     e2e::TerminalSession s;
     explicit Editor(e2e::SessionOptions options) : s("editlisting", std::move(options)) {}
@@ -46,6 +57,13 @@ struct Editor {
 
     const std::filesystem::path& dir() const { return s.working_directory(); }
     std::string status() const { return s.row_text(24); }
+    // A row of the text as the listing's own columns, without the gutter, and a cell of it
+    // (columns 1-based, the text's first column 1).
+    std::string text_row(int row) const { return s.row_text(row).substr(gutter); }
+    e2e::Cell text_cell(int column, int row) const { return s.cell(column + gutter, row); }
+    bool wait_for_text_cursor(int column, int row) {
+        return s.wait_for_cursor(column + gutter, row);
+    }
     // The editor has drawn its screen and waits for a key.
     bool ready() {
         return s.wait_until([&] { return s.row_text(25).find("Help") != std::string::npos; }) &&

@@ -19,13 +19,6 @@ using e2e::SessionOptions;
 using e2e::TerminalSession;
 using namespace editor_steps;
 
-// The process's state letter in /proc ('T' when stopped).
-char process_state(pid_t pid) {
-    std::string stat = e2e::read_file("/proc/" + std::to_string(pid) + "/stat");
-    size_t end = stat.rfind(')');
-    return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
-}
-
 std::string disk_listing(int number) {
     char name[16];
     std::snprintf(name, sizeof name, "EXAM%02d.PAS", number);
@@ -42,16 +35,16 @@ TEST(Editor, CopyTypeSaveUndoQuit) {
     std::string original = disk_listing(5);
     EXPECT_EQ(e2e::read_file(copy), original);
     EXPECT_EQ(ed.s.row_text(1).substr(0, 12), " EXAM05.PAS ");
-    EXPECT_EQ(ed.s.cell(9, 8).foreground, 14);  // the listing yellow on black ("countwhile")
-    EXPECT_EQ(ed.s.cell(9, 8).background, 0);
-    EXPECT_EQ(ed.s.cell(1, 8).foreground, 15);  // a reserved word ("program") bright
-    EXPECT_EQ(ed.s.cell(1, 2).foreground, 7);   // the comment grey
+    EXPECT_EQ(ed.text_cell(9, 8).foreground, 14);  // the listing yellow on black ("countwhile")
+    EXPECT_EQ(ed.text_cell(9, 8).background, 0);
+    EXPECT_EQ(ed.text_cell(1, 8).foreground, 15);  // a reserved word ("program") bright
+    EXPECT_EQ(ed.text_cell(1, 2).foreground, 7);   // the comment grey
     EXPECT_TRUE(ed.at_place("1:1"));
 
     ed.s.type("Hi ");
     ASSERT_TRUE(ed.at_place("1:4"));
     EXPECT_TRUE(ed.title_changed());
-    EXPECT_EQ(ed.s.row_text(2).substr(0, 6), "Hi { E");
+    EXPECT_EQ(ed.text_row(2).substr(0, 6), "Hi { E");
     ed.s.type(ctrl('s'));
     ASSERT_TRUE(ed.status_has("saved EXAM05.PAS"));
     EXPECT_FALSE(ed.title_changed());
@@ -59,7 +52,7 @@ TEST(Editor, CopyTypeSaveUndoQuit) {
 
     ed.s.type(ctrl('z'));  // the three characters typed are one step
     ASSERT_TRUE(ed.at_place("1:1"));
-    EXPECT_EQ(ed.s.row_text(2).substr(0, 6), "{ EXAM");
+    EXPECT_EQ(ed.text_row(2).substr(0, 6), "{ EXAM");
     EXPECT_TRUE(ed.title_changed());  // the saved file has them
     ed.s.type(ctrl('z'));
     ASSERT_TRUE(ed.status_has("nothing to undo"));
@@ -86,7 +79,7 @@ TEST(Editor, ExistingCopyOpenedAndSavedOnQuit) {
     e2e::write_file(dir / "EXAM05.PAS", "program mine;\nbegin\n    x;\nend.\n");
     Editor ed(listing_number_args(5, dir));
     ASSERT_TRUE(ed.ready());
-    EXPECT_EQ(ed.s.row_text(2).substr(0, 13), "program mine;");
+    EXPECT_EQ(ed.text_row(2).substr(0, 13), "program mine;");
     ed.s.type(ctrl('g'));
     ASSERT_TRUE(ed.status_has("Go to line:"));
     ed.s.type_line("3");
@@ -155,7 +148,7 @@ TEST(Editor, FailedSaveSaysWhyAndKeepsTheText) {
     ed.s.type(ctrl('s'));
     ASSERT_TRUE(ed.status_has("cannot save P.PAS: Permission denied")) << ed.s.row_text(24);
     EXPECT_TRUE(ed.title_changed());
-    EXPECT_EQ(ed.s.row_text(2).substr(0, 6), "xbegin");
+    EXPECT_EQ(ed.text_row(2).substr(0, 6), "xbegin");
     EXPECT_EQ(e2e::read_file(dir / "P.PAS"), "begin\nend.\n");
     fs::permissions(dir, fs::perms::all);
     ed.s.type(ctrl('q'));
@@ -206,7 +199,7 @@ TEST(Editor, SuspendAndContinue) {
     ASSERT_TRUE(ed.s.wait_until([&] { return ed.s.alternate_screen(); }));
     ed.s.type("Q");
     ASSERT_TRUE(ed.at_place("1:2"));
-    EXPECT_EQ(ed.s.row_text(2).substr(0, 3), "Q{ ");
+    EXPECT_EQ(ed.text_row(2).substr(0, 3), "Q{ ");
     quit_without_saving(ed);
 }
 
@@ -342,7 +335,7 @@ TEST(Editor, KeysMoveAndChangeAsTodaysEditors) {
         ASSERT_TRUE(ed.s.wait_for_input());  // every key taken and its screen shown
         ASSERT_TRUE(ed.at_place(c.place)) << ed.status();
         if (*c.row2) {
-            std::string row = ed.s.row_text(c.line + 1);
+            std::string row = ed.text_row(c.line + 1);
             EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), c.row2);
         }
         ed.s.type(ctrl('q'));
@@ -362,13 +355,13 @@ TEST(Editor, LongLinesScrollSideways) {
     ed.s.press(Key::down);
     ed.s.press(Key::end);
     ASSERT_TRUE(ed.at_place("2:104"));
-    EXPECT_EQ(ed.s.row_text(3).substr(76, 4), "END ");
-    EXPECT_EQ(ed.s.row_text(2).substr(0, 5), "short");  // the short line stays in view
-    EXPECT_EQ(ed.s.row_text(3)[0], '\x11');
+    EXPECT_EQ(ed.text_row(3).substr(72, 4), "END ");
+    EXPECT_EQ(ed.text_row(2).substr(0, 5), "short");  // the short line stays in view
+    EXPECT_EQ(ed.text_row(3)[0], '\x11');
     EXPECT_TRUE(ed.s.wait_for_cursor(80, 3));
     ed.s.press(Key::home);
     ASSERT_TRUE(ed.at_place("2:1"));
-    EXPECT_EQ(ed.s.row_text(2).substr(0, 5), "short");
+    EXPECT_EQ(ed.text_row(2).substr(0, 5), "short");
     ed.s.type(ctrl('q'));
     EXPECT_EQ(ed.s.wait_for_exit(), 0);
 }

@@ -67,6 +67,32 @@ TEST(EditorKeepsText, EverySignalThatEndsItKeepsACopy) {
     EXPECT_EQ(e2e::read_file(dir / "P.PAS"), "begin\nend.\n");
 }
 
+// Every way out puts the terminal back as it was found: its modes, the normal screen, the
+// cursor shown, and the bracketed paste asked for at the start turned off again; a crash
+// (a fatal signal) too, which keeps the changes as the other signals do.
+TEST(EditorKeepsText, EveryWayOutLeavesTheTerminalAsFound) {
+    for (int way : {0, SIGHUP, SIGTERM, SIGQUIT, SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(way);
+        fs::path dir = e2e::make_temp_dir("editor-ways-out");
+        e2e::write_file(dir / "P.PAS", "begin\nend.\n");
+        Editor ed(file_args(dir, "P.PAS"));
+        ASSERT_TRUE(ed.ready());
+        ed.s.type("x");
+        ASSERT_TRUE(ed.at_place("1:2"));
+        if (way == 0) {
+            quit_without_saving(ed);
+        } else {
+            ed.s.send_signal(way);
+            EXPECT_EQ(ed.s.wait_for_exit(), 128 + way);
+            expect_terminal_sane(ed.s);
+            EXPECT_EQ(e2e::read_file(dir / "P.PAS.save"), "xbegin\nend.\n");
+        }
+        std::string out = ed.s.output();
+        ASSERT_NE(out.rfind("\x1b[?2004h"), std::string::npos);
+        EXPECT_GT(out.rfind("\x1b[?2004l"), out.rfind("\x1b[?2004h")) << "bracketed paste left on";
+    }
+}
+
 // Two editors on one file: the later save asks before it writes over the other's change; N
 // leaves the other's text, Y writes, and a save after that asks no more.
 TEST(EditorKeepsText, AnotherEditorsChangeIsNotWrittenOverUnasked) {

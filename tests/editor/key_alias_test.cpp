@@ -26,6 +26,7 @@ TEST(EditorKeyAliases, DoWhatTheirFKeysDo) {
     ASSERT_TRUE(ed.ready());
     EXPECT_NE(ed.s.row_text(25).find("F5 Run/^R"), std::string::npos) << ed.s.row_text(25);
     EXPECT_NE(ed.s.row_text(25).find("F10 Step/M-N"), std::string::npos);
+    EXPECT_EQ(ed.s.row_text(25).substr(0, 11), "F1 Help/M-H");
 
     ed.s.type(alt('h'));  // F1
     ASSERT_TRUE(ed.s.wait_for_text("Keys of the editor"));
@@ -55,6 +56,10 @@ TEST(EditorKeyAliases, DoWhatTheirFKeysDo) {
         ed.s.type(c.keys);
         ASSERT_TRUE(ed.status_has(c.status)) << ed.status();
     }
+    // While stopped the row shows the step letters and F4's key, whole to its last key.
+    std::string stopped_keys = ed.s.row_text(25);
+    for (const char* shown : {"F10 Over/n", "F11 Into/s", "F5 Go/c", "F4 Screen/M-P", "Esc End"})
+        EXPECT_NE(stopped_keys.find(shown), std::string::npos) << shown << "\n" << stopped_keys;
     ed.s.press(Key::escape);
     ASSERT_TRUE(ed.status_has("the run is ended"));
     ed.s.type(ctrl('q'));

@@ -114,7 +114,7 @@ TEST(EditorRunEnd, ListingCopiesBringTheirDataFiles) {
 std::string highlighted(const e2e::TerminalSession& s) {
     for (int row = 2; row <= 14; ++row) {
         if (s.cell(1, row).background != 2) continue;
-        std::string text = s.row_text(row);
+        std::string text = s.row_text(row).substr(gutter);
         return text.substr(0, text.find_last_not_of(' ') + 1);
     }
     return "";

@@ -152,7 +152,7 @@ TEST(EditorRun, ErrorsAtTheirPlaces) {
         std::string wanted = "error " + std::to_string(i + 1) + " of 2: " + errors[i].message;
         ASSERT_TRUE(ed.status_has(wanted.substr(0, 70))) << ed.status();
         EXPECT_TRUE(ed.at_place(std::to_string(errors[i].line) + ":" + std::to_string(errors[i].column)));
-        EXPECT_TRUE(ed.s.wait_for_cursor(errors[i].column, errors[i].line + 1));
+        EXPECT_TRUE(ed.wait_for_text_cursor(errors[i].column, errors[i].line + 1));
     };
     expect_error(0);
     ed.s.press(Key::f8);
@@ -180,7 +180,7 @@ TEST(EditorRun, BreakAndRunTimeErrorBackToTheEditor) {
     ASSERT_TRUE(ed.s.wait_for_text_at(1, 1, "busy"));
     ed.s.press(Key::ctrl_c);
     ASSERT_TRUE(ed.status_has("stopped by Ctrl-C at line"));
-    EXPECT_EQ(ed.s.row_text(2).substr(0, 10), "program p;");
+    EXPECT_EQ(ed.text_row(2).substr(0, 10), "program p;");
     EXPECT_FALSE(ed.title_changed());
     ed.s.press(Key::escape);
     ASSERT_TRUE(ed.status_has("the run is ended"));
@@ -231,7 +231,7 @@ bool shows_value(Editor& ed, const std::string& name, const std::string& value) 
 std::string highlighted_text(const TerminalSession& s) {
     for (int row = 2; row <= 14; ++row) {
         if (s.cell(1, row).background != 2) continue;
-        std::string text = s.row_text(row);
+        std::string text = s.row_text(row).substr(gutter);
         return text.substr(0, text.find_last_not_of(' ') + 1);
     }
     return "";
@@ -587,7 +587,7 @@ TEST(EditorStep, AProgramsWindowStaysItsOwn) {
     ASSERT_TRUE(ed.status_has("stopped at line 3,"));
     ed.s.type("nn");
     ASSERT_TRUE(ed.status_has("stopped at line 5,"));
-    EXPECT_TRUE(ed.s.wait_for_cursor(1, 6));  // the listing's line 5, at the top of the text
+    EXPECT_TRUE(ed.wait_for_text_cursor(1, 6));  // the listing's line 5, at the top of the text
     EXPECT_EQ(ed.s.row_text(25).substr(0, 8), "F10 Over");
     ed.s.press(Key::f4);
     ASSERT_TRUE(ed.s.wait_for_text_at(41, 11, "inside"));
@@ -598,7 +598,7 @@ TEST(EditorStep, AProgramsWindowStaysItsOwn) {
     ed.s.press(Key::f4);
     ASSERT_TRUE(ed.s.wait_for_text_at(41, 11, "insidemore"));
     ed.s.type(" ");
-    ASSERT_TRUE(ed.s.wait_for_cursor(1, 7));
+    ASSERT_TRUE(ed.wait_for_text_cursor(1, 7));
     ed.s.press(Key::escape);
     ed.s.type(ctrl('q'));
     EXPECT_EQ(ed.s.wait_for_exit(), 0);

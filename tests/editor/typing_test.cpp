@@ -53,17 +53,17 @@ TEST(EditorTyping, BreakpointStaysOnItsTextThroughEnter) {
     ed.s.press(Key::down);
     ed.s.press(Key::f9);
     ASSERT_TRUE(ed.status_has("breakpoint on line 3"));
-    EXPECT_EQ(ed.s.cell(5, 4).background, 4);  // line 3 on screen row 4, red
+    EXPECT_EQ(ed.text_cell(5, 4).background, 4);  // line 3 on screen row 4, red
     ed.s.press(Key::home);
     ed.s.press(Key::enter);
     ASSERT_TRUE(ed.at_place("4:3"));
-    EXPECT_EQ(ed.s.row_text(5).substr(0, 13), "  writeln(1);");
-    EXPECT_EQ(ed.s.cell(5, 5).background, 4);  // the mark went down with its text
-    EXPECT_EQ(ed.s.cell(5, 4).background, 0);
+    EXPECT_EQ(ed.text_row(5).substr(0, 13), "  writeln(1);");
+    EXPECT_EQ(ed.text_cell(5, 5).background, 4);  // the mark went down with its text
+    EXPECT_EQ(ed.text_cell(5, 4).background, 0);
     ed.s.type(ctrl('z'));  // and back up with the undo
     ASSERT_TRUE(ed.at_place("3:3"));
-    EXPECT_EQ(ed.s.cell(5, 4).background, 4);
-    EXPECT_EQ(ed.s.cell(5, 5).background, 0);
+    EXPECT_EQ(ed.text_cell(5, 4).background, 4);
+    EXPECT_EQ(ed.text_cell(5, 5).background, 0);
     ed.s.type(ctrl('q'));
     EXPECT_EQ(ed.s.wait_for_exit(), 0);
 }
@@ -77,6 +77,37 @@ TEST(EditorTyping, CtrlCLosesNoKey) {
     EXPECT_TRUE(ed.s.running());
     ed.s.type(ctrl('q'));
     EXPECT_EQ(ed.s.wait_for_exit(), 0);
+}
+
+// No Ctrl-C ends the editor, whenever it comes: one that comes while the editor is busy (here
+// checking a long listing) is taken as the key it is, as one in the help window, a question
+// or the save's question is; only Ctrl-Q ends it.
+TEST(EditorTyping, NoCtrlCEndsTheEditor) {
+    std::string text = "program p;\nbegin\n";
+    for (int i = 0; i < 40000; ++i) text += "  writeln(" + std::to_string(i % 1000) + ");\n";
+    Editor ed = open_text(text + "  nothere;\nend.\n");
+    ASSERT_TRUE(ed.ready());
+    ed.s.press(Key::f5);
+    ASSERT_TRUE(ed.s.wait_until([&] { return process_state(ed.s.pid()) == 'R'; }));
+    ed.s.send_signal(SIGINT);
+    // The check done (the cursor on its error), then the break taken as the key it is.
+    ASSERT_TRUE(ed.at_place("40003:3")) << ed.status();
+    ASSERT_TRUE(ed.s.wait_for_input());
+    EXPECT_TRUE(ed.s.running());
+    ed.s.type("x");  // a change, so that Ctrl-Q asks
+    ASSERT_TRUE(ed.s.wait_until([&] { return ed.title_changed(); }));
+    for (const std::string& opening : {e2e::key_bytes(Key::f1), ctrl('f'), ctrl('q')}) {
+        SCOPED_TRACE(opening);
+        ed.s.type(opening);
+        ASSERT_TRUE(ed.s.wait_for_input());
+        ed.s.press(Key::ctrl_c);
+        ASSERT_TRUE(ed.s.wait_for_input());
+        EXPECT_TRUE(ed.s.running());
+        ed.s.press(Key::escape);
+        ASSERT_TRUE(ed.s.wait_for_input());
+    }
+    EXPECT_TRUE(ed.s.running());
+    quit_without_saving(ed);
 }
 
 // Ctrl-F shows the last search: what is typed is a new search (never added to the last), and
@@ -127,13 +158,13 @@ TEST(EditorTyping, PasteGoesInAsItIs) {
         ASSERT_TRUE(ed.at_place("3:3"));
         ed.s.type("\x1b[200~if a then\r  b;\r\tc;\x1b[201~");
         ASSERT_TRUE(ed.at_place("5:4")) << ed.status();
-        EXPECT_EQ(ed.s.row_text(4).substr(0, 12), "  if a then ");
-        EXPECT_EQ(ed.s.row_text(5).substr(0, 5), "  b; ");
-        EXPECT_EQ(ed.s.row_text(6).substr(0, 11), "        c; ");
-        EXPECT_EQ(ed.s.row_text(7).substr(0, 5), "end. ");
+        EXPECT_EQ(ed.text_row(4).substr(0, 12), "  if a then ");
+        EXPECT_EQ(ed.text_row(5).substr(0, 5), "  b; ");
+        EXPECT_EQ(ed.text_row(6).substr(0, 11), "        c; ");
+        EXPECT_EQ(ed.text_row(7).substr(0, 5), "end. ");
         ed.s.type(ctrl('z'));
         ASSERT_TRUE(ed.at_place("3:3"));
-        EXPECT_EQ(ed.s.row_text(5).substr(0, 5), "end. ");
+        EXPECT_EQ(ed.text_row(5).substr(0, 5), "end. ");
         ed.s.type(ctrl('y'));
         ASSERT_TRUE(ed.at_place("5:4"));
         if (by_signal) {
@@ -164,15 +195,15 @@ TEST(EditorTyping, CutCopyAndPasteLines) {
     ed.s.type(ctrl('k'));
     ed.s.type(ctrl('k'));
     ASSERT_TRUE(ed.status_has("cut"));
-    ASSERT_TRUE(ed.s.wait_for_text_at(1, 3, "  c;"));
+    ASSERT_TRUE(ed.s.wait_for_text_at(1 + gutter, 3, "  c;"));
     ed.s.press(Key::down);
     ed.s.type(ctrl('u'));  // above end.
     ASSERT_TRUE(ed.at_place("5:1"));
-    EXPECT_EQ(ed.s.row_text(4).substr(0, 5), "  a; ");
-    EXPECT_EQ(ed.s.row_text(5).substr(0, 5), "  b; ");
-    EXPECT_EQ(ed.s.row_text(6).substr(0, 5), "end. ");
+    EXPECT_EQ(ed.text_row(4).substr(0, 5), "  a; ");
+    EXPECT_EQ(ed.text_row(5).substr(0, 5), "  b; ");
+    EXPECT_EQ(ed.text_row(6).substr(0, 5), "end. ");
     ed.s.type(ctrl('z'));  // the paste undone
-    ASSERT_TRUE(ed.s.wait_for_text_at(1, 4, "end."));
+    ASSERT_TRUE(ed.s.wait_for_text_at(1 + gutter, 4, "end."));
     ed.s.press(Key::up);
     ed.s.press(Key::up);
     ed.s.type(
@@ -202,21 +233,21 @@ TEST(EditorTyping, ShiftArrowsSelect) {
     ed.s.press(Key::home);  // on the "a" of alpha
     ed.s.type(shift_right + shift_right + shift_right);
     ASSERT_TRUE(ed.at_place("2:6"));
-    EXPECT_EQ(ed.s.cell(3, 3).background, 7);  // "alp" selected
-    EXPECT_EQ(ed.s.cell(5, 3).background, 7);
-    EXPECT_EQ(ed.s.cell(6, 3).background, 0);
+    EXPECT_EQ(ed.text_cell(3, 3).background, 7);  // "alp" selected
+    EXPECT_EQ(ed.text_cell(5, 3).background, 7);
+    EXPECT_EQ(ed.text_cell(6, 3).background, 0);
     ed.s.type("X");
     ASSERT_TRUE(ed.at_place("2:4"));
-    EXPECT_EQ(ed.s.row_text(3).substr(0, 8), "  Xha;  ");
+    EXPECT_EQ(ed.text_row(3).substr(0, 8), "  Xha;  ");
     ed.s.type(ctrl('z'));  // one step: the selection back with the typing undone
-    ASSERT_TRUE(ed.s.wait_for_text_at(1, 3, "  alpha;"));
+    ASSERT_TRUE(ed.s.wait_for_text_at(1 + gutter, 3, "  alpha;"));
 
     ed.s.press(Key::home);
     ed.s.press(Key::home);  // the line's start
     ed.s.type(shift_down);  // the whole line 2, its line end too
     ASSERT_TRUE(ed.at_place("3:1"));
     ed.s.type(ctrl('k'));
-    ASSERT_TRUE(ed.s.wait_for_text_at(1, 3, "  beta;"));
+    ASSERT_TRUE(ed.s.wait_for_text_at(1 + gutter, 3, "  beta;"));
     ed.s.press(Key::down);
     ed.s.press(Key::end);  // after "end."
     ed.s.press(Key::enter);

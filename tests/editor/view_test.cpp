@@ -30,20 +30,20 @@ TEST(EditorView, OnlyTheCursorsLongLineScrolls) {
     std::string long_line = "x := " + std::string(246, '1') + "END";
     Editor ed = open_bytes("begin\n" + long_line + "\nend.\n");
     ASSERT_TRUE(ed.ready());
-    EXPECT_EQ(ed.s.row_text(3)[79], more_right);  // it goes on past the edge
+    EXPECT_EQ(ed.text_row(3)[75], more_right);  // it goes on past the edge
     ed.s.press(Key::down);
     ed.s.press(Key::end);
     ASSERT_TRUE(ed.at_place("2:255"));
     EXPECT_TRUE(ed.s.wait_for_cursor(80, 3));
-    EXPECT_EQ(ed.s.row_text(3)[0], more_left);
-    EXPECT_EQ(ed.s.row_text(3).substr(76, 4), "END ");
-    EXPECT_EQ(ed.s.row_text(2).substr(0, 6), "begin ");
-    EXPECT_EQ(ed.s.row_text(4).substr(0, 5), "end. ");
+    EXPECT_EQ(ed.text_row(3)[0], more_left);
+    EXPECT_EQ(ed.text_row(3).substr(72, 4), "END ");
+    EXPECT_EQ(ed.text_row(2).substr(0, 6), "begin ");
+    EXPECT_EQ(ed.text_row(4).substr(0, 5), "end. ");
     ed.s.press(Key::down);
     ASSERT_TRUE(ed.at_place("3:5"));
-    EXPECT_TRUE(ed.s.wait_for_cursor(5, 4));
-    EXPECT_EQ(ed.s.row_text(3).substr(0, 6), "x := 1");
-    EXPECT_EQ(ed.s.row_text(3)[79], more_right);
+    EXPECT_TRUE(ed.wait_for_text_cursor(5, 4));
+    EXPECT_EQ(ed.text_row(3).substr(0, 6), "x := 1");
+    EXPECT_EQ(ed.text_row(3)[75], more_right);
     // Back on it and a little left of its end: the cursor is never on a mark.
     ed.s.press(Key::up);
     ed.s.press(Key::home);
@@ -52,8 +52,8 @@ TEST(EditorView, OnlyTheCursorsLongLineScrolls) {
     for (int i = 0; i < 79; ++i) ed.s.press(Key::right);
     ASSERT_TRUE(ed.at_place("2:80"));
     EXPECT_TRUE(ed.s.wait_for_cursor(79, 3));
-    EXPECT_EQ(ed.s.row_text(3)[0], more_left);
-    EXPECT_EQ(ed.s.row_text(3)[79], more_right);
+    EXPECT_EQ(ed.text_row(3)[0], more_left);
+    EXPECT_EQ(ed.text_row(3)[75], more_right);
     ed.s.type(ctrl('q'));
     EXPECT_EQ(ed.s.wait_for_exit(), 0);
 }
@@ -63,15 +63,15 @@ TEST(EditorView, OnlyTheCursorsLongLineScrolls) {
 TEST(EditorView, TabShowsAsBlanksToTheNextStop) {
     Editor ed = open_bytes("begin\n\tx := 1;\n  a\tb;\nend.\n");
     ASSERT_TRUE(ed.ready());
-    EXPECT_EQ(ed.s.row_text(3).substr(0, 16), "        x := 1; ");
-    EXPECT_EQ(ed.s.row_text(4).substr(0, 10), "  a     b;");
+    EXPECT_EQ(ed.text_row(3).substr(0, 16), "        x := 1; ");
+    EXPECT_EQ(ed.text_row(4).substr(0, 10), "  a     b;");
     ed.s.press(Key::down);
     ed.s.press(Key::right);
     ASSERT_TRUE(ed.at_place("2:2"));
-    EXPECT_TRUE(ed.s.wait_for_cursor(9, 3));
+    EXPECT_TRUE(ed.wait_for_text_cursor(9, 3));
     ed.s.press(Key::down);  // column 9 as shown: the 'b' after the tab
     ASSERT_TRUE(ed.at_place("3:5"));
-    EXPECT_TRUE(ed.s.wait_for_cursor(9, 4));
+    EXPECT_TRUE(ed.wait_for_text_cursor(9, 4));
     ed.s.type("!");
     ed.s.type(ctrl('s'));
     ASSERT_TRUE(ed.status_has("saved V.PAS"));
@@ -84,9 +84,9 @@ TEST(EditorView, TabShowsAsBlanksToTheNextStop) {
 TEST(EditorView, LinesEndedByCrAloneAreLines) {
     Editor ed = open_bytes("begin\r  x;\rend.\r");
     ASSERT_TRUE(ed.ready());
-    EXPECT_EQ(ed.s.row_text(2).substr(0, 6), "begin ");
-    EXPECT_EQ(ed.s.row_text(3).substr(0, 5), "  x; ");
-    EXPECT_EQ(ed.s.row_text(4).substr(0, 5), "end. ");
+    EXPECT_EQ(ed.text_row(2).substr(0, 6), "begin ");
+    EXPECT_EQ(ed.text_row(3).substr(0, 5), "  x; ");
+    EXPECT_EQ(ed.text_row(4).substr(0, 5), "end. ");
     ed.s.press(Key::down);
     ed.s.press(Key::end);
     ed.s.press(Key::enter);
@@ -121,7 +121,7 @@ TEST(EditorView, KeysDoNothingWhileTheTerminalIsTooSmall) {
     ASSERT_TRUE(ed.s.wait_for_text("V.PAS"));
     ASSERT_TRUE(ed.at_place("1:1"));
     EXPECT_FALSE(ed.title_changed());
-    EXPECT_EQ(ed.s.row_text(2).substr(0, 6), "begin ");
+    EXPECT_EQ(ed.text_row(2).substr(0, 6), "begin ");
     ed.s.type("Z");
     ASSERT_TRUE(ed.at_place("1:2"));
     quit_without_saving(ed);
@@ -138,16 +138,16 @@ namespace {
 TEST(EditorView, Utf8FileStaysUtf8) {
     Editor ed = open_bytes("writeln('Caf\xc3\xa9');\n");
     ASSERT_TRUE(ed.ready());
-    EXPECT_EQ(ed.s.row_text(2).substr(0, 17), "writeln('Caf\x82'); ");
+    EXPECT_EQ(ed.text_row(2).substr(0, 17), "writeln('Caf\x82'); ");
     ed.s.press(Key::end);
     ASSERT_TRUE(ed.at_place("1:17"));
-    EXPECT_TRUE(ed.s.wait_for_cursor(17, 2));
+    EXPECT_TRUE(ed.wait_for_text_cursor(17, 2));
     for (int i = 0; i < 3; ++i) ed.s.press(Key::left);
     ASSERT_TRUE(ed.at_place("1:14"));  // just after the é
     ed.s.press(Key::backspace);
     ed.s.type("\xc3\xa8\xc3\xa9");  // è é typed
     ASSERT_TRUE(ed.at_place("1:15"));
-    EXPECT_EQ(ed.s.row_text(2).substr(0, 18), "writeln('Caf\x8a\x82'); ");
+    EXPECT_EQ(ed.text_row(2).substr(0, 18), "writeln('Caf\x8a\x82'); ");
     ed.s.type(ctrl('s'));
     ASSERT_TRUE(ed.status_has("saved V.PAS"));
     EXPECT_EQ(e2e::read_file(ed.dir() / "V.PAS"), "writeln('Caf\xc3\xa8\xc3\xa9');\n");
@@ -158,7 +158,7 @@ TEST(EditorView, Utf8FileStaysUtf8) {
 TEST(EditorView, CodePageFileStaysInTheCodePage) {
     Editor ed = open_bytes("writeln('Caf\x82');\n");
     ASSERT_TRUE(ed.ready());
-    EXPECT_EQ(ed.s.row_text(2).substr(0, 17), "writeln('Caf\x82'); ");
+    EXPECT_EQ(ed.text_row(2).substr(0, 17), "writeln('Caf\x82'); ");
     ed.s.press(Key::end);
     for (int i = 0; i < 3; ++i) ed.s.press(Key::left);
     ed.s.type("\xc3\xa8");  // è typed: its code page byte
@@ -195,7 +195,7 @@ TEST(EditorView, BreakpointAndCurrentLineShowWithoutColours) {
         ed.s.press(Key::f10);
         ASSERT_TRUE(ed.status_has("stopped at line 3")) << ed.status();
         auto look = [&](int row) {
-            e2e::Cell c = ed.s.cell(3, row);
+            e2e::Cell c = ed.text_cell(3, row);
             return std::pair<int, int>{c.foreground, c.background};
         };
         auto text = look(2), current = look(4), breakpoint = look(5);
@@ -234,7 +234,7 @@ TEST(EditorView, LongMessageShownWholeByF2) {
     ed.s.type(" ");
     ASSERT_TRUE(ed.s.wait_until(
         [&] { return ed.s.screen_text().find("The whole message") == std::string::npos; }));
-    EXPECT_EQ(ed.s.row_text(2).substr(0, 2), "x ");  // the key closed it and typed nothing
+    EXPECT_EQ(ed.text_row(2).substr(0, 2), "x ");  // the key closed it and typed nothing
     ed.s.type(ctrl('q'));
     ed.s.type("n");
     EXPECT_EQ(ed.s.wait_for_exit(), 0);
@@ -249,23 +249,23 @@ namespace {
 TEST(EditorView, ColoursAndMatchingEnds) {
     Editor ed = open_bytes("program p;\nbegin\n  x := 'a';\nend.\n");
     ASSERT_TRUE(ed.ready());
-    EXPECT_EQ(ed.s.cell(1, 2).foreground, 15);  // program
-    EXPECT_EQ(ed.s.cell(9, 2).foreground, 14);  // p
-    EXPECT_EQ(ed.s.cell(8, 4).foreground, 11);  // 'a'
+    EXPECT_EQ(ed.text_cell(1, 2).foreground, 15);  // program
+    EXPECT_EQ(ed.text_cell(9, 2).foreground, 14);  // p
+    EXPECT_EQ(ed.text_cell(8, 4).foreground, 11);  // 'a'
     ed.s.press(Key::down);
     ASSERT_TRUE(ed.at_place("2:1"));
-    ASSERT_TRUE(ed.s.wait_until([&] { return ed.s.cell(1, 5).background == 3; }));
-    EXPECT_EQ(ed.s.cell(1, 3).background, 3);  // begin ..
-    EXPECT_EQ(ed.s.cell(3, 5).background, 3);  // .. end
-    EXPECT_EQ(ed.s.cell(4, 5).background, 0);  // the point is not the block's
+    ASSERT_TRUE(ed.s.wait_until([&] { return ed.text_cell(1, 5).background == 3; }));
+    EXPECT_EQ(ed.text_cell(1, 3).background, 3);  // begin ..
+    EXPECT_EQ(ed.text_cell(3, 5).background, 3);  // .. end
+    EXPECT_EQ(ed.text_cell(4, 5).background, 0);  // the point is not the block's
     ed.s.type("\x1by");
     ASSERT_TRUE(ed.status_has("colours off"));
-    EXPECT_EQ(ed.s.cell(1, 2).foreground, 14);
-    EXPECT_EQ(ed.s.cell(8, 4).foreground, 14);
-    EXPECT_EQ(ed.s.cell(1, 5).background, 0);
+    EXPECT_EQ(ed.text_cell(1, 2).foreground, 14);
+    EXPECT_EQ(ed.text_cell(8, 4).foreground, 14);
+    EXPECT_EQ(ed.text_cell(1, 5).background, 0);
     ed.s.type("\x1by");
     ASSERT_TRUE(ed.status_has("colours on"));
-    EXPECT_EQ(ed.s.cell(1, 2).foreground, 15);
+    EXPECT_EQ(ed.text_cell(1, 2).foreground, 15);
     ed.s.type(ctrl('q'));
     EXPECT_EQ(ed.s.wait_for_exit(), 0);
 }
@@ -274,13 +274,12 @@ TEST(EditorView, ColoursAndMatchingEnds) {
 
 namespace {
 
-// Alt-L shows the line numbers in a gutter, a breakpoint marked there (•) and the line about
-// to run (►), so that both show on any terminal; the text and the cursor move right of it.
+// The line numbers show in a gutter from the start, a breakpoint marked there (•) and the line
+// about to run (►), so that both show on any terminal; the text and the cursor are right of
+// it. Alt-L turns them off (the text from column 1) and on again.
 TEST(EditorView, LineNumbersInAGutter) {
     Editor ed = open_bytes("program p;\nbegin\n  writeln(1);\nend.\n");
     ASSERT_TRUE(ed.ready());
-    ed.s.type("\x1bl");
-    ASSERT_TRUE(ed.status_has("line numbers on"));
     EXPECT_EQ(ed.s.row_text(2).substr(0, 14), "  1 program p;");
     EXPECT_EQ(ed.s.row_text(5).substr(0, 8), "  4 end.");
     EXPECT_TRUE(ed.s.wait_for_cursor(5, 2));
@@ -297,6 +296,10 @@ TEST(EditorView, LineNumbersInAGutter) {
     ed.s.type("\x1bl");
     ASSERT_TRUE(ed.status_has("line numbers off"));
     EXPECT_EQ(ed.s.row_text(2).substr(0, 10), "program p;");
+    EXPECT_TRUE(ed.s.wait_for_cursor(1, 4));
+    ed.s.type("\x1bl");
+    ASSERT_TRUE(ed.status_has("line numbers on"));
+    EXPECT_EQ(ed.s.row_text(2).substr(0, 14), "  1 program p;");
     ed.s.type(ctrl('q'));
     EXPECT_EQ(ed.s.wait_for_exit(), 0);
 }

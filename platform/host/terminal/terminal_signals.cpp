@@ -74,11 +74,12 @@ void on_fatal(int signal_number) {
     if (signal_number == SIGTERM || signal_number == SIGHUP) end_child_first(signal_number);
     if (signal_number == SIGHUP) take_over_from_parent();
     terminal_release_from_signal();
-    // A hang-up, a termination (a logout, a shutdown) or a quit: unsaved work is written out.
+    // A hang-up, a termination (a logout, a shutdown) or a quit: unsaved work is written out,
+    // and on a crash too, at once (a crash cannot wait for the program to end itself).
     bool ends_session =
         signal_number == SIGHUP || signal_number == SIGTERM || signal_number == SIGQUIT;
-    if (ends_session) hook_signal = signal_number;
-    if (ends_session && hangup_hook && hangup_hook()) return;
+    hook_signal = signal_number;
+    if (hangup_hook && hangup_hook() && ends_session) return;
     std::signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
