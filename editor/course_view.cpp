@@ -5,6 +5,7 @@
 //
 // A check draws nothing: it runs on the console memory, saved and put back around it, as a
 // scripted run, which never shows the console on the terminal.
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -121,6 +122,12 @@ bool is_hint_key(int key) {
 }
 bool is_task_key(int key) {
     return key == extended + scan_code::f1 + 6;
+}
+
+// The key that closed the task window, for the editor to take; -1 for one that only closes it.
+int passed_on(int key) {
+    if (key == key_code::esc || key == key_code::enter || key == ' ' || is_task_key(key)) return -1;
+    return key;
 }
 
 // The task window, on again at each hint key; a key the window does not take goes back to the
@@ -269,10 +276,7 @@ bool course_active() {
 
 int course_show_task_at_opening() {
     if (!C.active) return -1;
-    int key = task_window(false);
-    // The keys that only close it are not the text's.
-    if (key == key_code::esc || key == key_code::enter || key == ' ' || is_task_key(key)) return -1;
-    return key;
+    return passed_on(task_window(false));
 }
 
 void course_key_hint_only() {
@@ -290,8 +294,7 @@ void course_key_task() {
         E.message = "no exercise: tutorial-disk learn NN-K opens one";
         return;
     }
-    int key = task_window(false);
-    if (key != key_code::esc && !is_task_key(key) && key >= 0) E.pending_key = key;
+    E.pending_key = passed_on(task_window(false));
 }
 
 void course_key_hint() {
@@ -299,11 +302,7 @@ void course_key_hint() {
         E.message = "no exercise: tutorial-disk learn NN-K opens one";
         return;
     }
-    std::string said;
-    int key = task_window(true);
-    said = E.message;
-    if (key != key_code::esc && !is_task_key(key) && key >= 0) E.pending_key = key;
-    E.message = said;
+    E.pending_key = passed_on(task_window(true));
 }
 
 void course_key_check() {
