@@ -2,12 +2,15 @@
 // a key typed to its screen in listings of 500 and 20,000 lines (coloured), a key onto a block
 // word far down a long listing (its match looked for), a paste of 1,000 lines, F5 to the program's
 // first screen on every listing of the disk, one step with the variables window, a step back over
-// 10,000 steps of a loop, and a compute-bound listing under F5 against 'tutorial-disk run'.
+// 10,000 steps of a loop, a compute-bound listing under F5 against 'tutorial-disk run', and F6 to
+// the verdict on every exercise of the disk's course.
 // An argument sets the number of runs (default 7).
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "table.h"
 #include "terminal_session.h"
@@ -292,6 +295,59 @@ void bench_run_speed() {
         bench::ratio_verdict(editor_ms.median(), run_ms.median(), 1.1));
 }
 
+// F6 to the verdict's window, on the starting file of every exercise of the disk's course (each
+// fails there: its whole verdict, with the failing check run again for its step); the row is
+// the slowest exercise's.
+void bench_check_verdict() {
+    fs::path course = source_dir / "course" / "exercises";
+    fs::path dir = e2e::make_temp_dir("bench-editor");
+    std::vector<std::string> names;
+    for (const auto& f : fs::directory_iterator(course))
+        if (f.path().extension() == ".toml") names.push_back(f.path().stem().string());
+    std::sort(names.begin(), names.end());
+    Series slowest;
+    for (int run = 0; run < runs; ++run) {
+        double worst = 0;
+        for (const std::string& name : names) {
+            std::string toml = e2e::read_file(course / (name + ".toml"));
+            size_t at = toml.find("start = \"") + 9;
+            std::string start = toml.substr(at, toml.find('"', at) - at);
+            fs::path from = fs::exists(course / start) ? course / start : disk_dir / start;
+            fs::copy_file(from, dir / (name + ".PAS"), fs::copy_options::overwrite_existing);
+            SessionOptions o;
+            o.working_directory = dir;
+            o.arguments = {"--disk",     disk_dir.string(),
+                           "--course",   course.string(),
+                           "--exercise", name,
+                           "--progress", (dir / "progress").string(),
+                           name + ".PAS"};
+            TerminalSession s("editlisting", o);
+            need(s.wait_for_text("Exercise " + name) && s.wait_for_input(), "the task of " + name);
+            s.press(Key::escape);
+            need(s.wait_until([&] {
+                return s.screen_text().find("Exercise " + name) == std::string::npos;
+            }) && s.wait_for_input(),
+                 "the task closed");
+            auto started = Clock::now();
+            s.press(Key::f6);
+            need(s.wait_until([&] {
+                std::string screen = s.screen_text();
+                return screen.find("checks pass") != std::string::npos ||
+                       screen.find("check passes") != std::string::npos;
+            }),
+                 "the verdict of " + name);
+            worst = std::max(worst, ms_since(started));
+            need(s.wait_for_input(), "waiting");
+            s.press(Key::escape);
+            need(s.wait_for_input(), "waiting");
+            quit(s);
+        }
+        slowest.values.push_back(worst);
+    }
+    add("F6 to the verdict, slowest of " + std::to_string(names.size()) + " exercises", slowest,
+        "ms", "<= 100 ms", slowest.median() <= 100 ? "met" : "MISSED");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -303,6 +359,7 @@ int main(int argc, char** argv) {
     bench_f5_first_screen();
     bench_steps();
     bench_run_speed();
+    bench_check_verdict();
     bench::print_table();
     std::printf("(%d runs each)\n", runs);
     return 0;

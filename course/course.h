@@ -76,6 +76,7 @@ struct Exercise {
     std::string task;
     std::vector<std::string> hints;
     long long steps = 10'000'000;
+    std::string another_way;  // a right solution of the course folder, shown after a pass
     std::vector<Check> checks;
     std::string path;  // the exercise file
 };
@@ -107,6 +108,11 @@ bool read_solutions(const std::string& course_folder, const std::string& name,
 // A file of the course found by its name: the course folder's own, else the disk's; "" when
 // neither has it.
 std::string find_course_file(const Folders& folders, const std::string& name);
+// The exercise's starting file copied into `folder` as NN-K.PAS (`copy`, never over a file of
+// that name), its data files beside it (each unless one is there); false with the reason when
+// no copy is there. A data file that cannot be copied is said in `warnings`.
+bool start_copy(const Exercise& exercise, const Folders& folders, const std::string& folder,
+                std::string& copy, std::string& problem, std::vector<std::string>& warnings);
 // True for a plain file name a course may use (no folder, no "..", no leading dot).
 bool plain_file_name(std::string_view name);
 

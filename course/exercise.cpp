@@ -160,6 +160,39 @@ std::string find_course_file(const Folders& folders, const std::string& name) {
 
 namespace {
 
+bool copy_absent(const std::string& from, const fs::path& to) {
+    std::error_code ec;
+    if (fs::exists(to, ec)) return true;
+    return fs::copy_file(from, to, ec);
+}
+
+}  // namespace
+
+bool start_copy(const Exercise& exercise, const Folders& folders, const std::string& folder,
+                std::string& copy, std::string& problem, std::vector<std::string>& warnings) {
+    fs::path dir = folder.empty() ? fs::path(".") : fs::path(folder);
+    copy = exercise.name + ".PAS";
+    std::string from = find_course_file(folders, exercise.start);
+    if (from.empty()) {
+        problem = "the exercise's starting file " + exercise.start +
+                  " is not in the course or on the disk";
+        return false;
+    }
+    if (!copy_absent(from, dir / copy)) {
+        problem = "cannot write " + copy + " here";
+        return false;
+    }
+    if (!folder.empty()) copy = (dir / copy).string();
+    for (const std::string& d : exercise.data) {
+        std::string data = find_course_file(folders, d);
+        if (!data.empty() && !copy_absent(data, dir / d))
+            warnings.push_back("cannot write " + d + " here");
+    }
+    return true;
+}
+
+namespace {
+
 // A refusal on the way through a file: thrown, caught once at the top.
 struct Refused {
     int line;
@@ -451,7 +484,8 @@ bool parse_exercise(std::string_view text, const std::string& file, const std::s
     exercise.name = name;
     exercise.path = file;
     return parse_file(text, file, error, [&](const toml::table& t) {
-        refuse_unknown(t, {"title", "start", "data", "task", "hints", "steps", "check"},
+        refuse_unknown(t,
+                       {"title", "start", "data", "task", "hints", "steps", "another_way", "check"},
                        "an exercise");
         auto required = [&](const char* k) -> const toml::node& {
             if (!t.contains(k)) throw Refused{1, std::string("an exercise needs '") + k + "'"};
@@ -472,6 +506,11 @@ bool parse_exercise(std::string_view text, const std::string& file, const std::s
                 if (!plain_file_name(n)) refuse(*d, "'" + n + "' is no plain file name");
         }
         if (const toml::node* s = t.get("steps")) exercise.steps = steps_of(*s);
+        if (const toml::node* w = t.get("another_way")) {
+            exercise.another_way = string_of(*w, "another_way");
+            if (!plain_file_name(exercise.another_way))
+                refuse(*w, "'another_way' must be a plain file name (the course's)");
+        }
         const toml::node& checks = required("check");
         const toml::array* a = checks.as_array();
         if (!a || a->empty()) refuse(checks, "'check' must be one or more [[check]] tables");

@@ -125,12 +125,6 @@ bool read_whole(const std::string& path, std::string& text) {
     return !in.bad();
 }
 
-bool copy_absent(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    if (fs::exists(to, ec)) return true;
-    return fs::copy_file(from, to, ec);
-}
-
 // ---- learn ----
 
 int learn_list(bool plain) {
@@ -176,27 +170,15 @@ int learn_task(const std::string& name) {
 // The exercise's starting file copied here as NN-K.PAS (never over one here), its data files
 // beside it; false with the message said.
 bool start_copy(const course::Exercise& e, std::string& copy, int& code) {
-    copy = e.name + ".PAS";
-    std::string from = course::find_course_file(folders, e.start);
-    if (from.empty()) {
-        std::fprintf(
-            stderr,
-            "tutorial-disk: the exercise's starting file %s is not in the course or on the disk\n",
-            e.start.c_str());
+    std::string problem;
+    std::vector<std::string> warnings;
+    bool made = course::start_copy(e, folders, "", copy, problem, warnings);
+    for (const std::string& w : warnings) std::fprintf(stderr, "tutorial-disk: %s\n", w.c_str());
+    if (!made) {
+        std::fprintf(stderr, "tutorial-disk: %s\n", problem.c_str());
         code = 1;
-        return false;
     }
-    if (!copy_absent(from, copy)) {
-        std::fprintf(stderr, "tutorial-disk: cannot write %s here\n", copy.c_str());
-        code = 1;
-        return false;
-    }
-    for (const std::string& d : e.data) {
-        std::string data = course::find_course_file(folders, d);
-        if (!data.empty() && !copy_absent(data, d))
-            std::fprintf(stderr, "tutorial-disk: cannot write %s here\n", d.c_str());
-    }
-    return true;
+    return made;
 }
 
 int learn_start(const std::string& name, bool open_editor, const std::string& self) {
@@ -213,6 +195,10 @@ int learn_start(const std::string& name, bool open_editor, const std::string& se
     std::fflush(stdout);
     std::vector<std::string> args = {editor};
     if (!folders.disk.empty()) args.insert(args.end(), {"--disk", folders.disk});
+    // The editor knows the exercise: its task, hints and checks, the progress file a pass goes
+    // into (the course's), and the course folder its next exercise is in.
+    args.insert(args.end(), {"--course", fs::absolute(folders.course).string(), "--exercise",
+                             e.name, "--progress", progress_file()});
     args.push_back(copy);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -426,6 +412,10 @@ int check_solutions(const std::string& dir) {
         // The starting file must fail: an exercise it passes asks nothing.
         judge_solution(e, "start", e.start, course::find_course_file(folders, e.start), false, "",
                        tally);
+        // The accepted solution the installed course shows after a pass must pass too.
+        if (!e.another_way.empty())
+            judge_solution(e, "another-way", e.another_way,
+                           course::find_course_file({dir, ""}, e.another_way), true, "", tally);
         for (const course::Solution& s : solutions) {
             bool named = s.right;
             for (const course::Check& c : e.checks) named = named || c.name == s.fails;

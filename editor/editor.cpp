@@ -743,6 +743,10 @@ const KeyAction key_table[] = {
     {extended + scan_code::shift_f8, "Shift-F8", "the previous error",                Use::moves, [] { run_next_error(-1); }},
     {extended + scan_code::f4,    "F4",          "the program's screen",              Use::other, run_show_last_screen},
     {extended + scan_code::f9,    "F9",          "breakpoint on this line",           Use::other, key_toggle_breakpoint},
+    // The exercise's keys: the help window has a row of their own for them.
+    {extended + scan_code::f1 + 5,    nullptr,       nullptr,                             Use::other, course_key_check},
+    {extended + scan_code::f1 + 6,    nullptr,       nullptr,                             Use::moves, course_key_task},
+    {extended + scan_code::shift_f1 + 6, nullptr,    nullptr,                             Use::moves, course_key_hint},
     {extended + scan_code::f10,       "F10",         "step over (starts it)",        Use::other, [] { run_check_and_start(true); }},
     {extended + scan_code::f11,       in_a_browser ? nullptr : "F11", "step into (starts it)",        Use::other, [] { run_check_and_start(true); }},
     // A name of nullptr: the help window shows the key in the row above.
@@ -798,13 +802,24 @@ const KeyAlias key_aliases[] = {
     {extended + scan_code::alt_i, extended + scan_code::f11, "Alt-I"},
     {extended + scan_code::alt_o, extended + scan_code::shift_f11, "Alt-O"},
     {extended + scan_code::alt_b, extended + scan_code::shift_f10, "Alt-B"},
+    {extended + scan_code::alt_c, extended + scan_code::f1 + 5, "Alt-C"},
+    {extended + scan_code::alt_t, extended + scan_code::f1 + 6, "Alt-T"},
+    {extended + scan_code::alt_g, extended + scan_code::shift_f1 + 6, "Alt-G"},
 };
+
+}  // namespace
 
 int same_key_as(int key) {
     for (const KeyAlias& a : key_aliases)
         if (a.key == key) return a.same_as;
     return key;
 }
+
+bool editor_save() {
+    return key_save();
+}
+
+namespace {
 
 const char* alias_name(int key) {
     for (const KeyAlias& a : key_aliases)
@@ -827,6 +842,8 @@ void key_help() {
     int top = 2, bottom = 23, leftmost = 3, width = 76;
     for (int row = top; row <= bottom; ++row) put_text(leftmost, row, "", colour::help, width);
     put_text(leftmost + 2, top, "Keys of the editor  (any key closes this help)", colour::help);
+    put_text(leftmost + 2, top + 1,
+             "An exercise: F6 Alt-C check it, F7 Alt-T its task, Shift-F7 Alt-G a hint", 0x1E);
     int row = top + 2, col = leftmost + 2;
     for (const KeyAction& k : key_table) {
         if (!k.name) continue;
@@ -893,7 +910,12 @@ void compose_key_row() {
         {in_a_browser ? "o" : "S-F11", "Out", in_a_browser ? "" : "/o"},
         {"F5", "Go", "/c"},    {"b", "Back", ""},     {"F4", "Screen", "/M-P"},
         {"Tab", "Vars", ""},   {"Esc", "End", ""},    {"", "", ""}};
-    const auto& keys = E.mode == Mode::stopped ? stopped : editing;
+    // An exercise's keys in place of Quit, Break, Find and Undo (F1 lists those).
+    const char* const learning[][3] = {
+        {"F1", "Help", ""},        {"^S", "Save", ""},       {"F5", "Run", "/^R"},
+        {"F10", "Step", ""},       {"F6", "Check", "/M-C"},  {"F7", "Task", "/M-T"},
+        {"S-F7", "Hint", "/M-G"},  {"", "", ""},             {"", "", ""}};
+    const auto& keys = E.mode == Mode::stopped ? stopped : course_active() ? learning : editing;
     int col = 1;
     for (const auto& k : keys) {
         if (!*k[0]) continue;
@@ -1180,6 +1202,12 @@ int editor_run(const std::string& path, bool existing, const std::string& bytes)
     mark_pastes();
     shift_moves_apart();
     set_window(1, 1, screen_width, screen_height);
+    // An exercise's task first; a key typed to close it that is the editor's goes on to it.
+    if (course_active()) {
+        std::string opening = E.message;
+        E.pending_key = course_show_task_at_opening();
+        E.message = opening;
+    }
     while (!E.quit) {
         if (E.hangup_pending) {
             // The signal came in the middle of a change: the copy now, then the end it meant
@@ -1190,8 +1218,12 @@ int editor_run(const std::string& path, bool existing, const std::string& bytes)
             std::raise(signal_number);
             std::_Exit(128 + signal_number);
         }
-        editor_compose();
-        int key = same_key_as(editor_read_key());
+        int key = E.pending_key;
+        E.pending_key = -1;
+        if (key < 0) {
+            editor_compose();
+            key = same_key_as(editor_read_key());
+        }
         E.message.clear();
         // Ctrl-K and Alt-6 gather while they follow each other.
         E.gathering = E.gathered;

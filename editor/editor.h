@@ -14,6 +14,11 @@
 #include "screen_cell.h"
 #include "text_buffer.h"
 
+namespace course {
+struct Exercise;
+struct Folders;
+}  // namespace course
+
 enum class Mode {
     editing,  // the text can change
     stopped,  // a program is stopped at a line: stepping keys, the variables window
@@ -80,6 +85,8 @@ struct Editor {
     int error_index = 0;         // the error shown of the last check's (run_view.cpp)
     Mode mode = Mode::editing;
     bool quit = false;
+    int pending_key = -1;        // a key a window closed on, for the key loop to take
+
     // A hang-up came while the text was being changed: save and end once it is whole again.
     volatile int changing = 0;
     volatile int hangup_pending = 0;
@@ -107,6 +114,11 @@ bool editor_ask(const std::string& question);
 void put_text(int column, int row, const std::string& s, uint8_t attribute, int width = -1);
 void fill_row(int row, uint8_t attribute);
 
+// The key an alias stands for (Alt-H is F1, ...); any other key as it is.
+int same_key_as(int key);
+// Ctrl-S: true when the text is saved.
+bool editor_save();
+
 // While stopped: the keys that only move, save or quit; true when the key was taken.
 bool editor_take_key_while_stopped(int key);
 
@@ -118,3 +130,33 @@ void run_show_last_screen();              // F4
 void run_compose_panel();                 // the variables window and the calls
 int run_current_line();                   // the stopped line, 0 when none
 void run_end();                           // Esc: ends a stopped program
+// Checks the text and shows its first error at its place; true when it has none.
+bool run_check_only();
+// A course's failing check run again stepped, stopped at `step`: the check's folder made as its
+// run had it, its keys and clock replayed; false with the reason when it cannot be.
+bool run_replay_check(const course::Exercise& exercise, int check, const course::Folders& folders,
+                      uint64_t step, std::string& problem);
+// Forgets the last run (a new file is opened).
+void run_forget();
+
+// The course (course_view.cpp): the exercise the file is for, when the editor was opened for one.
+struct CourseOpening {
+    std::string course;    // the course's folder
+    std::string disk;      // the disk's, for the files a course takes from it
+    std::string exercise;  // "05-1"
+    std::string progress;  // the progress file a pass is recorded in
+};
+// Reads the exercise; false with the reason (said before the terminal is taken).
+bool course_open(const CourseOpening& opening, std::string& why);
+bool course_active();
+// The task window as the file opens: the key that closed it when it is one for the editor,
+// else -1.
+int course_show_task_at_opening();
+void course_key_task();       // F7: the task and the hints shown so far
+void course_key_hint();       // Shift-F7: the next hint, in the task's window
+void course_key_hint_only();  // the next hint counted (its message), no window
+void course_key_check();      // F6: the verdict on the editor's text
+// Once the key loop has ended: the next exercise's copy to open, which a pass asked for ("" none),
+// and the course moved on to it.
+std::string course_take_next();
+bool course_open_next(const std::string& copy, std::string& why);

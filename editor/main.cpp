@@ -3,6 +3,9 @@
 //                                      one), opened; the data files it reads copied beside it
 //                                      (each unless there is one)
 //   editlisting FILE.PAS               any file; a new name is written on the first save
+//   editlisting --course DIR --exercise NN-K [--progress FILE] NN-K.PAS
+//                                      the file as the course's exercise (tutorial-disk learn
+//                                      starts it so): its task, hints and check (F6, F7)
 //   editlisting --help | --version
 // Everything that would make it refuse is looked at before anything is written or the
 // terminal is touched: such a refusal goes to standard error with exit code 2.
@@ -192,15 +195,47 @@ void copy_data_files(const std::string& disk, const std::string& listing) {
 
 }  // namespace
 
+// The next exercise a pass opened, until the learner quits without asking for one.
+int edit_exercises(std::string path, bool existing, std::string bytes) {
+    for (;;) {
+        int code = editor_run(path, existing, bytes);
+        std::string next = course_take_next();
+        if (next.empty()) return code;
+        std::string why;
+        bytes.clear();
+        if (!course_open_next(next, why) || !read_text_file(next, bytes, why)) {
+            std::fprintf(stderr, "tutorial-disk: %s\n", why.c_str());
+            return 1;
+        }
+        run_forget();
+        E = Editor{};
+        path = next;
+        existing = true;
+    }
+}
+
 int main(int argc, char** argv) {
     std::string disk;
+    CourseOpening course;
     int at = 1;
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return help();
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return answer_version("editlisting");
-    if (argc >= 3 && std::strcmp(argv[1], "--disk") == 0) {
-        disk = argv[2];
-        at = 3;
+    for (bool more = true; more && argc - at >= 2;) {
+        std::string option = argv[at];
+        if (option == "--disk")
+            disk = argv[at + 1];
+        else if (option == "--course")
+            course.course = argv[at + 1];
+        else if (option == "--exercise")
+            course.exercise = argv[at + 1];
+        else if (option == "--progress")
+            course.progress = argv[at + 1];
+        else
+            more = false;
+        if (more) at += 2;
     }
+    if (course.course.empty() != course.exercise.empty())
+        return usage_error("--course and --exercise go together");
     if (argc - at != 1) {
         return usage_error(argc - at == 0 ? "edit takes a listing: NN or FILE.PAS"
                                           : "edit takes one listing at a time");
@@ -211,6 +246,12 @@ int main(int argc, char** argv) {
     int number = listing_number(word);
     if (is_number_word(word) && (number < 1 || number > listings_on_disk))
         return refuse("no listing " + word + " on the disk (1-25)");
+
+    if (!course.exercise.empty()) {
+        course.disk = disk_folder(disk);
+        std::string why;
+        if (!course_open(course, why)) return refuse(why);
+    }
 
     // The terminal before any file: a refusal leaves everything as it was.
     if (!::isatty(0) || !::isatty(1)) return refuse("needs a terminal (standard input and output)");
@@ -244,7 +285,7 @@ int main(int argc, char** argv) {
                 return refuse("cannot copy " + path + " here: " + std::strerror(errno));
             }
             copy_data_files(disk_folder(disk), bytes);
-            return editor_run(path, true, bytes);
+            return edit_exercises(path, true, bytes);
         }
     }
     struct stat st {};
@@ -260,5 +301,5 @@ int main(int argc, char** argv) {
         if (read_text_file(disk_folder(disk) + "/" + path, original, unused))
             copy_data_files(disk_folder(disk), original);
     }
-    return editor_run(path, existing, bytes);
+    return edit_exercises(path, existing, bytes);
 }

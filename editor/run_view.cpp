@@ -3,7 +3,9 @@
 // variables and calls, and stepped back (runner/stepper.h).
 // The program's screen and the editor's share the console memory: the program's is put in
 // while it runs and kept aside afterwards (for F4); the editor composes its own over it.
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "course.h"
 #include "editor.h"
 #include "key_codes.h"
 #include "parser.h"
 #include "run_time_error.h"
 #include "screen.h"
+#include "scripted_run.h"
 #include "stepper.h"
 #include "text.h"
 #include "vm.h"
@@ -37,8 +41,43 @@ struct RunView {
     int selected = 0;
     int first_shown = 0;
     std::set<std::pair<int, uint32_t>> opened;  // arrays and records opened (type, address)
+    // A course's failing check replayed: its keys and clock, in a folder made as the check's.
+    bool replay = false;
+    ScriptedRun script;
+    std::string replay_folder;
 };
 RunView R;
+
+// Around each run of a replayed check: its script taken up where it was (its keys, its clock,
+// nothing shown on the terminal), and set aside again before the editor reads a key of its own.
+struct InReplay {
+    bool set = R.replay;
+    InReplay() {
+        if (set) resume_scripted_run(&R.script);
+    }
+    ~InReplay() {
+        if (set) suspend_scripted_run();
+    }
+};
+
+void end_replay() {
+    if (!R.replay) return;
+    R.replay = false;
+    resume_scripted_run(&R.script);
+    set_scripted_run(nullptr);  // its printer closed, the console as before it
+    std::string folder = R.replay_folder;
+    R.replay_folder.clear();
+    if (folder.empty()) return;
+    // The check's folder was made here and holds only its files.
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..") ::unlink((folder + "/" + n).c_str());
+        }
+        ::closedir(d);
+    }
+    ::rmdir(folder.c_str());
+}
 
 std::string error_message(size_t i) {
     return "error " + std::to_string(i + 1) + " of " + std::to_string(R.errors.size()) + ": " +
@@ -67,9 +106,10 @@ struct InFolderOfFile {
     InFolderOfFile() {
         back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         size_t slash = E.path.rfind('/');
-        std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : E.path.substr(0, slash);
+        std::string folder = R.replay                     ? R.replay_folder
+                             : slash == std::string::npos ? "."
+                             : slash == 0                 ? "/"
+                                                          : E.path.substr(0, slash);
         if (::chdir(folder.c_str()) != 0) {
             // Stays where it is: the files are looked for there instead.
         }
@@ -155,6 +195,7 @@ void finish_stepping(bool held) {
     R.has_screen = true;
     runner::RunOutcome outcome = R.stepper->outcome();
     R.stepper.reset();
+    end_replay();
     if (held) hold_last_screen();
     E.mode = Mode::editing;
     R.focus = false;
@@ -183,8 +224,17 @@ void start_stepper(runner::Program program) {
 }
 
 void step(runner::StepKind kind) {
-    InFolderOfFile folder;
-    after_step(R.stepper->step(kind, E.breakpoints));
+    bool stopped;
+    {
+        InFolderOfFile folder;
+        InReplay replay;
+        stopped = R.stepper->step(kind, E.breakpoints);
+    }
+    after_step(stopped);
+    // A replayed check's keys all taken: the program asked for more than the check gave.
+    if (stopped && R.replay && R.stepper->broken())
+        E.message = "the check typed no more keys: stopped at line " +
+                    std::to_string(R.stepper->line()) + " (b steps back, Esc ends)";
 }
 
 // F4: the program's screen until a key is pressed.
@@ -307,6 +357,51 @@ void run_check_and_start(bool stepping) {
         R.stepper->start(stepping ? runner::StepKind::into : runner::StepKind::run, E.breakpoints));
 }
 
+bool run_check_only() {
+    runner::CheckResult result;
+    return check(result);
+}
+
+void run_forget() {
+    R.errors.clear();
+    R.has_screen = false;
+    E.error_index = 0;
+}
+
+bool run_replay_check(const course::Exercise& exercise, int check_index,
+                      const course::Folders& folders, uint64_t step_number, std::string& problem) {
+    runner::CheckResult result;
+    if (!check(result)) return true;  // its first error shown instead
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/tutorial-disk-check-XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+        problem = "cannot make a folder for the check's run";
+        return false;
+    }
+    R.replay = true;
+    R.replay_folder = folder;
+    R.script = course::replay_script(exercise, check_index);
+    set_scripted_run(&R.script);  // started afresh, then set aside until its first run
+    suspend_scripted_run();
+    if (!course::prepare_check_folder(exercise, check_index, folders, folder, problem)) {
+        end_replay();
+        return false;
+    }
+    prepare(result.program);
+    start_stepper(std::move(result.program));
+    bool stopped;
+    {
+        InFolderOfFile in_folder;
+        InReplay replay;
+        stopped = R.stepper->run_to_step(step_number, {});
+    }
+    after_step(stopped);
+    if (stopped && !R.stepper->failed())
+        E.message = "step " + std::to_string(R.stepper->steps()) + " of the check: line " +
+                    std::to_string(R.stepper->line()) + " writes what differs; b steps back";
+    return true;
+}
+
 void run_next_error(int direction) {
     if (R.errors.empty()) {
         E.message = "no errors (F5 checks the text)";
@@ -331,7 +426,11 @@ void run_show_last_screen() {
 void run_end() {
     if (!R.stepper) return;
     bool failed = R.stepper->failed();
-    R.stepper->end();
+    {
+        InFolderOfFile folder;
+        InReplay replay;
+        R.stepper->end();
+    }
     finish_stepping(false);
     if (!failed) E.message = "the run is ended";
 }
@@ -410,6 +509,7 @@ void run_stopped_key(int key) {
             bool went_back;
             {
                 InFolderOfFile folder;  // a replay runs the program where it runs
+                InReplay replay;
                 went_back = R.stepper->back();
             }
             if (!went_back) {

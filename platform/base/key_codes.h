@@ -35,13 +35,16 @@ namespace scan_code {
 inline constexpr uint8_t shift_tab = 15;
 inline constexpr uint8_t alt_q = 16;  // Alt with a letter: 16-50 in keyboard order
 inline constexpr uint8_t alt_e = 18;
+inline constexpr uint8_t alt_t = 20;
 inline constexpr uint8_t alt_y = 21;
 inline constexpr uint8_t alt_i = 23;
 inline constexpr uint8_t alt_o = 24;
 inline constexpr uint8_t alt_p = 25;
+inline constexpr uint8_t alt_g = 34;
 inline constexpr uint8_t alt_h = 35;
 inline constexpr uint8_t alt_l = 38;
 inline constexpr uint8_t alt_x = 45;
+inline constexpr uint8_t alt_c = 46;
 inline constexpr uint8_t alt_b = 48;
 inline constexpr uint8_t alt_n = 49;
 inline constexpr uint8_t alt_m = 50;

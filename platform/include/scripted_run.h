@@ -4,10 +4,11 @@
 // and nothing on the path of a write.
 //
 // While set: read_key, line input and key_pressed take the script's keys and never the
-// keyboard; a read with no key left calls out_of_keys, which must not return (it throws to
+// keyboard (through the input log when one is set, as a stepped run sets it); a read with no key left calls out_of_keys, which must not return (it throws to
 // end the run), and so does a key_pressed asked idle_limit times in a row with none left;
 // the date and the clock's random seed are the script's clock; delays and tones are skipped;
-// the console memory is written but the terminal is never taken; the console is the screen's,
+// the console memory is written but the terminal is never taken, nor shown where it was taken
+// already; the console is the screen's,
 // its typed lines start afresh and a line holding Ctrl-Z ends them; the printer's port is
 // closed around it, so that it opens on LPT1 as the run finds it.
 #pragma once
@@ -42,3 +43,9 @@ struct ScriptedRun {
 
 void set_scripted_run(ScriptedRun* run);
 ScriptedRun* scripted_run();
+// A scripted run set aside while its caller reads keys of its own (a stepped run of a script,
+// between its steps), and taken up again just where it was: the rest of a typed line, a half
+// read extended key and its printer are kept, where setting it again would start them afresh.
+// suspend gives the run (nullptr when none is set).
+ScriptedRun* suspend_scripted_run();
+void resume_scripted_run(ScriptedRun* run);

@@ -46,6 +46,10 @@ void record(uint64_t kind, uint32_t value) {
 }  // namespace
 
 KeyWait logged_read_key(HostKey& key) {
+    return logged_read_key_from(key, [](HostKey& k) { return keyboard_read_key(k); });
+}
+
+KeyWait logged_read_key_from(HostKey& key, KeyWait (*read)(HostKey& key)) {
     uint64_t e = 0;
     if (next_logged(logged_key, e)) {
         ++input_log_in_use->next;
@@ -55,14 +59,18 @@ KeyWait logged_read_key(HostKey& key) {
         key.codes[1] = uint8_t(e >> 8);
         return KeyWait::key;
     }
-    KeyWait wait = keyboard_read_key(key);
+    KeyWait wait = read(key);
     if (wait == KeyWait::key && key.count > 0)
         record(logged_key, uint32_t(key.count) << 16 | uint32_t(key.codes[1]) << 8 | key.codes[0]);
     return wait;
 }
 
 bool logged_key_ready() {
-    if (!input_log_in_use) return keyboard_key_ready();
+    return logged_key_ready_from(keyboard_key_ready);
+}
+
+bool logged_key_ready_from(bool (*ready_now)()) {
+    if (!input_log_in_use) return ready_now();
     uint64_t e = 0;
     if (next_logged(logged_pressed, e)) {
         InputLog* l = input_log_in_use;
@@ -76,7 +84,7 @@ bool logged_key_ready() {
         }
         return false;
     }
-    bool ready = keyboard_key_ready();
+    bool ready = ready_now();
     record(ready ? logged_pressed : logged_idle, 1);
     return ready;
 }

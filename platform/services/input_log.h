@@ -7,3 +7,7 @@
 
 KeyWait logged_read_key(HostKey& key);
 bool logged_key_ready();
+// The same with the keys of another source than the keyboard (a scripted run's), so that a
+// stepped run of a script steps back as one of the keyboard does.
+KeyWait logged_read_key_from(HostKey& key, KeyWait (*read)(HostKey& key));
+bool logged_key_ready_from(bool (*ready_now)());

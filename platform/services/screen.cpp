@@ -106,7 +106,7 @@ void put(uint8_t c) {
     keep_cursor_in_window();
     switch (c) {
         case key_code::bell:
-            console_ring_bell();
+            if (!state.script) console_ring_bell();  // a scripted run is silent
             return;
         case key_code::backspace:
             if (m.cursor_x > state.left) --m.cursor_x;
@@ -174,9 +174,10 @@ bool scripted_key_ready() {
     return false;
 }
 
-// A key from the script of a scripted run, else through the input log.
+// A key from the script of a scripted run, else from the keyboard; through the input log when
+// one is set (a stepped run).
 KeyWait next_key(HostKey& key) {
-    return state.script ? scripted_read_key(key) : logged_read_key(key);
+    return state.script ? logged_read_key_from(key, scripted_read_key) : logged_read_key(key);
 }
 
 HostKey wait_key() {
@@ -263,7 +264,8 @@ int hangup_signal() {
 
 void check_break() {
     if (keyboard_break_pending()) break_exit();
-    console_flush_if_due();
+    // A scripted run shows nothing, even where the terminal is taken (a check in the editor).
+    if (!state.script) console_flush_if_due();
     send_terminal_output_when_due();
 }
 
@@ -431,7 +433,7 @@ bool key_pressed() {
     if (state.pending_scan >= 0) return true;
     screen_ready();
     check_break();
-    if (state.script) return scripted_key_ready();
+    if (state.script) return logged_key_ready_from(scripted_key_ready);
     return logged_key_ready();
 }
 
@@ -545,4 +547,26 @@ void set_scripted_run(ScriptedRun* run) {
 
 ScriptedRun* scripted_run() {
     return state.script;
+}
+
+namespace {
+int suspended_scan = -1;  // the half of an extended key a suspended run has still to read
+}  // namespace
+
+ScriptedRun* suspend_scripted_run() {
+    ScriptedRun* run = state.script;
+    if (!run) return nullptr;
+    state.script = nullptr;
+    state.writes_plain = state.started;
+    suspended_scan = state.pending_scan;
+    state.pending_scan = -1;
+    return run;
+}
+
+void resume_scripted_run(ScriptedRun* run) {
+    if (!run) return;
+    state.script = run;
+    state.writes_plain = false;
+    state.pending_scan = suspended_scan;
+    suspended_scan = -1;
 }

@@ -19,6 +19,7 @@
 #include "io_error.h"
 #include "key_codes.h"
 #include "screen.h"
+#include "scripted_run.h"
 #include "text.h"
 #include "text_file.h"
 
@@ -248,7 +249,7 @@ void printer_hooks_ready() {
     ready = true;
     PrinterPortHooks hooks;
     hooks.show_screen = [] {
-        if (console_taken()) console_flush();
+        if (console_taken() && !scripted_run()) console_flush();
     };
     hooks.break_pending = keyboard_break_pending;
     hooks.release_console = console_release;
@@ -291,7 +292,8 @@ void send_terminal_output_when_due() {
 void before_wait() {
     if (held_count > 0) send_all_held();
     printer_port_send_lines();
-    if (console_taken()) console_flush();
+    // A scripted run shows nothing, even where the terminal is taken (a check in the editor).
+    if (console_taken() && !scripted_run()) console_flush();
 }
 
 TextFile& console_in() {
@@ -366,7 +368,7 @@ void text_send(TextFile& f, const char* data, size_t length) {
                 hold(f, data, length);
                 return;
             }
-            if (line_end) console_flush_if_due();
+            if (line_end && !scripted_run()) console_flush_if_due();
             // The line's end joins its text: the port takes the line in one piece.
             if (f.buffer_end > 0 && size_t(f.buffer_end) + length <= sizeof f.buffer) {
                 std::memcpy(f.buffer + f.buffer_end, data, length);

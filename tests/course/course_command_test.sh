@@ -122,7 +122,7 @@ done: 01-2 Three times" ] || fail "a pass: $(cat "$work/out")"
 
     # check --solutions: every verdict right; a course with a wrong one, exit 1.
     expect 0 c check --solutions "$fixture"
-    [ "$(tail -n 1 "$work/out")" = "10 solutions, 10 right verdicts" ] || fail "--solutions: $(cat "$work/out")"
+    [ "$(tail -n 1 "$work/out")" = "11 solutions, 11 right verdicts" ] || fail "--solutions: $(cat "$work/out")"
     grep -qx '01-1 wrong off-by-one.PAS: right verdict (fails "adds 1 to 10")' "$work/out" ||
         fail "--solutions: $(cat "$work/out")"
     rm -rf "$work/unfair"
@@ -130,7 +130,7 @@ done: 01-2 Three times" ] || fail "a pass: $(cat "$work/out")"
     cp "$fixture/solutions/01-1/off-by-one.PAS" "$work/unfair/solutions/01-1/while-loop.PAS"
     sed -i 's/fails = "says 1 to 10"/fails = "adds 1 to 10"/' "$work/unfair/solutions/01-1/solutions.toml"
     expect 1 c check --solutions "$work/unfair"
-    [ "$(tail -n 1 "$work/out")" = "10 solutions, 8 right verdicts" ] || fail "unfair: $(cat "$work/out")"
+    [ "$(tail -n 1 "$work/out")" = "11 solutions, 9 right verdicts" ] || fail "unfair: $(cat "$work/out")"
     grep -q '^01-1 right while-loop.PAS: WRONG VERDICT: fails "adds 1 to 10"' "$work/out" || fail "unfair: $(cat "$work/out")"
     grep -q '^01-1 wrong says-100.PAS: WRONG VERDICT: fails "says 1 to 10" first, not "adds 1 to 10"$' "$work/out" ||
         fail "unfair: $(cat "$work/out")"

@@ -360,6 +360,74 @@ TEST_F(CourseCheck, TheFailingStepIsWhereAStepperStopsWithTheChecksKeys) {
     fs::remove_all(folder);
 }
 
+// The editor's replay in a Stepper: the script set aside between steps (while the editor reads
+// its own keys) and taken up again where it was, the rest of a typed line still there; and a
+// step back replays the keys already given, not the script's next ones.
+struct Replayed {
+    ScriptedRun script;
+    runner::Stepper stepper;
+    Replayed(const char* source, const char* keys)
+        : script(course::replay_script(exercise(std::string("[[check]]\nname = \"c\"\nkeys = \"") +
+                                                keys + "\"\nexpect = [{ exit = 0 }]\n"),
+                                       0)),
+          stepper(runner::check_program(source, "P.PAS").program, source) {
+        set_scripted_run(&script);
+        suspend_scripted_run();
+    }
+    ~Replayed() {
+        resume_scripted_run(&script);
+        set_scripted_run(nullptr);
+    }
+    template <class F>
+    bool stepped(F&& what) {
+        resume_scripted_run(&script);
+        bool stopped = what();
+        suspend_scripted_run();
+        return stopped;
+    }
+    bool over() {
+        return stepped([&] { return stepper.step(runner::StepKind::over, {}); });
+    }
+    std::string value_of(const std::string& name) {
+        for (const runner::VariableView& v : stepper.variables())
+            if (v.name == name) return v.value;
+        return "?";
+    }
+};
+
+TEST_F(CourseCheck, AReplayedCheckStepsOnAndBackWithTheScriptSetAsideBetweenSteps) {
+    {
+        // Two numbers on one line, read one a statement: the line's rest waits between steps.
+        Replayed r(
+            "program p;\nvar a, b : integer;\nbegin\n  read(a);\n  read(b);\n"
+            "  writeln(a + b);\nend.\n",
+            "1 2<Enter>");
+        ASSERT_TRUE(r.stepped([&] { return r.stepper.start(runner::StepKind::into, {}); }));
+        for (int n = 0; n < 10 && r.stepper.line() != 6; ++n) ASSERT_TRUE(r.over());
+        ASSERT_EQ(r.stepper.line(), 6);
+        EXPECT_FALSE(r.stepper.broken());
+        EXPECT_EQ(r.value_of("b"), "2");
+        EXPECT_FALSE(r.stepped([&] { return r.stepper.step(runner::StepKind::run, {}); }));
+        EXPECT_EQ(r.stepper.outcome().end, runner::RunEnd::normal);
+    }
+    {
+        // Back over a line read, and on again: the same line, from the log.
+        Replayed r(
+            "program p;\nvar a, b : integer;\nbegin\n  readln(a);\n  readln(b);\n"
+            "  writeln(a + b);\nend.\n",
+            "1<Enter>2<Enter>");
+        ASSERT_TRUE(r.stepped([&] { return r.stepper.start(runner::StepKind::into, {}); }));
+        for (int n = 0; n < 10 && r.stepper.line() != 6; ++n) ASSERT_TRUE(r.over());
+        ASSERT_EQ(r.stepper.line(), 6);
+        ASSERT_TRUE(r.stepped([&] { return r.stepper.back(); }));
+        EXPECT_EQ(r.stepper.line(), 5);
+        ASSERT_TRUE(r.over());
+        EXPECT_EQ(r.stepper.line(), 6);
+        EXPECT_FALSE(r.stepper.broken());
+        EXPECT_EQ(r.value_of("b"), "2");
+    }
+}
+
 TEST_F(CourseCheck, EveryRunStartsAlikeAndLeavesTheConsoleAsItWas) {
     // The attribute and the window a run leaves are not the next one's.
     const char* leaves_colour =

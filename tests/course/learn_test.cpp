@@ -1,6 +1,8 @@
 // learn NN-K through the installed command as a learner meets it, in a pseudo-terminal: the
 // exercise's starting file copied here and opened in the editor, a copy there already opened
-// as it is.
+// as it is; and the learner's loop in the editor: the task, hints, the check of the text, a
+// failed check opened in the stepper at the statement that wrote the wrong thing, a pass, the
+// next exercise and another way.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -25,20 +27,38 @@ std::string contents(const fs::path& p) {
     return s.str();
 }
 
-TEST(CourseLearn, OpensTheExerciseInTheEditorAndNeverCopiesOverTheLearnersText) {
+// The installed disk in a folder of its own, with the learner's folder and state inside it.
+struct Installed {
     fs::path prefix = fs::temp_directory_path() / ("course_learn_" + std::to_string(getpid()));
     fs::path here = prefix / "here";
-    fs::create_directories(here);
-    ASSERT_EQ(std::system(("cmake --install " + std::string(BUILD_DIR) + " --prefix " +
-                           prefix.string() + " >/dev/null")
-                              .c_str()),
-              0);
-    SessionOptions o;
-    o.working_directory = here;
-    o.environment = {{"XDG_STATE_HOME", (prefix / "state").string()}};
-    o.arguments = {"learn", "--course", COURSE_FIXTURE, "01-2"};
+    Installed() {
+        fs::create_directories(here);
+        fs::create_directories(prefix / "tmp");
+        int code = std::system(("cmake --install " + std::string(BUILD_DIR) + " --prefix " +
+                                prefix.string() + " >/dev/null")
+                                   .c_str());
+        EXPECT_EQ(code, 0);
+    }
+    ~Installed() { fs::remove_all(prefix); }
+    SessionOptions learning(const std::string& exercise) const {
+        SessionOptions o;
+        o.working_directory = here;
+        o.environment = {{"XDG_STATE_HOME", (prefix / "state").string()},
+                         {"TMPDIR", (prefix / "tmp").string()}};
+        o.arguments = {"learn", "--course", COURSE_FIXTURE, exercise};
+        return o;
+    }
+    std::string command() const { return (prefix / "bin" / "tutorial-disk").string(); }
+};
+
+TEST(CourseLearn, OpensTheExerciseInTheEditorAndNeverCopiesOverTheLearnersText) {
+    Installed disk;
+    fs::path here = disk.here;
+    SessionOptions o = disk.learning("01-2");
     {
-        TerminalSession s((prefix / "bin" / "tutorial-disk").string(), o);
+        TerminalSession s(disk.command(), o);
+        // The task first; the first key typed closes it and goes into the text.
+        ASSERT_TRUE(s.wait_for_text("Exercise 01-2  Three times")) << s.screen_text();
         ASSERT_TRUE(s.wait_for_text("program ask;")) << s.screen_text();
         EXPECT_TRUE(s.wait_for_text("01-2.PAS")) << s.screen_text();
         ASSERT_TRUE(s.wait_for_input());
@@ -52,13 +72,194 @@ TEST(CourseLearn, OpensTheExerciseInTheEditorAndNeverCopiesOverTheLearnersText) 
     EXPECT_NE(contents(here / "01-2.PAS").find("{ mine }"), std::string::npos);
     // Again: the learner's copy as it is.
     {
-        TerminalSession s((prefix / "bin" / "tutorial-disk").string(), o);
+        TerminalSession s(disk.command(), o);
         ASSERT_TRUE(s.wait_for_text("{ mine }")) << s.screen_text();
+        ASSERT_TRUE(s.wait_for_input());
+        s.press(Key::escape);  // the task closed
         ASSERT_TRUE(s.wait_for_input());
         s.type("\x11");
         EXPECT_EQ(s.wait_for_exit(), 0);
     }
-    fs::remove_all(prefix);
+}
+
+// Replaces line `line` of the text with `text` (Ctrl-G to it, Ctrl-K, typed, Enter).
+void replace_line(TerminalSession& s, int line, const std::string& text) {
+    s.type("\x07");
+    ASSERT_TRUE(s.wait_for_input());
+    s.type_line(std::to_string(line));
+    ASSERT_TRUE(s.wait_for_input());
+    s.type("\x0b");
+    ASSERT_TRUE(s.wait_for_input());
+    s.type(text);
+    s.press(Key::enter);
+    ASSERT_TRUE(s.wait_for_input());
+}
+
+// The line about to run (black on green), found by its text on the screen.
+bool about_to_run(TerminalSession& s, const std::string& text) {
+    for (int row = 2; row <= 23; ++row) {
+        size_t at = s.row_text(row).find(text);
+        if (at != std::string::npos) return s.cell(int(at) + 1, row).background == 2;
+    }
+    return false;
+}
+
+bool status_has(TerminalSession& s, const std::string& text) {
+    return s.wait_until([&] { return s.row_text(24).find(text) != std::string::npos; });
+}
+
+TEST(CourseLearn, TheLearnersLoopTaskHintsCheckStepperPassAndNext) {
+    Installed disk;
+    TerminalSession s(disk.command(), disk.learning("01-1"));
+    // The task on opening; the hints in order, on Shift-F7 and on Alt-G, then no more.
+    ASSERT_TRUE(s.wait_for_text("Exercise 01-1  Sum to ten")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text("instead of 1 to 100"));
+    ASSERT_TRUE(s.wait_for_input());
+    s.type("\x1b[18;2~");  // Shift-F7
+    ASSERT_TRUE(s.wait_for_text("Hint 1: The loop's limit")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.type("\x1bg");  // Alt-G
+    ASSERT_TRUE(s.wait_for_text("Hint 2: The first writeln")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.type("\x1bg");
+    ASSERT_TRUE(status_has(s, "no more hints")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_until([&] { return s.screen_text().find("Hint 1") == std::string::npos; }));
+    EXPECT_NE(s.row_text(25).find("F6 Check/M-C"), std::string::npos) << s.row_text(25);
+    EXPECT_NE(s.row_text(25).find("S-F7 Hint/M-G"), std::string::npos) << s.row_text(25);
+    // F7 again: the task, with the hints asked for.
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::f7);
+    ASSERT_TRUE(s.wait_for_text("Hint 2: The first writeln")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_for_input());
+
+    // Half done, unsaved: the check takes the editor's text.
+    replace_line(s, 14, "  writeln('This program adds all the numbers from 1 to 10.');");
+    s.press(Key::f6);
+    ASSERT_TRUE(s.wait_for_text("1 of 2 checks pass")) << s.screen_text();
+    std::string verdict = s.screen_text();
+    EXPECT_NE(verdict.find("failed: adds 1 to 10"), std::string::npos) << verdict;
+    EXPECT_NE(verdict.find("given:    typed nothing"), std::string::npos) << verdict;
+    EXPECT_NE(verdict.find("found:    \"The Answer is : 5050\""), std::string::npos) << verdict;
+    EXPECT_NE(verdict.find("(line 18)"), std::string::npos) << verdict;
+    // Enter: the stepper stopped at that statement, its variables in view, and back from it.
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::enter);
+    ASSERT_TRUE(status_has(s, "line 18 writes what differs")) << s.screen_text();
+    EXPECT_TRUE(about_to_run(s, "writeln('The Answer is : ', sum_so_far)")) << s.screen_text();
+    EXPECT_NE(s.screen_text().find("sum_so_far = 5050"), std::string::npos) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.type("b");
+    ASSERT_TRUE(status_has(s, "at line 17")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::escape);
+    ASSERT_TRUE(status_has(s, "the run is ended")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+
+    // Right: done, recorded, the next one offered and opened (its copy made here).
+    replace_line(s, 15, "  for counter := 1 to 10 do");
+    s.press(Key::f6);
+    ASSERT_TRUE(s.wait_for_text("2 of 2 checks pass")) << s.screen_text();
+    EXPECT_NE(s.screen_text().find("done: 01-1 Sum to ten"), std::string::npos);
+    EXPECT_NE(s.screen_text().find("Next: 01-2  Three times"), std::string::npos)
+        << s.screen_text();
+    bool recorded = false;
+    for (const auto& f : fs::directory_iterator(disk.prefix / "state" / "tutorial-disk"))
+        recorded = recorded || contents(f.path()).rfind("01-1 ", 0) == 0;
+    EXPECT_TRUE(recorded);
+    ASSERT_TRUE(s.wait_for_input());
+    s.type("n");
+    ASSERT_TRUE(s.wait_for_text("before the next exercise? (Y/N)")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.type("y");
+    ASSERT_TRUE(s.wait_for_text("Exercise 01-2  Three times")) << s.screen_text();
+    EXPECT_NE(contents(disk.here / "01-1.PAS").find("1 to 10."), std::string::npos);
+    EXPECT_TRUE(fs::exists(disk.here / "01-2.PAS"));
+    EXPECT_TRUE(fs::exists(disk.here / "FACTOR.DAT"));
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_for_input());
+
+    // A check of a program that draws and reads keys draws nothing of its run on the terminal.
+    bool flickered = false;
+    s.press(Key::f6);
+    ASSERT_TRUE(s.wait_until([&] {
+        flickered = flickered || s.screen_text().find("Factor 3 gives") != std::string::npos;
+        return s.screen_text().find("1 of 3 checks pass") != std::string::npos;
+    })) << s.screen_text();
+    EXPECT_FALSE(flickered);
+    EXPECT_NE(s.screen_text().find("given:    typed 5, Enter, Space"), std::string::npos)
+        << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::enter);
+    // The check's keys replayed: stopped at the write, with what was typed in view.
+    ASSERT_TRUE(status_has(s, "line 14 writes what differs")) << s.screen_text();
+    EXPECT_TRUE(about_to_run(s, "write('Double: ', 2 * n)")) << s.screen_text();
+    EXPECT_NE(s.screen_text().find("n = 5"), std::string::npos) << s.screen_text();
+    // Run on: the rest of the check's keys (the Space its last read takes) end it; its file
+    // went into the check's own folder, which is gone with the run.
+    ASSERT_TRUE(s.wait_for_input());
+    s.type("c");
+    ASSERT_TRUE(s.wait_for_text("Press any key to return to the editor")) << s.screen_text();
+    EXPECT_NE(s.screen_text().find("Double: 10"), std::string::npos) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.type(" ");
+    ASSERT_TRUE(status_has(s, "ended, exit code 0")) << s.screen_text();
+    EXPECT_FALSE(fs::exists(disk.here / "ANSWER.TXT"));
+    EXPECT_TRUE(fs::is_empty(disk.prefix / "tmp"));
+    ASSERT_TRUE(s.wait_for_input());
+
+    // Passed: the course's last; another way beside the text, read only.
+    replace_line(s, 14, "  write('Triple: ', 3 * n);");
+    replace_line(s, 17, "  writeln(g, 3 * n);");
+    s.press(Key::f6);
+    ASSERT_TRUE(s.wait_for_text("3 of 3 checks pass")) << s.screen_text();
+    EXPECT_NE(s.screen_text().find("last exercise"), std::string::npos) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.type("a");
+    ASSERT_TRUE(s.wait_for_text("Another way (read only)")) << s.screen_text();
+    EXPECT_NE(s.screen_text().find("n + n + n"), std::string::npos) << s.screen_text();
+    EXPECT_NE(s.screen_text().find("3 * n"), std::string::npos) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_for_text("3 of 3 checks pass"));
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::escape);
+    ASSERT_TRUE(status_has(s, "done: 01-2"));
+    ASSERT_TRUE(s.wait_for_input());
+    s.type("\x13");  // saved
+    ASSERT_TRUE(s.wait_for_input());
+    s.type("\x11");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+    std::string text = contents(disk.here / "01-2.PAS");
+    EXPECT_NE(text.find("3 * n"), std::string::npos);
+}
+
+// A text with errors: the verdict says so, and closing it shows the first error at its place.
+TEST(CourseLearn, ACheckOfAProgramWithErrorsShowsItsFirstErrorAtItsPlace) {
+    Installed disk;
+    TerminalSession s(disk.command(), disk.learning("01-1"));
+    ASSERT_TRUE(s.wait_for_text("Exercise 01-1")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_for_input());
+    replace_line(s, 16, "    sum_so_far := sum_so_far + countr;");
+    s.press(Key::f6);
+    ASSERT_TRUE(s.wait_for_text("The program has errors, so nothing ran:")) << s.screen_text();
+    EXPECT_NE(s.screen_text().find("unknown name 'countr'"), std::string::npos) << s.screen_text();
+    EXPECT_EQ(s.screen_text().find("Enter: the stepper"), std::string::npos) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::escape);
+    ASSERT_TRUE(status_has(s, "error 1 of 1")) << s.screen_text();
+    EXPECT_NE(s.row_text(24).find(" 16:"), std::string::npos) << s.row_text(24);
+    ASSERT_TRUE(s.wait_for_input());
+    s.type("\x11");
+    ASSERT_TRUE(s.wait_for_text("Save changes?"));
+    s.type("n");
+    EXPECT_EQ(s.wait_for_exit(), 0);
 }
 
 }  // namespace

@@ -274,7 +274,7 @@ TEST(Editor, HelpWindowListsTheKeys) {
     ASSERT_TRUE(ed.s.wait_for_text("Keys of the editor"));
     for (const char* key : {"Ctrl-S", "Ctrl-Q", "Ctrl-Z", "Ctrl-Y", "Ctrl-F", "F3", "Ctrl-G",
                             "F5", "F8", "Shift-F8", "F9", "F10", "F11", "Shift-F11", "Ctrl-Home",
-                            "Ctrl-Left", "Insert", "Esc"}) {
+                            "Ctrl-Left", "Insert", "Esc", "F6 Alt-C", "F7 Alt-T", "Shift-F7 Alt-G"}) {
         EXPECT_NE(ed.s.screen_text().find(key), std::string::npos) << key;
     }
     // All of it inside its window (rows 2-23): the status and key rows stay as they were,

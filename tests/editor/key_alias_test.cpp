@@ -41,6 +41,8 @@ TEST(EditorKeyAliases, DoWhatTheirFKeysDo) {
         const char* status;  // what the F-key's action says
     } cases[] = {
         {ctrl('e'), "no errors (F5 checks the text)"},                     // F8
+        {alt('c'), "no exercise: tutorial-disk learn NN-K opens one"},     // F6, with no exercise
+        {alt('g'), "no exercise: tutorial-disk learn NN-K opens one"},     // Shift-F7
         {"\x1b[B\x1b[B\x1b[B\x1b[B" + ctrl('b'), "breakpoint on line 5"},  // F9
         {alt('n'), "stopped at line 4, step 1"},                           // F10 starts it
         {alt('n'), "stopped at line 5, step 2"},                           // and steps over

@@ -1,0 +1,8 @@
+{ Hello! in two parts: WRITE leaves the line open, WRITELN ends it. }
+
+program empty;
+
+begin
+  write('Hel');
+  writeln('lo!');
+end.

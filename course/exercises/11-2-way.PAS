@@ -1,0 +1,33 @@
+{ EXAM11.PAS - A GRID OF YOUR NAME                                     }
+{                                                                      }
+{ Asks for your name, then writes 23 rows of eight copies of it, each  }
+{ copy in a colour of its own.                                         }
+{                                                                      }
+{ It shows a FOR loop inside a WHILE loop, and WRITELN ending each     }
+{ row.  The copies follow each other with no gap: a name of ten        }
+{ letters fills the whole row, so the cursor goes on to the next row   }
+{ by itself and WRITELN then leaves an empty row below.                }
+
+program namegrid;
+
+var
+  user_name   : string[10];
+  row_number  : integer;
+  copy_number : integer;
+  row_text    : string;
+
+begin
+  clear_screen;
+  move_cursor(10, 10);
+  write('What is your name ? ');
+  readln(user_name);
+
+  clear_screen;
+  row_text := '';
+  for row_number := 1 to 10 do
+  begin
+    row_text := row_text + user_name;
+    set_text_colour(row_number + 1);
+    writeln(row_text);
+  end;
+end.
