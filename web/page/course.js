@@ -153,6 +153,8 @@ function choose(name) {
   element("course-chosen").hidden = false;
   element("course-verdict").textContent = "";
   element("course-next").hidden = true;
+  element("course-way").hidden = true;
+  element("course-way-text").hidden = true;
   if (e.error) {
     chosen = null;
     element("course-title").textContent = name;
@@ -183,6 +185,17 @@ function showHints() {
   const button = element("course-hint");
   button.hidden = count >= chosen.hints.length;
   button.textContent = count === 0 ? "A hint" : "The next hint (" + (count + 1) + " of " + chosen.hints.length + ")";
+}
+
+// After a pass, the course's own other answer (NN-K-way.PAS), when it has one, to read beside
+// the learner's.
+function showAnotherWay(name) {
+  const p = memoryFolder + "/" + name + "-way.PAS";
+  let bytes = null;
+  try { bytes = FS.readFile(p); } catch (error) { /* the course has none */ }
+  element("course-way").hidden = bytes === null;
+  element("course-way-text").hidden = true;
+  element("course-way-text").textContent = bytes === null ? "" : String.fromCharCode(...bytes);
 }
 
 // The learner's copy's name as the folder has it (any case), or null.
@@ -225,6 +238,7 @@ function checkNow() {
   verdict.className = passed ? "passed" : "failed";
   if (passed) {
     recordPass(e.name);
+    showAnotherWay(e.name);
     const next = exercises[exercises.findIndex((x) => x.name === e.name) + 1];
     const offer = element("course-next");
     offer.hidden = !next;
@@ -264,6 +278,11 @@ export async function startCourse() {
   });
   element("course-open").addEventListener("click", openInEditor);
   element("course-check").addEventListener("click", checkNow);
+  element("course-way").addEventListener("click", () => {
+    const text = element("course-way-text");
+    text.hidden = !text.hidden;
+    if (!text.hidden) text.scrollIntoView({ block: "nearest" });
+  });
   element("course-next").addEventListener("click", (event) => {
     choose(event.target.dataset.name);
     element("course-task").focus();

@@ -117,6 +117,10 @@ test("the learner's loop: task, hints, opened in the editor, checked unsaved, pa
     assert.strictEqual(await ownFile(page, "01-1.PAS"), disk("EXAM01.PAS"), "the check saves nothing");
     assert.deepStrictEqual((await listed(page)).slice(0, 2), ["passed:01-1", "next:01-2"]);
     assert.match(await text(page, "#course-next"), /^Next: 01-2 /);
+    // Another way to read beside one's own: the course's own answer.
+    await pressOn(page, "#course-way");
+    assert.strictEqual(await text(page, "#course-way-text"),
+                       fs.readFileSync(path.join(__dirname, "../../course/exercises/01-1-way.PAS"), "latin1"));
     assert.match(await text(page, "#course-progress"), /^1 of \d+ exercises passed$/);
     const progress = JSON.parse(await kept(page, "tutorial-disk:/|course:/course/"));
     assert.deepStrictEqual(Object.keys(progress.passed), ["01-1"]);
