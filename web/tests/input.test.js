@@ -19,6 +19,8 @@ async function withModifiers(page, modifiers, body) {
   for (const m of modifiers.reverse()) await page.keyboard.up(m);
 }
 const row = async (page, n) => (await page.evaluate(() => diskTest.screen().text))[n - 1];
+// The editor's rows hold its line numbers' gutter (4 columns) before the text.
+const gutter = 4;
 
 test("characters made with AltGr or Option are typed; Alt with a letter stays the browser's", async () => {
   await withContext(async (context) => {
@@ -49,7 +51,7 @@ test("Shift with a moving key selects in the editor, and is the key alone at the
     await page.keyboard.type("keep gone");
     await withModifiers(page, ["Shift"], async () => { for (let i = 0; i < 4; ++i) await page.keyboard.press("ArrowLeft"); });
     await page.keyboard.type("x");
-    await page.waitForFunction(() => /^ *\d+ keep x /.test(diskTest.screen().text[1]), { polling: 20 });
+    await page.waitForFunction((g) => diskTest.screen().text[1].slice(g).startsWith("keep x "), { polling: 20 }, gutter);
     const menu = await openDisk(context, site.url, "");
     await atWait(menu);
     await withModifiers(menu, ["Shift"], () => menu.keyboard.press("ArrowDown"));
@@ -78,7 +80,7 @@ test("a phone: a tap opens the hidden field, its keyboard and a composition type
     assert.ok(await page.$eval("#tap-keys", (e) => getComputedStyle(e).display !== "none"), "shown on a touch screen");
     await page.click('#tap-keys button[data-scan="home"]');
     await page.click('#tap-keys button[data-key="enter"]');
-    await page.waitForFunction(() => /^ *\d+ abé/.test(diskTest.screen().text[2]), { polling: 20 });
+    await page.waitForFunction((g) => diskTest.screen().text[2].slice(g).startsWith("abé"), { polling: 20 }, gutter);
     assert.strictEqual(await page.evaluate(() => document.activeElement.id), "typing", "the focus stays");
   });
 });
@@ -93,9 +95,8 @@ test("a paste is typed; the screen's text is selected with the mouse and copied,
       document.getElementById("screen").dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true }));
     });
     await untilScreenHas(editor, "end.");
-    // After the line numbers' gutter (columns 1-4).
-    assert.match(await row(editor, 2), /^ {2}1 program p;/);
-    assert.match(await row(editor, 3), /^ {2}2 begin/);
+    assert.match((await row(editor, 2)).slice(gutter), /^program p;/);
+    assert.match((await row(editor, 3)).slice(gutter), /^begin/);
     // One step of undo takes the whole paste back.
     await atWait(editor);
     await withModifiers(editor, ["Control"], () => editor.keyboard.press("KeyZ"));
