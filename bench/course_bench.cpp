@@ -52,9 +52,11 @@ std::string check_text(const std::string& name, int rows, const std::string& exp
            expected + "\" }]\n";
 }
 
-double time_check(const course::Exercise& e, bool find_steps, bool& passed) {
+double time_check(const course::Exercise& e, bool find_steps, bool& passed,
+                  bool step_of_writer = true) {
     course::CheckOptions options;
     options.find_steps = find_steps;
+    options.step_of_writer = step_of_writer;
     Clock::time_point start = Clock::now();
     course::Verdict v = course::check_source(e, program, options);
     double ms = ms_since(start);
@@ -71,7 +73,7 @@ void checks() {
     course::Exercise whole = exercise(head + five);
     // A heavy run whose last row is wrong: the record is asked for it.
     course::Exercise failing = exercise(head + check_text("fails", 500, "Letters: 1"));
-    Series s1, s5, off, on;
+    Series s1, s5, off, on, step;
     bool passed = false;
     for (int i = 0; i < runs; ++i) {
         s1.values.push_back(time_check(one, true, passed));
@@ -80,9 +82,11 @@ void checks() {
         need(passed, "the whole exercise passes");
         double plain = time_check(failing, false, passed);
         need(!passed, "the failing check fails");
+        double recorded = time_check(failing, true, passed, false);
         double both = time_check(failing, true, passed);
         off.values.push_back(plain);
-        on.values.push_back(both - plain);  // the run again with the record on
+        on.values.push_back(recorded - plain);  // the run again with the record on
+        step.values.push_back(both - recorded);  // stepped to the wrong row's writer
     }
     char goal[32];
     add("one check (12,000 cells drawn)", s1, "ms", "<= 50 ms",
@@ -93,6 +97,7 @@ void checks() {
     std::snprintf(goal, sizeof goal, "<= 1.2 x off");
     add("the same run with it on", on, "ms", goal,
         bench::ratio_verdict(on.median(), off.median(), 1.2));
+    add("then stepped to the wrong row's writer", step, "ms");
 }
 
 void solutions(const char* course_program, const char* folder) {

@@ -1,8 +1,8 @@
 // Checking an exercise: the learner's program run once per check through the runner, headless
 // (scripted_run.h: the check's keys, its clock, no terminal), in a folder of its own, and what
 // it did matched against the check's expectations. A failing check is run once more with the
-// record of writes on (a stepped run that counts steps), for the step that last wrote the place
-// that differs.
+// record of writes on (each write notes the place of its operation), then stepped to the place
+// that last wrote what differs, for its step number.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -32,6 +32,17 @@ namespace {
 constexpr const char* printer_file = "PRINTER.OUT";
 
 // What one run of a check did.
+// Where a write was made: the operation's code index, with the machine's looks outside and its
+// countdown to the next (which tell one time an operation runs from another: the place a
+// stepped run finds again), its line, and the write's number in the run (which came last).
+struct WritePlace {
+    uint32_t at = 0;
+    uint64_t looks = 0;
+    int countdown = 0;
+    int line = 0;
+    uint64_t order = 0;  // 0: never written
+};
+
 struct RunResult {
     runner::RunOutcome outcome{runner::RunEnd::normal};
     bool waited = false;  // asked for a key with none left
@@ -39,10 +50,9 @@ struct RunResult {
     runner::ConsoleState screen;  // at the end, or at the wait
     std::string output;           // what it wrote to the console, line ends as written
     bool recorded = false;
-    std::vector<uint64_t> cell_steps;  // the record: the step that last wrote each cell
-    std::vector<int> cell_lines;
-    std::vector<uint64_t> line_steps;  // ... and each output line
-    std::vector<int> line_lines;
+    // The record: the place of the operation that last wrote each cell, and each output line.
+    std::vector<WritePlace> cell_places;
+    std::vector<WritePlace> line_places;
     std::string folder;
     std::string problem;  // the run could not be made
 };
@@ -50,9 +60,22 @@ struct RunResult {
 // The run in progress, for the script's hooks.
 struct Running {
     RunResult* result;
-    runner::StepControl* step;  // the record's step count; nullptr: no record
-    size_t line = 0;            // the output line being written
+    const runner::Machine* machine;  // the record's run; nullptr: no record
+    size_t line = 0;                 // the output line being written
+    uint64_t writes = 0;             // the record's count of writes, for which came last
 };
+
+// Where the running operation is: what makes a write's place.
+WritePlace place_now(Running& r) {
+    const runner::Machine& m = *r.machine;
+    WritePlace p;
+    p.at = uint32_t(m.pc - m.program->code.data());
+    p.looks = m.looks;
+    p.countdown = m.break_countdown;
+    p.line = runner::line_at(m);
+    p.order = ++r.writes;
+    return p;
+}
 
 struct WaitedForKey {};
 
@@ -67,39 +90,29 @@ void on_text(ScriptedRun& run, const char* text, int length) {
     for (int i = 0; i < length; ++i) {
         out += text[i];
         if (text[i] == '\n') ++r.line;
-        if (r.step && text[i] != '\n' && text[i] != '\r') {
+        if (r.machine && text[i] != '\n' && text[i] != '\r') {
             size_t line = r.line;
-            if (r.result->line_steps.size() <= line) {
-                r.result->line_steps.resize(line + 1, 0);
-                r.result->line_lines.resize(line + 1, 0);
-            }
-            r.result->line_steps[line] = r.step->steps;
-            r.result->line_lines[line] = r.step->line;
+            if (r.result->line_places.size() <= line) r.result->line_places.resize(line + 1);
+            r.result->line_places[line] = place_now(r);
         }
     }
 }
 
 void on_cell(ScriptedRun& run, int cell) {
     Running& r = *static_cast<Running*>(run.owner);
-    r.result->cell_steps[size_t(cell)] = r.step->steps;
-    r.result->cell_lines[size_t(cell)] = r.step->line;
+    r.result->cell_places[size_t(cell)] = place_now(r);
 }
 
 // The record follows a scroll: the cells' writers move up with them; the new row is the
 // scrolling step's.
 void on_scroll(ScriptedRun& run, int left, int top, int right, int bottom) {
     Running& r = *static_cast<Running*>(run.owner);
-    auto& steps = r.result->cell_steps;
-    auto& lines = r.result->cell_lines;
+    auto& places = r.result->cell_places;
     for (int y = top; y < bottom; ++y)
-        for (int x = left; x <= right; ++x) {
-            steps[size_t(y * screen_width + x)] = steps[size_t((y + 1) * screen_width + x)];
-            lines[size_t(y * screen_width + x)] = lines[size_t((y + 1) * screen_width + x)];
-        }
-    for (int x = left; x <= right; ++x) {
-        steps[size_t(bottom * screen_width + x)] = r.step->steps;
-        lines[size_t(bottom * screen_width + x)] = r.step->line;
-    }
+        for (int x = left; x <= right; ++x)
+            places[size_t(y * screen_width + x)] = places[size_t((y + 1) * screen_width + x)];
+    const WritePlace now = place_now(r);
+    for (int x = left; x <= right; ++x) places[size_t(bottom * screen_width + x)] = now;
 }
 
 [[noreturn]] void on_out_of_keys(ScriptedRun& run) {
@@ -164,23 +177,30 @@ bool prepare_folder(const std::string& folder, const Exercise& exercise, const C
 }
 
 // One run of the program with the check's keys and clock, in `folder`, on the console memory
-// (what it held put back afterwards); the record of writes on when `record`.
+// (what it held put back afterwards); the record of writes on when `record`. With `to_place`,
+// the run is stepped and stops at that place (a write the record noted), so that the step
+// count there is the write's step.
 void run_check(const runner::Program& program, const Exercise& exercise, const Check& check,
-               const std::string& folder, bool record, RunResult& result) {
+               const std::string& folder, bool record, RunResult& result,
+               const WritePlace* to_place = nullptr, runner::StepControl* stepped = nullptr) {
     result = RunResult{};
     result.folder = folder;
     ScriptedRun script = script_of(check);
     script.out_of_keys = on_out_of_keys;
     script.text_written = on_text;
-    runner::StepControl step;
-    Running running{&result, record ? &step : nullptr};
+    runner::Machine m;
+    Running running{&result, record ? &m : nullptr};
     script.owner = &running;
     if (record) {
         script.cell_written = on_cell;
         script.cells_scrolled = on_scroll;
         result.recorded = true;
-        result.cell_steps.assign(size_t(screen_width * screen_height), 0);
-        result.cell_lines.assign(size_t(screen_width * screen_height), 0);
+        result.cell_places.assign(size_t(screen_width * screen_height), WritePlace{});
+    }
+    if (to_place && stepped) {
+        stepped->stop_pc = to_place->at;
+        stepped->stop_looks = to_place->looks;
+        stepped->stop_countdown = to_place->countdown;
     }
 
     int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -204,9 +224,8 @@ void run_check(const runner::Program& program, const Exercise& exercise, const C
             setenv("LPT1", (fs::path(folder) / printer_file).c_str(), 1);
             open_printer();
         }
-        runner::Machine m;
         m.program = &program;
-        if (record) m.step = &step;
+        if (to_place && stepped) m.step = stepped;
         runner::RunLimits limits;
         limits.max_steps = check.steps > 0 ? check.steps : exercise.steps;
         runner::resume_machine(m, result.outcome, true, limits);
@@ -601,20 +620,20 @@ bool judge_run(const Check& check, long long budget, const RunResult& r, Failure
     return true;
 }
 
-// The place's last writer, from a recorded run.
-void find_writer(const Failure& f, const RunResult& r, CheckVerdict& v) {
+// The place's last writer, from a recorded run (order 0: never written).
+WritePlace find_writer(const Failure& f, const RunResult& r) {
+    WritePlace w;
     if (f.cell >= 0) {
-        v.step = r.cell_steps[size_t(f.cell)];
-        v.step_line = r.cell_lines[size_t(f.cell)];
+        w = r.cell_places[size_t(f.cell)];
     } else if (f.row > 0) {
         for (int x = 0; x < screen_width; ++x) {
-            size_t i = size_t((f.row - 1) * screen_width + x);
-            if (r.cell_steps[i] > v.step) v.step = r.cell_steps[i], v.step_line = r.cell_lines[i];
+            const WritePlace& p = r.cell_places[size_t((f.row - 1) * screen_width + x)];
+            if (p.order > w.order) w = p;
         }
-    } else if (f.output_line >= 0 && size_t(f.output_line) < r.line_steps.size()) {
-        v.step = r.line_steps[size_t(f.output_line)];
-        v.step_line = r.line_lines[size_t(f.output_line)];
+    } else if (f.output_line >= 0 && size_t(f.output_line) < r.line_places.size()) {
+        w = r.line_places[size_t(f.output_line)];
     }
+    return w;
 }
 
 std::string given_text(const Check& c) {
@@ -698,12 +717,26 @@ Verdict check_source(const Exercise& exercise, std::string_view source,
                 v.problem = f.problem;
                 bool has_place = f.cell >= 0 || f.row > 0 || f.output_line >= 0;
                 if (has_place && options.find_steps && verdict.first_failing < 0) {
+                    // The run again with the record of writes on (at full speed: a write
+                    // notes its operation's place), then stepped to that place, whose step
+                    // count is the write's step.
                     std::string unused;
                     RunResult recorded;
                     if (prepare_folder(folder, exercise, c, options.folders, unused)) {
                         run_check(compiled.program, exercise, c, folder, true, recorded);
-                        find_writer(f, recorded, v);
+                        WritePlace w = find_writer(f, recorded);
                         v.step_recorded = true;
+                        RunResult to;
+                        runner::StepControl stepped;
+                        if (w.order > 0 && options.step_of_writer &&
+                            prepare_folder(folder, exercise, c, options.folders, unused)) {
+                            run_check(compiled.program, exercise, c, folder, false, to, &w,
+                                      &stepped);
+                            if (stepped.stopped) {
+                                v.step = stepped.steps;
+                                v.step_line = w.line;
+                            }
+                        }
                     }
                 }
             }

@@ -146,7 +146,11 @@ struct Verdict {
 struct CheckOptions {
     Folders folders;
     std::string source_name = "LISTING.PAS";  // the name errors are shown under
-    bool find_steps = true;  // run a failing check again with the record of writes on
+    // Run a failing check again with the record of writes on (at full speed: each write notes
+    // its operation's place), and then, with step_of_writer, stepped to the place that wrote
+    // the wrong thing, for its step number.
+    bool find_steps = true;
+    bool step_of_writer = true;
 };
 
 // Checks the exercise against a source text in memory: every check run in a folder of its
