@@ -38,6 +38,7 @@ export const state = {
   keys: [],              // PC key codes typed and not yet read (256 + scan code: extended)
   keyWake: null,         // the program's key wait, to wake when a key comes
   keyTimer: 0,           // its time-out, when it has one
+  atKeyWait: null,       // looked at every key wait (the course takes the editor's passes)
   sleepWake: null,       // the program's sleep, to wake early on the break key
   sleepTimer: 0,
   waiting: false,        // the program waits for a key, its screen drawn

@@ -125,6 +125,30 @@ function check(name, bytes, sourceName) {
   } finally { module._free(at); }
 }
 
+// ---- the page's editor on an exercise's copy: its own F6 checks, and its passes are marked here
+const editorProgressFile = "/course-progress";  // where the editor records a pass
+// The editor's words for an exercise's copy (NN-K.PAS of this course), else none.
+export async function editorCourseWords(fileName) {
+  const match = /^(\d\d-\d+)\.pas$/i.exec(fileName || "");
+  if (!match) return [];
+  await started;
+  const exercise = exercises.find((e) => e.name === match[1] && !e.error);
+  if (!exercise) return [];
+  // A pass the editor records is taken into the panel's progress at each of its key waits.
+  state.atKeyWait = takeEditorPasses;
+  return ["--course", memoryFolder, "--exercise", exercise.name, "--progress", editorProgressFile];
+}
+function takeEditorPasses() {
+  let text = "";
+  try { text = new TextDecoder().decode(FS.readFile(editorProgressFile)); } catch (error) { return; }
+  const before = Object.keys(progress()).length;
+  for (const line of text.split("\n")) {
+    const name = line.split(" ")[0];
+    if (exercises.some((e) => e.name === name)) recordPass(name);
+  }
+  if (Object.keys(progress()).length !== before) showList();
+}
+
 // ---- the panel
 function showList() {
   const list = element("course-list");
@@ -251,7 +275,12 @@ function checkNow() {
 }
 
 // Called once the program runs: the course laid in the program's file system.
+let markStarted;
+const started = new Promise((resolve) => { markStarted = resolve; });
 export async function startCourse() {
+  try { await startCourseNow(); } finally { markStarted(); }
+}
+async function startCourseNow() {
   const panel = element("course");
   const got = await fetched;
   if (got.refused) {

@@ -32,6 +32,7 @@ export const host = {
   keyWait(timeout, wake) {
     if (state.keys.length || breakFlagSet()) { wake(); return; }
     keepFiles();
+    if (state.atKeyWait) state.atKeyWait();
     draw(performance.now());
     sayScreen();
     if (state.firstWaitMs === null) state.firstWaitMs = performance.now();

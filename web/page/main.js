@@ -5,7 +5,7 @@ import "./clock.js";
 import "./printer.js";
 import "./test-hook.js";
 import { cannotStart, diskFolder, editWord, editable, editing, ownFolder, state, tell, wholeFolder } from "./common.js";
-import { startCourse } from "./course.js";
+import { editorCourseWords, startCourse } from "./course.js";
 import { editedName } from "./editor.js";
 import { fileBytes, keepFiles, layFiles, sameBytes, seedsFetched, setFile } from "./files.js";
 import { host } from "./host.js";
@@ -52,7 +52,7 @@ function cString(word) {
   return text;
 }
 
-export function start() {
+export async function start() {
   let words = ["displayer"], entry = "main";
   if (editing && editable(editWord)) {
     // The editor in the learner's folder, copying a disk's listing from the disk's folder.
@@ -69,6 +69,8 @@ export function start() {
   document.getElementById("loading").hidden = true;
   showYourFiles();
   startCourse();
+  // The editor on an exercise's copy knows its exercise: F6 checks it there as in a terminal.
+  if (words[0] === "editlisting") words.splice(1, 0, ...(await editorCourseWords(state.editName)));
   const argv = Module._malloc(4 * (words.length + 1));
   new Uint32Array(heap().buffer, argv, words.length + 1).set([...words.map(cString), 0]);
   fitScreen();

@@ -137,6 +137,29 @@ test("the learner's loop: task, hints, opened in the editor, checked unsaved, pa
   });
 });
 
+test("the page's editor on an exercise's copy checks on its own F6, and its pass is marked in the panel", async () => {
+  await withContext(async (context) => {
+    const page = await coursePage(context);
+    await Promise.all([page.waitForNavigation(), pressOn(page, "#course-open")]);
+    await untilScreenHas(page, "01-1.PAS");
+    await panelReady(page);
+    await page.focus("#screen");
+    await page.keyboard.press("F6");
+    await untilScreenHas(page, "0 of 1 check passes");
+    await page.keyboard.press("Escape");
+    for (let i = 0; i < 8; ++i) await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("End");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("writeln('Hello!');");
+    await untilScreenHas(page, "writeln('Hello!');");
+    await page.keyboard.press("F6");
+    await untilScreenHas(page, "1 of 1 check passes");
+    await page.waitForFunction(() => [...document.querySelectorAll("#course-list li")].some((li) =>
+      li.classList.contains("passed") && li.querySelector("button").dataset.name === "01-1"), { polling: 20 });
+    assert.deepStrictEqual(Object.keys(JSON.parse(await kept(page, "tutorial-disk:/|course:/course/")).passed), ["01-1"]);
+  });
+});
+
 test("Open in the editor never writes over the learner's copy, and brings the data files", async () => {
   await withContext(async (context) => {
     let page = await coursePage(context);
