@@ -49,7 +49,6 @@ struct RunResult {
     int wait_line = 0;
     runner::ConsoleState screen;  // at the end, or at the wait
     std::string output;           // what it wrote to the console, line ends as written
-    bool recorded = false;
     // The record: the place of the operation that last wrote each cell, and each output line.
     std::vector<WritePlace> cell_places;
     std::vector<WritePlace> line_places;
@@ -194,7 +193,6 @@ void run_check(const runner::Program& program, const Exercise& exercise, const C
     if (record) {
         script.cell_written = on_cell;
         script.cells_scrolled = on_scroll;
-        result.recorded = true;
         result.cell_places.assign(size_t(screen_width * screen_height), WritePlace{});
     }
     if (to_place && stepped) {

@@ -707,26 +707,13 @@ void Parser::parse_case() {
 // Where a case label belongs: a statement (a word that starts one, a name with ':=', or a
 // variable's, procedure's or built-in's name that no ':' or ',' of a label follows).
 bool Parser::at_statement_not_label() {
-    switch (cur().kind) {
-        case Tok::kw_if:
-        case Tok::kw_while:
-        case Tok::kw_repeat:
-        case Tok::kw_for:
-        case Tok::kw_case:
-        case Tok::kw_with:
-        case Tok::kw_begin:
-            return true;
-        case Tok::name: {
-            Tok after = peek().kind;
-            if (after == Tok::assign) return true;
-            if (after == Tok::colon || after == Tok::comma || after == Tok::dot_dot) return false;
-            Symbol* s = find(std::string(cur().text()));
-            if (!s || s->kind == SymKind::constant || s->kind == SymKind::type) return false;
-            return s->kind != SymKind::builtin || std::string_view(s->builtin->name) != "chr";
-        }
-        default:
-            return false;
-    }
+    if (!at(Tok::name)) return starts_statement_at(cur());
+    Tok after = peek().kind;
+    if (after == Tok::assign) return true;
+    if (after == Tok::colon || after == Tok::comma || after == Tok::dot_dot) return false;
+    Symbol* s = find(std::string(cur().text()));
+    if (!s || s->kind == SymKind::constant || s->kind == SymKind::type) return false;
+    return s->kind != SymKind::builtin || std::string_view(s->builtin->name) != "chr";
 }
 
 // simple-statement = variable ":=" expression | name [ "(" arguments ")" ] .

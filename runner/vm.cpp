@@ -528,8 +528,8 @@ L_odd_i:
     NEXT();
 // The double decides nearly every result: the machine's state is written back only on the way
 // that can end in an error (a tie of the rounding is decided by the exact routine).
-#define REAL_OPERATION(label, quick, slow)                                        \
-    label : {                                                                     \
+#define REAL_OPERATION(quick, slow)                                               \
+    {                                                                             \
         const uint64_t a = sp[-2].raw, b = sp[-1].raw;                            \
         uint64_t w = real_fast::quick_word(real_fast::double_of_word(a)           \
                                                quick real_fast::double_of_word(b)); \
@@ -542,27 +542,18 @@ L_odd_i:
         ++pc;                                                                     \
         NEXT();                                                                   \
     }
-    REAL_OPERATION(L_add_r, +, real_fast::sum_words(a, b))
-    REAL_OPERATION(L_sub_r, -, real_fast::sum_words(a, real_fast::negated_word(b)))
-    REAL_OPERATION(L_mul_r, *, real_fast::product_words(a, b))
+L_add_r:
+    REAL_OPERATION(+, real_fast::sum_words(a, b))
+L_sub_r:
+    REAL_OPERATION(-, real_fast::sum_words(a, real_fast::negated_word(b)))
+L_mul_r:
+    REAL_OPERATION(*, real_fast::product_words(a, b))
 L_div_r:
     if ((sp[-1].raw & 0xFF) == 0) {
         SYNC();
         real_fast::division_by_zero();
     }
-    {
-        const uint64_t a = sp[-2].raw, b = sp[-1].raw;
-        uint64_t w = real_fast::quick_word(real_fast::double_of_word(a) /
-                                           real_fast::double_of_word(b));
-        if (w == real_fast::unsure_word) {
-            SYNC();
-            w = real_fast::quotient_words(a, b);
-        }
-        --sp;
-        sp[-1].raw = w;
-        ++pc;
-        NEXT();
-    }
+    REAL_OPERATION(/, real_fast::quotient_words(a, b))
 #undef REAL_OPERATION
 L_neg_r:
     set_slot_real(sp[-1], -slot_real(sp[-1]));

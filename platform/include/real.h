@@ -129,9 +129,13 @@ inline double double_of(Real value) {
     return double_of_word(RealWord::get(value));
 }
 
+// What rounded_word gives for a result beyond the type's range, and quick_word too where the
+// double cannot decide alone. No word of the type has all bits set.
+inline constexpr uint64_t unsure_word = ~uint64_t(0);
+
 // Rounds the bits of a double to the type's word: up when more than half is dropped (and,
-// with tie_up, at exactly half), then the range: too large is 205, too small 0.
-inline uint64_t word_of_bits(uint64_t bits, bool tie_up) {
+// with tie_up, at exactly half), then the range: too large is unsure_word, too small 0.
+inline uint64_t rounded_word(uint64_t bits, bool tie_up) {
     const uint64_t rest = bits & dropped_mask;
     bits &= ~dropped_mask;
     // Sign and magnitude: adding to the magnitude carries into the exponent as it should.
@@ -140,10 +144,17 @@ inline uint64_t word_of_bits(uint64_t bits, bool tie_up) {
     bits += (uint64_t(rest > dropped_half) | (uint64_t(rest == dropped_half) & uint64_t(tie_up)))
             << dropped_bits;
     const uint64_t biased = (bits >> 52) & 0x7FF;
-    if (biased > 255 + double_exponent_offset) overflow();
+    if (biased > 255 + double_exponent_offset) return unsure_word;
     if (biased < 1 + double_exponent_offset) return 0;
     return (biased - double_exponent_offset) | ((bits >> dropped_bits) & fraction_mask) << 8 |
            (bits >> 63) << 47;
+}
+
+// The same, a result too large being run-time error 205.
+inline uint64_t word_of_bits(uint64_t bits, bool tie_up) {
+    const uint64_t w = rounded_word(bits, tie_up);
+    if (w == unsure_word) overflow();
+    return w;
 }
 
 inline Real round_bits(uint64_t bits, bool tie_up) {
@@ -155,39 +166,31 @@ inline Real round_bits(uint64_t bits, bool tie_up) {
 // The arithmetic on words, for an interpreter that keeps reals in 64-bit slots: the same
 // results as the operators below (which are these, on Reals).
 namespace real_fast {
-// What quick_word gives when the double cannot decide alone: a tie of the second rounding, or a
-// result beyond the type's range (run-time error 205). No word of the type has all bits set.
-inline constexpr uint64_t unsure_word = ~uint64_t(0);
 // The word of a sum's, product's or quotient's double when that decides it, without a call:
-// an interpreter then saves its state for an error only on the rare way that can have one.
+// unsure_word at a tie of the second rounding (the exact routine decides) or beyond the range.
+// An interpreter then saves its state for an error only on the rare way that can have one.
 inline uint64_t quick_word(double rounded) {
     const uint64_t bits = bits_of(rounded);
     if ((bits & dropped_mask) == dropped_half) return unsure_word;
-    const uint64_t up = (bits & ~dropped_mask) + (uint64_t((bits & dropped_mask) > dropped_half)
-                                                  << dropped_bits);
-    const uint64_t biased = (up >> 52) & 0x7FF;
-    if (biased > 255 + double_exponent_offset) return unsure_word;
-    if (biased < 1 + double_exponent_offset) return 0;
-    return (biased - double_exponent_offset) | ((up >> dropped_bits) & fraction_mask) << 8 |
-           (up >> 63) << 47;
+    return rounded_word(bits, false);
 }
 inline uint64_t sum_words(uint64_t a, uint64_t b) {
-    const uint64_t bits = bits_of(double_of_word(a) + double_of_word(b));
-    if ((bits & dropped_mask) != dropped_half) return word_of_bits(bits, false);
+    const uint64_t w = quick_word(double_of_word(a) + double_of_word(b));
+    if (w != unsure_word) return w;
     return RealWord::get(exact_sum(RealWord::make(a), RealWord::make(b)));
 }
 inline uint64_t negated_word(uint64_t a) {
     return (a & 0xFF) == 0 ? 0 : (a ^ (uint64_t(1) << 47)) & ((uint64_t(1) << 48) - 1);
 }
 inline uint64_t product_words(uint64_t a, uint64_t b) {
-    const uint64_t bits = bits_of(double_of_word(a) * double_of_word(b));
-    if ((bits & dropped_mask) != dropped_half) return word_of_bits(bits, false);
+    const uint64_t w = quick_word(double_of_word(a) * double_of_word(b));
+    if (w != unsure_word) return w;
     return RealWord::get(exact_product(RealWord::make(a), RealWord::make(b)));
 }
 inline uint64_t quotient_words(uint64_t a, uint64_t b) {
     if ((b & 0xFF) == 0) division_by_zero();
-    const uint64_t bits = bits_of(double_of_word(a) / double_of_word(b));
-    if ((bits & dropped_mask) != dropped_half) return word_of_bits(bits, false);
+    const uint64_t w = quick_word(double_of_word(a) / double_of_word(b));
+    if (w != unsure_word) return w;
     return RealWord::get(exact_quotient(RealWord::make(a), RealWord::make(b)));
 }
 // An integer is exact as a double and its 32 bits fit the type's 40: no rounding.
