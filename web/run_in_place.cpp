@@ -2,9 +2,12 @@
 // displayer launches (EXAMnn.EXE) runs in place, as its listing EXAMnn.PAS through the listing
 // runner, on the same console, and the launch returns how it ended, as a started program's exit
 // code. A listing the learner has changed runs as changed; one with mistakes shows them
-// instead. Given to the host as its launch hook, with the runner's warm-up as its first wait's.
+// instead. Given to the host as its launch hook. And the runner's warm-up, which the page calls
+// once the first screen is shown and waits for a key.
 #include <cstdio>
 #include <string>
+
+#include <emscripten.h>
 
 #include "host/files.h"
 #include "host_web/web_console.h"
@@ -78,8 +81,8 @@ int run_in_place(const std::string& name, const std::string&) {
 
 // A page compiles each of its functions when it is first called, and makes the busiest ones
 // faster while they run: a learner's first run would pay for compiling the checker and the
-// runner. So the host checks and runs this listing once, when the first program is idle at its
-// first key wait. It touches no screen, file, device or random number: nothing a program sees.
+// runner. So the page has this listing checked and run once, when the first program is idle at
+// its first key wait, its screen shown. It touches no screen, file, device or random number: nothing a program sees.
 constexpr const char warm_up_listing[] = R"(program warm;
 type
   pair = record a, b : integer; end;
@@ -149,17 +152,28 @@ std::string warm_up_checked() {
 }
 
 void warm_up() {
+    // Nothing of it is drawn, and it never yields: the page calls it while the program waits.
+    web_console_hold_frames(true);
     runner::CheckResult checked = runner::check_program(warm_up_listing, "WARM.PAS");
     if (checked.errors.empty()) runner::run_listing(checked.program);
     checked = runner::check_program(warm_up_checked(), "WARMER.PAS");
     if (checked.errors.empty()) runner::run_listing(checked.program);
+    web_console_hold_frames(false);
 }
 
 // Given to the host before any program starts.
-const bool hooks_given =
-    (web_set_launch_hook(run_in_place), web_set_first_wait_hook(warm_up), true);
+const bool hooks_given = (web_set_launch_hook(run_in_place), true);
 
 }  // namespace
+
+// Called by the page once, after the first screen waiting for a key is drawn (page/host.js),
+// so that the page shows its screen before the warm-up, not after it.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_warm_up() {
+    static bool warmed = false;
+    if (warmed) return;
+    warmed = true;
+    warm_up();
+}
 
 // The run-time error report gives the failing call's place relative to the start of the
 // program's code, which a native linker marks; the WebAssembly's code starts at 0.

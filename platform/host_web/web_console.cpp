@@ -37,7 +37,6 @@ struct WebConsole {
     int bells_before_hold = 0;     // the bells pending when the hold began
     int calls_to_clock = 0;        // console_flush_if_due calls left before the next clock read
     int programs_running = 0;      // programs run from the displayer, in progress
-    bool first_wait_seen = false;  // the first key wait's hook has been called
 } web;
 
 }  // namespace
@@ -59,15 +58,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE uint8_t* web_cursor() {
 }
 extern "C" EMSCRIPTEN_KEEPALIVE volatile int32_t* web_break_flag_address() {
     return &web_break_flag;
-}
-
-// Given by the page's program while it is being loaded: a plain pointer, set before any code
-// runs and never reset.
-namespace {
-void (*first_wait_hook)() = nullptr;
-}
-void web_set_first_wait_hook(void (*hook)()) {
-    first_wait_hook = hook;
 }
 
 void web_console_program_starts() {
@@ -177,15 +167,6 @@ KeyWait keyboard_read_key(HostKey& key, int timeout_ms) {
         if (deadline >= 0) {
             left = int(deadline - emscripten_get_now());
             if (left <= 0) return KeyWait::timed_out;
-        }
-        // The first wait of the first program, its screen handed to the page: the page's
-        // program may make itself ready before the learner's first key.
-        if (!web.first_wait_seen) {
-            web.first_wait_seen = true;
-            if (web.programs_running == 0 && first_wait_hook) {
-                first_wait_hook();
-                continue;
-            }
         }
         web_key_wait(left);
         web.last_yield_ms = emscripten_get_now();

@@ -1,6 +1,6 @@
 // What the browser host's launch and console tell each other, and the hooks the page's own
 // program gives the host (as a program gives the terminal host its hang-up hook): how a
-// program named by the displayer runs in place, and what is done while nothing runs yet.
+// program named by the displayer runs in place.
 #pragma once
 
 #include <string>
@@ -13,8 +13,6 @@ void web_console_program_ends();
 // code, or -1 when there is no such program.
 using WebLaunchHook = int (*)(const std::string& name, const std::string& tail);
 void web_set_launch_hook(WebLaunchHook hook);
-// Called once, at the first key wait of the first program, its screen handed to the page.
-void web_set_first_wait_hook(void (*hook)());
 
 // While held (a check of the course runs on the console memory for a moment), nothing is
 // drawn and the program never yields to the page.

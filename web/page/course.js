@@ -6,8 +6,9 @@
 // (web/course_web.cpp). Progress is one record of the page's storage per course.
 //
 // The course is the site's course/ folder, or ?course=FOLDER/ of the same site: a folder
-// holding NN-K.toml files and the files they use, and files.json naming them. A folder on
-// another site is refused: the page takes nothing from elsewhere.
+// holding NN-K.toml files and the files they use, and files.json naming them (or holding them,
+// as the build writes the site's own). A folder on another site is refused: the page takes
+// nothing from elsewhere.
 import { addressWith, editing, ownFolder, params, state, tell } from "./common.js";
 import { fileBytes, fileNames, keepFiles, storePrefix } from "./files.js";
 import { editorText } from "./visibility.js";
@@ -29,17 +30,35 @@ function courseAddress() {
 const address = courseAddress();
 
 // The course's files fetched as the page starts (the program's file system comes later):
-// {files: [[name, bytes]]}, or {refused: why}.
+// {files: [[name, bytes]]}, or {refused: why}. Its files.json is the list of its files' names,
+// each then fetched from the folder, or (as the site's own course has it, in one download) an
+// object of each name and its bytes as a string of the character codes 0-255.
 const needs = "a course is a folder of this site holding its NN-K.toml files and files.json, the list of its files";
+function badNames(names) {
+  const bad = names.filter((n) => !plainName(n));
+  return bad.length ? { refused: "The course at " + address.url.pathname + " lists " + bad.join(", ") + " in its files.json, which are no plain file names of its folder." } : null;
+}
+function unpacked(pack) {
+  const files = [];
+  for (const [name, text] of Object.entries(pack)) {
+    if (typeof text !== "string" || /[^\x00-\xff]/.test(text)) return null;
+    files.push([name, Uint8Array.from(text, (c) => c.charCodeAt(0))]);
+  }
+  return files;
+}
 const fetched = address.refused ? Promise.resolve({ refused: address.refused }) :
   fetch(new URL("files.json", address.url), { credentials: "same-origin" })
     .then((r) => { if (!r.ok) throw new Error(r.status + " " + r.statusText); return r.text(); })
     .then((text) => {
       let names = null;
       try { names = JSON.parse(text); } catch (error) { /* said below */ }
+      if (names !== null && typeof names === "object" && !Array.isArray(names)) {
+        const bad = badNames(Object.keys(names)), files = unpacked(names);
+        if (bad || files) return bad || { files };
+      }
       if (!Array.isArray(names)) return { refused: "The course at " + address.url.pathname + " has a files.json that is not a list of names (" + needs + ")." };
-      const bad = names.filter((n) => !plainName(n));
-      if (bad.length) return { refused: "The course at " + address.url.pathname + " lists " + bad.join(", ") + " in its files.json, which are no plain file names of its folder." };
+      const bad = badNames(names);
+      if (bad) return bad;
       return Promise.all(names.map((name) => fetch(new URL(name, address.url), { credentials: "same-origin" })
         .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(name + " (" + r.status + " " + r.statusText + ")"))))
         .then((data) => [name, new Uint8Array(data)])))
@@ -131,6 +150,7 @@ const editorProgressFile = "/course-progress";  // where the editor records a pa
 export async function editorCourseWords(fileName) {
   const match = /^(\d\d-\d+)\.pas$/i.exec(fileName || "");
   if (!match) return [];
+  startCourse();
   await started;
   const exercise = exercises.find((e) => e.name === match[1] && !e.error);
   if (!exercise) return [];
@@ -275,10 +295,15 @@ function checkNow() {
 }
 
 // Called once the program runs: the course laid in the program's file system.
-let markStarted;
-const started = new Promise((resolve) => { markStarted = resolve; });
-export async function startCourse() {
-  try { await startCourseNow(); } finally { markStarted(); }
+// Started once: by the page when its first screen is shown, or before the editor starts on an
+// exercise's copy, which needs the course first.
+let running = null, started = null;  // the start, and the same once settled either way
+export function startCourse() {
+  if (!running) {
+    running = startCourseNow();
+    started = running.then(() => {}, () => {});
+  }
+  return running;
 }
 async function startCourseNow() {
   const panel = element("course");

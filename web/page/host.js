@@ -35,7 +35,10 @@ export const host = {
     if (state.atKeyWait) state.atKeyWait();
     draw(performance.now());
     sayScreen();
-    if (state.firstWaitMs === null) state.firstWaitMs = performance.now();
+    if (state.firstWaitMs === null) {
+      state.firstWaitMs = performance.now();
+      startAfterPaint();
+    }
     state.keyWake = wake;
     if (timeout >= 0) {
       state.keyTimer = setTimeout(wakeForKey, timeout);
@@ -89,6 +92,27 @@ export const host = {
   programEnded() {},
 };
 
+// Work the first screen need not wait for (the course panel, the runner's warm-up), done once
+// it is painted while its program waits, each in a task of its own, so that a key typed
+// meanwhile is taken between them. Also begun when the program ends without a key wait.
+const afterFirstPaint = [];
+let afterPaintBegun = false;
+export function whenFirstScreenShown(work) { afterFirstPaint.push(work); }
+export function startAfterPaint() {
+  const begin = () => {
+    if (afterPaintBegun) return;
+    afterPaintBegun = true;
+    const next = () => {
+      const work = afterFirstPaint.shift();
+      if (!work) return;
+      work();
+      setTimeout(next, 0);
+    };
+    next();
+  };
+  requestAnimationFrame(() => setTimeout(begin, 0));
+  setTimeout(begin, 250);  // a page out of sight paints no frame
+}
 function breakFlagSet() { return state.started && heap()[Module._web_break_flag_address()] !== 0; }
 
 // A yield that lets the page run and comes straight back (a timer would wait 4 ms or more).

@@ -8,7 +8,7 @@ import { cannotStart, diskFolder, editWord, editable, editing, ownFolder, state,
 import { editorCourseWords, startCourse } from "./course.js";
 import { editedName } from "./editor.js";
 import { fileBytes, keepFiles, layFiles, sameBytes, seedsFetched, setFile } from "./files.js";
-import { host } from "./host.js";
+import { host, startAfterPaint, whenFirstScreenShown } from "./host.js";
 import { canvas, fitScreen, heap, scheduleDraw } from "./screen.js";
 import { openShareLink } from "./share.js";
 import { showYourFiles } from "./your-files.js";
@@ -68,7 +68,11 @@ export async function start() {
   state.started = true;
   document.getElementById("loading").hidden = true;
   showYourFiles();
-  startCourse();
+  // Once the first screen is shown: the course panel, which reads every exercise, and the
+  // runner's warm-up (web/run_in_place.cpp), so that a learner's first run does not pay for the
+  // browser compiling the checker and the runner.
+  whenFirstScreenShown(startCourse);
+  whenFirstScreenShown(() => { if (state.ended === null) Module._web_warm_up(); });
   // The editor on an exercise's copy knows its exercise: F6 checks it there as in a terminal.
   if (words[0] === "editlisting") words.splice(1, 0, ...(await editorCourseWords(state.editName)));
   const argv = Module._malloc(4 * (words.length + 1));
@@ -82,6 +86,7 @@ export async function start() {
 function finished(code) {
   state.ended = code;
   state.waiting = false;
+  startAfterPaint();
   // A rescue copy of text the editor then saved is of no more use.
   if (state.rescueName && sameBytes(fileBytes(ownFolder, state.rescueName), fileBytes(ownFolder, state.editName)))
     setFile(ownFolder, state.rescueName, null);
