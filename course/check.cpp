@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "course.h"
 #include "machine.h"
@@ -134,10 +133,9 @@ bool write_file(const fs::path& p, const std::string& text) {
 }
 
 std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string text;
+    read_whole_file(p.string(), text);
+    return text;
 }
 
 ScriptedRun script_of(const Check& check) {

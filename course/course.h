@@ -115,6 +115,8 @@ bool start_copy(const Exercise& exercise, const Folders& folders, const std::str
                 std::string& copy, std::string& problem, std::vector<std::string>& warnings);
 // True for a plain file name a course may use (no folder, no "..", no leading dot).
 bool plain_file_name(std::string_view name);
+// The whole file's bytes in `text`; false when it cannot be opened or read.
+bool read_whole_file(const std::string& path, std::string& text);
 
 // What one check found.
 struct CheckVerdict {

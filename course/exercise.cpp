@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "course.h"
 #include "key_codes.h"
@@ -453,15 +452,6 @@ Check read_check(const toml::node& node, std::set<std::string>& names) {
     return c;
 }
 
-bool read_text_file(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return !in.bad();
-}
-
 template <typename Body>
 bool parse_file(std::string_view text, const std::string& file, FormError& error, Body body) {
     try {
@@ -523,7 +513,7 @@ bool read_exercise(const std::string& course_folder, const std::string& name, Ex
                    FormError& error) {
     std::string path = (fs::path(course_folder) / (name + ".toml")).string();
     std::string text;
-    if (!read_text_file(path, text)) {
+    if (!read_whole_file(path, text)) {
         error = FormError{path, 0, "cannot be read"};
         return false;
     }
@@ -535,7 +525,7 @@ bool read_solutions(const std::string& course_folder, const std::string& name,
     solutions.clear();
     std::string path = (fs::path(course_folder) / "solutions" / name / "solutions.toml").string();
     std::string text;
-    if (!read_text_file(path, text)) {
+    if (!read_whole_file(path, text)) {
         error = FormError{path, 0, "cannot be read"};
         return false;
     }
@@ -571,6 +561,18 @@ bool read_solutions(const std::string& course_folder, const std::string& name,
             }
         }
     });
+}
+
+bool read_whole_file(const std::string& path, std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    text.clear();
+    char block[1 << 14];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, got);
+    bool read = !std::ferror(f);
+    std::fclose(f);
+    return read;
 }
 
 }  // namespace course

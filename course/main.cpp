@@ -17,8 +17,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -114,15 +112,6 @@ bool load(const std::string& name, course::Exercise& e, int& code) {
         return false;
     }
     return true;
-}
-
-bool read_whole(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return !in.bad();
 }
 
 // ---- learn ----
@@ -263,7 +252,7 @@ std::string exercise_of(const std::string& path) {
 
 int check_once(const std::string& file, const course::Exercise& e) {
     std::string source;
-    if (!read_whole(file, source)) {
+    if (!course::read_whole_file(file, source)) {
         return usage_error("cannot read " + file);
     }
     course::CheckOptions options;
@@ -349,7 +338,7 @@ bool judge_solution(const course::Exercise& e, const std::string& kind, const st
     std::string line = e.name + " " + kind + " " + file + ": ";
     std::string source;
     bool right = false;
-    if (path.empty() || !read_whole(path, source)) {
+    if (path.empty() || !course::read_whole_file(path, source)) {
         line += "WRONG VERDICT: the file cannot be read";
     } else {
         course::CheckOptions options;

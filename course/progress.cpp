@@ -9,7 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <string_view>
 
 #include "course.h"
 
@@ -37,12 +37,32 @@ std::string progress_path() {
 
 namespace {
 
+// Digits and dashes as the pattern has them: '9' a digit, '-' a dash, '+' one or more digits.
+bool in_form(std::string_view text, std::string_view pattern) {
+    size_t i = 0;
+    auto digit = [&](size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+    for (char p : pattern) {
+        if (p == '+') {
+            if (!digit(i)) return false;
+            while (digit(i)) ++i;
+        } else if (p == '9') {
+            if (!digit(i++)) return false;
+        } else if (i >= text.size() || text[i++] != p) {
+            return false;
+        }
+    }
+    return i == text.size();
+}
+
+// "NN-K YYYY-MM-DD"
 bool line_in_form(const std::string& line, std::string& name, std::string& date) {
-    static const std::regex form(R"(([0-9][0-9]-[0-9]+) ([0-9]{4}-[0-9]{2}-[0-9]{2}))");
-    std::smatch m;
-    if (!std::regex_match(line, m, form)) return false;
-    name = m[1];
-    date = m[2];
+    size_t blank = line.find(' ');
+    if (blank == std::string::npos) return false;
+    std::string_view all(line);
+    if (!in_form(all.substr(0, blank), "99-+") || !in_form(all.substr(blank + 1), "9999-99-99"))
+        return false;
+    name = line.substr(0, blank);
+    date = line.substr(blank + 1);
     return true;
 }
 

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -148,15 +146,6 @@ std::string today() {
     char b[16];
     std::strftime(b, sizeof b, "%Y-%m-%d", &local);
     return b;
-}
-
-bool read_whole(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return !in.bad();
 }
 
 // The exercise after this one in the course's order; "" for the last.
@@ -331,7 +320,7 @@ void course_key_check() {
         if (!C.exercise.another_way.empty()) {
             std::string path =
                 course::find_course_file({C.folders.course, ""}, C.exercise.another_way);
-            if (!path.empty()) read_whole(path, way);
+            if (!path.empty()) course::read_whole_file(path, way);
         }
         lines.push_back("");
         if (!next.empty()) {

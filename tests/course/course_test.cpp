@@ -500,4 +500,28 @@ TEST(CourseProgress, PassesAreWrittenWholeAndADamagedFileIsKeptAside) {
     fs::remove_all(dir);
 }
 
+TEST(CourseProgress, OnlyLinesOfTheFormAreTaken) {
+    fs::path dir = fs::temp_directory_path() / ("course_form_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::string path = (dir / "progress").string();
+    const struct {
+        const char* line;
+        bool taken;
+    } rows[] = {
+        {"01-1 2026-01-31", true},   {"12-10 2026-01-31", true}, {"1-1 2026-01-31", false},
+        {"01- 2026-01-31", false},   {"0a-1 2026-01-31", false}, {"01-1 2026-1-31", false},
+        {"01-1  2026-01-31", false}, {"01-1 2026-01-31 ", false}, {"01-1 2026-01-311", false},
+        {"01-1", false},             {"01-1 ", false},
+    };
+    for (const auto& row : rows) {
+        std::ofstream(path, std::ios::trunc) << row.line << "\n";
+        std::string aside;
+        course::Progress p = course::read_progress(path, aside);
+        EXPECT_EQ(!p.passed.empty(), row.taken) << '"' << row.line << '"';
+        EXPECT_EQ(aside.empty(), row.taken) << '"' << row.line << '"';
+        fs::remove(aside.empty() ? path : aside);
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace

@@ -31,8 +31,11 @@ before(async () => {
   fs.mkdirSync(path.join(servedDir, "teacher"));
   for (const [name, text] of Object.entries(teacher)) fs.writeFileSync(path.join(servedDir, "teacher", name), text);
   fs.writeFileSync(path.join(servedDir, "teacher", "files.json"), JSON.stringify(Object.keys(teacher)));
-  // Two bad lists: a name the folder lacks, and one outside the folder.
-  for (const [folder, names] of [["missing", ["01-9.toml"]], ["outside", ["../index.html"]]]) {
+  // Bad lists: a name the folder lacks, and one outside the folder; and in the packed form the
+  // build writes (names with their contents), one outside the folder and one that holds no text.
+  for (const [folder, names] of [["missing", ["01-9.toml"]], ["outside", ["../index.html"]],
+                                 ["packed-outside", { "../01-1.toml": "title = 'x'" }],
+                                 ["packed-bad", { "01-1.toml": 7 }]]) {
     fs.mkdirSync(path.join(servedDir, folder));
     fs.writeFileSync(path.join(servedDir, folder, "files.json"), JSON.stringify(names));
   }
@@ -237,6 +240,8 @@ test("?course= a teacher's folder of the same site; another site's or a missing 
     ["nothere/", /^There is no course at \/nothere\/ \(files\.json: 404 Not Found\): a course is a folder/],
     ["missing/", /^The course at \/missing\/ lists a file the site does not have: 01-9\.toml \(404 Not Found\)\.$/],
     ["outside/", /^The course at \/outside\/ lists \.\.\/index\.html in its files\.json, which are no plain file names/],
+    ["packed-outside/", /^The course at \/packed-outside\/ lists \.\.\/01-1\.toml in its files\.json, which are no plain file names/],
+    ["packed-bad/", /^The course at \/packed-bad\/ has a files\.json that is not a list of names/],
   ];
   for (const [word, said] of refusals) {
     await withContext(async (context) => {

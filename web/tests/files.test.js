@@ -76,6 +76,7 @@ test("a file another tab saved since this one took it is not written over withou
   await withContext(async (context) => {
     const first = await openDisk(context, site.url, "?edit=SAME.PAS");
     const second = await openDisk(context, site.url, "?edit=SAME.PAS");
+    await atWait(second);  // both tabs took the file before either saves it
     await saveNew(first, "{first}");
     let question = null;
     second.once("dialog", (dialog) => { question = dialog.message(); dialog.dismiss(); });
