@@ -96,6 +96,34 @@ test("a loading line and the heading at once; after 99, a button starts the disk
   });
 });
 
+test("on a slow connection the program and every module of the page are asked for at once", async () => {
+  // Each import level would cost a slow connection's round trip: with page/main.js held, the
+  // program and the other modules are asked for all the same.
+  const wanted = ["disk.wasm", "disk.js", ...fs.readdirSync(path.join(siteDir, "page"))
+    .filter((f) => f.endsWith(".js")).map((f) => "page/" + f)];
+  await withContext(async (context) => {
+    const page = await context.newPage();
+    await page.setRequestInterception(true);
+    const asked = new Set();
+    let held = null, allAsked;
+    const everything = new Promise((resolve) => { allAsked = resolve; });
+    page.on("request", (request) => {
+      const name = new URL(request.url()).pathname.slice(1);
+      asked.add(name);
+      if (name === "page/main.js" && !held) held = request; else request.continue();
+      if (wanted.every((n) => asked.has(n))) allAsked();
+    });
+    const loaded = page.goto(site.url + "index.html");
+    let timer;
+    await Promise.race([everything, new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(new Error("never asked for: " + wanted.filter((n) => !asked.has(n)).join(", "))), 20000);
+    })]).finally(() => clearTimeout(timer));
+    await held.continue();
+    await loaded;
+    await untilScreenHas(page, "MAIN MENU");
+  });
+});
+
 test("two copies of the disk on one site keep their files apart", async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "disk-sites-"));
   fs.symlinkSync(siteDir, path.join(dir, "one"));
