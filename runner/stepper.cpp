@@ -68,11 +68,12 @@ struct Stepper::Checkpoint {
     uint32_t random_seed;
     size_t input_next;
     uint32_t idle_played;
+    TypedAhead typed;  // the rest of a line typed, not read yet
     ConsoleState screen;
 
     size_t bytes() const {
         return sizeof *this + memory.size() + operands.size() * sizeof(Slot) +
-               strings.size() * sizeof(Str) + calls.size() * sizeof(CallRecord);
+               strings.size() * sizeof(Str) + calls.size() * sizeof(CallRecord) + typed.line.size();
     }
 };
 
@@ -190,6 +191,7 @@ void Stepper::replay_to_stop(bool worth_replaying) {
     set_random_seed(s_->start_seed);
     s_->input.next = 0;
     s_->input.idle_played = 0;
+    set_typed_ahead({});
     bool stopped = run_until(true, UINT64_MAX, {});
     m.replaying = false;
     m.has_deadline = false;
@@ -245,6 +247,7 @@ void Stepper::begin() {
     blank_console(screen_);
     s_->control = StepControl{};
     s_->input = InputLog{};
+    set_typed_ahead({});  // a run starts with nothing typed
     s_->stops.clear();
     s_->checkpoints.clear();
     s_->checkpoint_bytes = 0;
@@ -470,6 +473,7 @@ void Stepper::keep_checkpoint() {
     c.random_seed = random_seed();
     c.input_next = s_->input.next;
     c.idle_played = s_->input.idle_played;
+    c.typed = typed_ahead();
     c.screen = screen_;
     auto& list = s_->checkpoints;
     auto at = std::upper_bound(list.begin(), list.end(), c.control.steps,
@@ -537,6 +541,7 @@ void Stepper::put_back(const Checkpoint& c) {
     set_random_seed(c.random_seed);
     s_->input.next = c.input_next;
     s_->input.idle_played = c.idle_played;
+    set_typed_ahead(c.typed);
     std::vector<uint8_t> breakpoints = std::move(s_->control.breakpoints);
     s_->control = c.control;
     s_->control.breakpoints = std::move(breakpoints);

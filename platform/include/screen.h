@@ -118,3 +118,17 @@ struct InputLog {
     uint32_t idle_played = 0;       // key_pressed's "no" answers given of the entry at next
 };
 void set_input_log(InputLog* log);
+
+// What was typed and not read yet: the rest of a typed line (read(a) takes part of a line,
+// read(b) the rest) and the second half of an extended key whose first read_key gave. Kept
+// with a run's state, so that a run taken back to the middle of a line reads on from there as
+// it did (the editor's step back); a run from its start starts with none.
+struct TypedAhead {
+    std::vector<unsigned char> line;
+    bool data_ended = false;
+    bool previous_was_cr = false;
+    bool line_feed_owed = false;
+    int pending_scan = -1;
+};
+TypedAhead typed_ahead();
+void set_typed_ahead(const TypedAhead& typed);

@@ -5,6 +5,7 @@
 // through is input_log.cpp's.
 #include "screen.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -547,6 +548,29 @@ void set_scripted_run(ScriptedRun* run) {
 
 ScriptedRun* scripted_run() {
     return state.script;
+}
+
+TypedAhead typed_ahead() {
+    TextFile& in = console_in();
+    TypedAhead t;
+    t.line.assign(in.buffer + in.buffer_start, in.buffer + in.buffer_end);
+    t.data_ended = in.data_ended;
+    t.previous_was_cr = in.previous_was_cr;
+    t.line_feed_owed = in.line_feed_owed;
+    t.pending_scan = state.pending_scan;
+    return t;
+}
+
+void set_typed_ahead(const TypedAhead& typed) {
+    TextFile& in = console_in();
+    size_t n = std::min(typed.line.size(), sizeof in.buffer);
+    std::copy(typed.line.begin(), typed.line.begin() + long(n), in.buffer);
+    in.buffer_start = 0;
+    in.buffer_end = int(n);
+    in.data_ended = typed.data_ended;
+    in.previous_was_cr = typed.previous_was_cr;
+    in.line_feed_owed = typed.line_feed_owed;
+    state.pending_scan = typed.pending_scan;
 }
 
 namespace {

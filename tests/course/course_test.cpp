@@ -426,6 +426,24 @@ TEST_F(CourseCheck, AReplayedCheckStepsOnAndBackWithTheScriptSetAsideBetweenStep
         EXPECT_FALSE(r.stepper.broken());
         EXPECT_EQ(r.value_of("b"), "2");
     }
+    {
+        // Back into the middle of a typed line, and on again: the second read takes the line's
+        // rest as it did the first time.
+        Replayed r(
+            "program p;\nvar a, b : integer;\nbegin\n  read(a);\n  read(b);\n"
+            "  writeln(a + b);\nend.\n",
+            "1 2<Enter>");
+        ASSERT_TRUE(r.stepped([&] { return r.stepper.start(runner::StepKind::into, {}); }));
+        for (int n = 0; n < 10 && r.stepper.line() != 6; ++n) ASSERT_TRUE(r.over());
+        ASSERT_EQ(r.stepper.line(), 6);
+        ASSERT_TRUE(r.stepped([&] { return r.stepper.back(); }));
+        EXPECT_EQ(r.stepper.line(), 5);
+        EXPECT_EQ(r.value_of("a"), "1");
+        ASSERT_TRUE(r.over());
+        EXPECT_EQ(r.stepper.line(), 6);
+        EXPECT_FALSE(r.stepper.broken());
+        EXPECT_EQ(r.value_of("b"), "2");
+    }
 }
 
 TEST_F(CourseCheck, EveryRunStartsAlikeAndLeavesTheConsoleAsItWas) {
