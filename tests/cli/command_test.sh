@@ -28,6 +28,18 @@ for args in "--bogus" "nosuchprogram" "../bin/tutorial-disk" "runlisting" "nough
     [ ! -s "$work/out" ] || fail "'$args': wrote to standard output"
 done
 
+# An empty name is no program either (it named the programs' folder itself).
+set +e
+"$cmd" "" </dev/null >"$work/out" 2>"$work/err"
+code=$?
+set -e
+[ $code -eq 2 ] || fail "an empty name gave $code, not 2"
+grep -q "no program named ''" "$work/err" || fail "an empty name: $(cat "$work/err")"
+
+# A name as the disk's list of programs writes it, in capitals, is the same program.
+out=$("$cmd" SUMTO100 </dev/null) || fail "SUMTO100 failed"
+printf '%s\n' "$out" | grep -q '5050' || fail "SUMTO100: $out"
+
 # A program's own --help and --version through the command, as the README shows them.
 "$cmd" noughts --help | grep -q '^Usage: noughts \[--help | --version\]' || fail "noughts --help"
 "$cmd" noughts --version | grep -q '^noughts (tutorial-disk) ' || fail "noughts --version"

@@ -99,6 +99,33 @@ TEST(HeadlessInput, EndsAtEveryKindOfQuestion) {
     }
 }
 
+// Started with its standard input closed (prog <&-), a screen program has no keys: it ends as
+// when its input ends. Its own descriptors (a data file, its wake-up pipe) never stand in for
+// the keyboard: addresses does not take Address.Dat's first letter as its answer.
+TEST(ClosedInput, EndsAsWhenTheInputEnds) {
+    struct ClosedCase {
+        const char* program;
+        const char* never_shown;  // what a key read from the program's own file would lead to
+    };
+    const ClosedCase cases[] = {
+        {"sine", "The Sine"},
+        {"addresses", "NAME :"},
+        {"noughts", nullptr},
+    };
+    for (const ClosedCase& c : cases) {
+        SCOPED_TRACE(c.program);
+        fs::path folder = make_temp_dir("closed");
+        write_file(folder / "Address.Dat", "Sam Spade\r\n1 Lane\r\n555\r\n");
+        SessionOptions o = in(folder);
+        o.arguments = {"-c", "exec \"$0\" <&-", program_path(c.program).string()};
+        TerminalSession s("/bin/sh", o);
+        EXPECT_EQ(s.wait_for_exit(10000ms), 255) << s.screen_text();
+        if (c.never_shown) {
+            EXPECT_EQ(s.screen_text().find(c.never_shown), std::string::npos) << s.screen_text();
+        }
+    }
+}
+
 // A number question answered with something that is not a number: run-time error 106, its
 // report on the screen (or standard error), and nothing of what the number would have led to.
 struct NotANumberCase {

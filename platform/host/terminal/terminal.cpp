@@ -33,6 +33,25 @@ constexpr const char* paste_marks_off = "\x1b[?2004l";
 
 namespace {
 
+// A standard descriptor closed at start (prog <&-) is held by /dev/null, opened the other way
+// round, so that using it fails as it would closed. Left free, its number goes to the first
+// descriptor the program opens (its wake-up pipe, a data file), and the keys would be read from
+// that. Done before main.
+__attribute__((constructor)) void hold_closed_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int held = open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+        if (held >= 0 && held != fd) {
+            dup2(held, fd);
+            close(held);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
 // A long stretch of work with no wait still shows its screen this often.
 constexpr long long flush_interval_ms = 40;
 // A screen program on a terminal that cannot place the cursor ends with this code.
