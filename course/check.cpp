@@ -173,6 +173,12 @@ bool prepare_folder(const std::string& folder, const Exercise& exercise, const C
     return true;
 }
 
+// True when the machine is before the operation a write was made at, that time it runs.
+bool at_place(const runner::Machine& m, const WritePlace& place) {
+    return uint32_t(m.pc - m.program->code.data()) == place.at && m.looks == place.looks &&
+           m.break_countdown == place.countdown;
+}
+
 // One run of the program with the check's keys and clock, in `folder`, on the console memory
 // (what it held put back afterwards); the record of writes on when `record`. With `to_place`,
 // the run is stepped and stops at that place (a write the record noted), so that the step
@@ -224,7 +230,14 @@ void run_check(const runner::Program& program, const Exercise& exercise, const C
         if (to_place && stepped) m.step = stepped;
         runner::RunLimits limits;
         limits.max_steps = check.steps > 0 ? check.steps : exercise.steps;
-        runner::resume_machine(m, result.outcome, true, limits);
+        bool ended = runner::resume_machine(m, result.outcome, true, limits);
+        // A stepped run also hands back at the step after each file operation (where the
+        // stepper keeps a checkpoint): on to the write's place from there.
+        while (!ended && to_place && stepped && !at_place(m, *to_place)) {
+            stepped->stopped = false;
+            stepped->stop_at = UINT64_MAX;
+            ended = runner::resume_machine(m, result.outcome, false, limits);
+        }
         if (result.waited) result.wait_line = runner::line_at(m);
         try {
             runner::tidy_after_run(m);

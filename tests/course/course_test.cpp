@@ -360,6 +360,44 @@ TEST_F(CourseCheck, TheFailingStepIsWhereAStepperStopsWithTheChecksKeys) {
     fs::remove_all(folder);
 }
 
+TEST_F(CourseCheck, TheFailingStepOfAProgramThatReadsAFileIsTheWritesStep) {
+    // A stepped run hands back after each file operation (for the stepper's checkpoint); the
+    // step of the write must still be the write's, not the step after the file was opened.
+    const char* lister =
+        "program p;\nvar f : text;\n    l : string;\nbegin\n  clear_screen;\n"
+        "  open_for_reading(f, 'IN.TXT');\n  while not eof(f) do\n  begin\n"
+        "    readln(f, l);\n    writeln('line ', l);\n  end;\n  close_file(f);\nend.\n";
+    course::Exercise e = exercise(
+        "[[check]]\nname = \"c\"\nfiles = { \"IN.TXT\" = \"a\\nb\\nc\\n\" }\n"
+        "expect = [{ screen = true, lacks = \"line c\" }]\n");
+    course::Verdict v = run(e, lister);
+    ASSERT_EQ(v.first_failing, 0);
+    EXPECT_EQ(v.checks[0].step_line, 10);
+    ASSERT_GT(v.failing_step, 0u);
+    // The stepper, run to that step in a folder made as the check's, is at that write, with
+    // the third line read.
+    fs::path folder = fs::temp_directory_path() / ("course_file_step_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::string problem;
+    ASSERT_TRUE(course::prepare_check_folder(e, 0, {}, folder.string(), problem)) << problem;
+    fs::path was = fs::current_path();
+    fs::current_path(folder);
+    ScriptedRun script = course::replay_script(e, 0);
+    set_scripted_run(&script);
+    {
+        runner::Stepper stepper(runner::check_program(lister, "P.PAS").program, lister);
+        EXPECT_TRUE(stepper.run_to_step(v.failing_step, {}));
+        EXPECT_EQ(stepper.line(), 10);
+        std::string l;
+        for (const runner::VariableView& var : stepper.variables())
+            if (var.name == "l") l = var.value;
+        EXPECT_EQ(l, "'c'");
+    }
+    set_scripted_run(nullptr);
+    fs::current_path(was);
+    fs::remove_all(folder);
+}
+
 // The editor's replay in a Stepper: the script set aside between steps (while the editor reads
 // its own keys) and taken up again where it was, the rest of a typed line still there; and a
 // step back replays the keys already given, not the script's next ones.
