@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -236,6 +237,63 @@ TEST(CourseLearn, TheLearnersLoopTaskHintsCheckStepperPassAndNext) {
     EXPECT_EQ(s.wait_for_exit(), 0);
     std::string text = contents(disk.here / "01-2.PAS");
     EXPECT_NE(text.find("3 * n"), std::string::npos);
+}
+
+// A teacher's task written at 80 columns, with hints too long for the window together: the
+// paragraphs run on at the window's width, the examples kept as lines, and the newest hint in
+// view, whole; the rest a scroll away.
+TEST(CourseLearn, ALongTaskIsShownWholeWithItsNewestHint) {
+    Installed disk;
+    fs::path course = disk.prefix / "course";
+    fs::create_directories(course);
+    std::string para =
+        "The first line of the task is a long one that runs on past the window's edge\n"
+        "and the second line goes on with it, as a paragraph broken for a wide editor.\n";
+    std::string hint(150, 'h');
+    for (size_t i = 9; i < hint.size(); i += 10) hint[i] = ' ';
+    std::ofstream(course / "01-1.toml")
+        << "title = \"Long\"\nstart = \"EXAM01.PAS\"\ntask = \"\"\"\n"
+        << para << "\nAn example:\n\n3\n2\n1\n\n" << para << "\"\"\"\nhints = [\"" << hint
+        << "\", \"" << hint << "\", \"" << hint << "the end\"]\n"
+        << "[[check]]\nname = \"c\"\nexpect = [{ line = 1, text = \"x\" }]\n";
+    SessionOptions o = disk.learning("01-1");
+    o.arguments = {"learn", "--course", course.string(), "01-1"};
+    TerminalSession s(disk.command(), o);
+    // The window's text: columns 5-76.
+    auto text_of = [&](int row) {
+        std::string t = s.row_text(row).substr(4, 72);
+        return t.substr(0, t.find_last_not_of(' ') + 1);
+    };
+    ASSERT_TRUE(s.wait_for_text("Exercise 01-1  Long")) << s.screen_text();
+    EXPECT_EQ(text_of(6).rfind("edge and the second", 0), 0u) << s.screen_text();
+    EXPECT_EQ(text_of(11) + text_of(12) + text_of(13) + text_of(14), "321") << s.screen_text();
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(s.wait_for_input());
+        s.type("\x1b[18;2~");  // Shift-F7
+        ASSERT_TRUE(s.wait_for_text("Hint " + std::to_string(n) + ":")) << s.screen_text();
+    }
+    // The last hint whole in view, none of its wrapped lines cut at the window's edge.
+    ASSERT_TRUE(s.wait_for_text("hhh the end")) << s.screen_text();
+    EXPECT_NE(s.screen_text().find("Up: more above"), std::string::npos) << s.screen_text();
+    int hint_row = 0;
+    for (int row = 5; row <= 20; ++row)
+        if (text_of(row).rfind("Hint 3:", 0) == 0) hint_row = row;
+    ASSERT_GT(hint_row, 0) << s.screen_text();
+    std::string last;
+    for (int row = hint_row; row <= 20 && !text_of(row).empty(); ++row) last += text_of(row);
+    EXPECT_EQ(std::count(last.begin(), last.end(), 'h'), 136) << s.screen_text();
+    // Up to the top: the task's start again, the window still open.
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::page_up);
+    s.press(Key::page_up);
+    ASSERT_TRUE(s.wait_for_text("Down: more below")) << s.screen_text();
+    EXPECT_NE(s.row_text(5).find("The first line"), std::string::npos) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_until([&] { return s.screen_text().find("Hint 1") == std::string::npos; }));
+    ASSERT_TRUE(s.wait_for_input());
+    s.type("\x11");
+    EXPECT_EQ(s.wait_for_exit(), 0);
 }
 
 // A text with errors: the verdict says so, and closing it shows the first error at its place.
