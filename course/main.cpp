@@ -287,7 +287,9 @@ int check_watch(const std::string& file, const course::Exercise& e) {
     if (dir.empty()) dir = ".";
     std::string base = fs::path(file).filename().string();
     if (fd < 0 ||
-        inotify_add_watch(fd, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) < 0) {
+        inotify_add_watch(fd, dir.c_str(),
+                          IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE_SELF |
+                              IN_MOVE_SELF) < 0) {
         std::fprintf(stderr, "tutorial-disk: cannot watch %s: %s\n", dir.c_str(),
                      std::strerror(errno));
         return 1;
@@ -303,6 +305,12 @@ int check_watch(const std::string& file, const course::Exercise& e) {
         for (char* p = buffer; p < buffer + n;) {
             auto* ev = reinterpret_cast<inotify_event*>(p);
             if (ev->len > 0 && base == ev->name) changed = true;
+            // The folder removed or moved away: no save of the file can come any more.
+            if (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+                std::printf("\nthe folder %s is gone: watching ends\n", dir.c_str());
+                finish_output(1);
+                return 1;
+            }
             p += sizeof(inotify_event) + ev->len;
         }
         if (!changed) continue;

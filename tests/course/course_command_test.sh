@@ -139,9 +139,10 @@ done: 01-2 Three times" ] || fail "a pass: $(cat "$work/out")"
     expect 2 "$cmd" check --course "$work/unfair" mine.pas --exercise 01-1
     grep -q "unfair/01-1.toml:[0-9]*: 'row' must be from 1 to 25" "$work/err" || fail "bad file: $(cat "$work/err")"
 
-    # --watch: checked again after a save in place and after a save by rename.
+    # --watch: checked again after a save in place and after a save by rename. (Started
+    # itself, not through c: the pid of a function's subshell would be killed, not its own.)
     cp "$fixture/ASK.PAS" w.PAS
-    c check --watch w.PAS --exercise 01-2 >"$work/watch" 2>&1 &
+    "$cmd" check --course "$fixture" --watch w.PAS --exercise 01-2 >"$work/watch" 2>&1 &
     watcher=$!
     wait_for "$work/watch" '^watching w.PAS'
     cp "$fixture/solutions/01-2/added.PAS" new.tmp
@@ -153,5 +154,19 @@ done: 01-2 Three times" ] || fail "a pass: $(cat "$work/out")"
     kill "$watcher"
     wait "$watcher" 2>/dev/null || true
     watcher=
+    # A watcher whose folder is removed ends by itself, saying so.
+    mkdir "$work/gone"
+    cp "$fixture/ASK.PAS" "$work/gone/w.PAS"
+    "$cmd" check --course "$fixture" --watch "$work/gone/w.PAS" --exercise 01-2 >"$work/watch" 2>&1 &
+    watcher=$!
+    wait_for "$work/watch" '^watching '
+    rm -rf "$work/gone"
+    wait_for "$work/watch" 'is gone: watching ends$'
+    set +e
+    wait "$watcher"
+    code=$?
+    set -e
+    watcher=
+    [ "$code" -eq 1 ] || fail "a watcher of a folder gone: exit $code: $(cat "$work/watch")"
 done
 echo "ok"
