@@ -101,8 +101,21 @@ std::string describe_keys(const std::vector<Key>& keys) {
     if (keys.empty()) return "typed nothing";
     std::string s = "typed ";
     bool in_text = false;
-    for (const Key& k : keys) {
-        if (k.name.empty() && k.typed != ' ') {
+    auto typed = [&](size_t i) { return keys[i].name.empty() && keys[i].typed != ' '; };
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const Key& k = keys[i];
+        if (k.name.empty() && k.typed == ' ' && in_text) {
+            // Blanks between typed characters are part of what was typed ("Ada Quill"); only
+            // one before or after them, or alone, is said as a key.
+            size_t j = i;
+            while (j < keys.size() && keys[j].name.empty() && keys[j].typed == ' ') ++j;
+            if (j < keys.size() && typed(j)) {
+                s.append(j - i, ' ');
+                i = j - 1;
+                continue;
+            }
+        }
+        if (typed(i)) {
             if (!in_text && s.size() > 6) s += ", ";
             s += k.typed;
             in_text = true;

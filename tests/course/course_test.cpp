@@ -158,6 +158,23 @@ TEST(CourseReader, RefusesABadFileWithItsLineAndWhatIsWrong) {
     EXPECT_EQ(error.line, 4);
 }
 
+TEST(CourseReader, SaysTheKeysAsTheLearnerTypedThem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Ada Quill<Enter>", "typed Ada Quill, Enter"},
+        {"1 2<Enter>3<Enter>", "typed 1 2, Enter, 3, Enter"},
+        {"a  b", "typed a  b"},
+        {" x <Enter>", "typed Space, x, Space, Enter"},
+        {"5<Enter> ", "typed 5, Enter, Space"},
+        {"a<Space>b", "typed a, Space, b"},  // a key named is said by its name
+    };
+    for (const auto& [keys, said] : cases) {
+        std::vector<course::Key> k;
+        std::string error;
+        ASSERT_TRUE(course::parse_keys(keys, k, error)) << error;
+        EXPECT_EQ(course::describe_keys(k), said) << keys;
+    }
+}
+
 TEST(CourseReader, FindsTheExercisesInTheCoursesOrder) {
     fs::path dir = fs::temp_directory_path() / ("course_names_" + std::to_string(getpid()));
     fs::create_directories(dir);
