@@ -183,8 +183,9 @@ std::string progress_path();
 // progress given.
 Progress read_progress(const std::string& path, std::string& set_aside);
 // Adds the exercise (today's date) and writes the file atomically (a new file renamed over
-// it); false with the reason in `error`.
+// it); false with the reason in `error`. A damaged file is moved aside first (its new name in
+// `set_aside`), never written over: false when it cannot be moved.
 bool record_pass(const std::string& path, const std::string& name, const std::string& date,
-                 std::string& error);
+                 std::string& error, std::string* set_aside = nullptr);
 
 }  // namespace course

@@ -68,13 +68,17 @@ bool line_in_form(const std::string& line, std::string& name, std::string& date)
 
 }  // namespace
 
-Progress read_progress(const std::string& path, std::string& set_aside) {
+namespace {
+
+// As read_progress; `damaged` also when the damaged file could not be moved aside (it is
+// then still there, and must not be written over).
+Progress read_or_set_aside(const std::string& path, std::string& set_aside, bool& damaged) {
     set_aside.clear();
+    damaged = false;
     Progress p;
     std::ifstream in(path, std::ios::binary);
     if (!in) return p;
     std::string line;
-    bool damaged = false;
     while (std::getline(in, line)) {
         std::string name, date;
         if (line.empty()) continue;
@@ -97,10 +101,23 @@ Progress read_progress(const std::string& path, std::string& set_aside) {
     return Progress{};
 }
 
+}  // namespace
+
+Progress read_progress(const std::string& path, std::string& set_aside) {
+    bool damaged;
+    return read_or_set_aside(path, set_aside, damaged);
+}
+
 bool record_pass(const std::string& path, const std::string& name, const std::string& date,
-                 std::string& error) {
+                 std::string& error, std::string* set_aside) {
     std::string aside;
-    Progress p = read_progress(path, aside);
+    bool damaged;
+    Progress p = read_or_set_aside(path, aside, damaged);
+    if (set_aside) *set_aside = aside;
+    if (damaged && aside.empty()) {
+        error = "the progress file " + path + " is damaged and cannot be moved aside";
+        return false;
+    }
     if (p.has(name)) return true;
     p.passed.emplace_back(name, date);
     std::error_code ec;

@@ -377,10 +377,15 @@ void course_key_check() {
     std::string next = v.all_passed() ? next_name() : "";
     std::string way;
     if (v.all_passed()) {
-        std::string problem;
+        std::string problem, aside;
         if (!C.progress.empty() &&
-            !course::record_pass(C.progress, C.exercise.name, today(), problem))
+            !course::record_pass(C.progress, C.exercise.name, today(), problem, &aside))
             lines.push_back("(the pass is not recorded: " + problem + ")");
+        if (!aside.empty()) {
+            std::vector<std::string> said =
+                wrapped("(the progress file was damaged: kept as " + aside + ", and begun again)");
+            lines.insert(lines.end(), said.begin(), said.end());
+        }
         if (!C.exercise.another_way.empty()) {
             std::string path =
                 course::find_course_file({C.folders.course, ""}, C.exercise.another_way);

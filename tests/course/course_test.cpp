@@ -570,6 +570,17 @@ TEST(CourseProgress, PassesAreWrittenWholeAndADamagedFileIsKeptAside) {
     (void)course::read_progress(path, aside);
     EXPECT_EQ(aside, path + ".damaged.1");
     EXPECT_EQ(contents(path + ".damaged"), "02-1 2026-01-31\n\x01garbage\n");
+    // A pass over a damaged file: moved aside and said to the caller, then written anew.
+    std::ofstream(path) << "nonsense\n";
+    ASSERT_TRUE(course::record_pass(path, "03-1", "2026-04-01", error, &aside)) << error;
+    EXPECT_EQ(aside, path + ".damaged.2");
+    EXPECT_EQ(contents(path), "03-1 2026-04-01\n");
+    // One that cannot be moved aside (every name taken) is never written over.
+    for (int i = 3; i < 1000; ++i) std::ofstream(path + ".damaged." + std::to_string(i)) << "";
+    std::ofstream(path) << "kept\n";
+    EXPECT_FALSE(course::record_pass(path, "04-1", "2026-05-01", error, &aside));
+    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+    EXPECT_EQ(contents(path), "kept\n");
     fs::remove_all(dir);
 }
 

@@ -239,6 +239,39 @@ TEST(CourseLearn, TheLearnersLoopTaskHintsCheckStepperPassAndNext) {
     EXPECT_NE(text.find("3 * n"), std::string::npos);
 }
 
+// A pass in the editor over a damaged progress file: the file kept aside and said.
+TEST(CourseLearn, APassOverADamagedProgressFileSaysWhereItIsKept) {
+    Installed disk;
+    // A pass from the shell makes the course's progress file; then it is damaged.
+    fs::copy_file(fs::path(COURSE_FIXTURE) / "solutions" / "01-1" / "while-loop.PAS",
+                  disk.here / "01-1.PAS");
+    std::string shell = "cd " + disk.here.string() + " && XDG_STATE_HOME=" +
+                        (disk.prefix / "state").string() + " " + disk.command() +
+                        " check --course " + COURSE_FIXTURE + " 01-1.PAS >/dev/null";
+    ASSERT_EQ(std::system(shell.c_str()), 0);
+    fs::path progress;
+    for (const auto& f : fs::directory_iterator(disk.prefix / "state" / "tutorial-disk"))
+        progress = f.path();
+    std::ofstream(progress) << "not a progress file\n";
+
+    TerminalSession s(disk.command(), disk.learning("01-1"));
+    ASSERT_TRUE(s.wait_for_text("Exercise 01-1")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::f6);
+    ASSERT_TRUE(s.wait_for_text("2 of 2 checks pass")) << s.screen_text();
+    EXPECT_NE(s.screen_text().find("(the progress file was damaged: kept as"), std::string::npos)
+        << s.screen_text();
+    EXPECT_EQ(contents(progress.string() + ".damaged"), "not a progress file\n");
+    EXPECT_EQ(contents(progress).rfind("01-1 ", 0), 0u);
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_for_input());
+    s.type("\x11");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+}
+
 // A teacher's task written at 80 columns, with hints too long for the window together: the
 // paragraphs run on at the window's width, the examples kept as lines, and the newest hint in
 // view, whole; the rest a scroll away.
