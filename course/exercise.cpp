@@ -197,7 +197,10 @@ bool start_copy(const Exercise& exercise, const Folders& folders, const std::str
     if (!folder.empty()) copy = (dir / copy).string();
     for (const std::string& d : exercise.data) {
         std::string data = find_course_file(folders, d);
-        if (!data.empty() && !copy_absent(data, dir / d))
+        if (data.empty())
+            warnings.push_back("the exercise's data file " + d +
+                               " is not in the course or on the disk");
+        else if (!copy_absent(data, dir / d))
             warnings.push_back("cannot write " + d + " here");
     }
     return true;

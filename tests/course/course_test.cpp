@@ -186,6 +186,30 @@ TEST(CourseReader, FindsTheExercisesInTheCoursesOrder) {
     fs::remove_all(dir);
 }
 
+TEST(CourseReader, AStartingCopyIsNeverMadeOverOneAndAMissingDataFileIsSaid) {
+    fs::path dir = fs::temp_directory_path() / ("course_copy_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    course::Exercise e = exercise("[[check]]\nname = \"c\"\nexpect = [{ exit = 0 }]\n",
+                                  "data = [\"FACTOR.DAT\", \"NONE.DAT\"]\n");
+    e.start = "ASK.PAS";
+    std::string copy, problem;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(course::start_copy(e, {COURSE_FIXTURE, ""}, dir.string(), copy, problem, warnings))
+        << problem;
+    EXPECT_EQ(copy, (dir / "01-1.PAS").string());
+    EXPECT_EQ(contents(copy), contents(fs::path(COURSE_FIXTURE) / "ASK.PAS"));
+    EXPECT_TRUE(fs::exists(dir / "FACTOR.DAT"));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("NONE.DAT"), std::string::npos) << warnings[0];
+    // Again over the learner's text: kept.
+    std::ofstream(copy) << "mine";
+    warnings.clear();
+    ASSERT_TRUE(course::start_copy(e, {COURSE_FIXTURE, ""}, dir.string(), copy, problem, warnings));
+    EXPECT_EQ(contents(copy), "mine");
+    fs::remove_all(dir);
+}
+
 // ---- Checks of small programs ----
 
 class CourseCheck : public ::testing::Test {
