@@ -466,7 +466,12 @@ int check(const std::vector<std::string>& args) {
     if (file.empty()) return usage_error("check takes a listing: tutorial-disk check FILE.PAS");
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return usage_error("no such file: " + file);
-    if (exercise.empty()) exercise = exercise_of(file);
+    if (exercise.empty()) {
+        exercise = exercise_of(file);
+        if (!valid_name(exercise))
+            return usage_error(file + " is not named for an exercise (NN-K.PAS): tutorial-disk " +
+                               "check " + file + " --exercise NN-K");
+    }
     course::Exercise e;
     int code = 0;
     if (!load(exercise, e, code)) return code;

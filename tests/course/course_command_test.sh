@@ -116,6 +116,7 @@ done: 01-2 Three times" ] || fail "a pass: $(cat "$work/out")"
     expect 2 c check 01-2.PAS --exercise 09-9
     grep -q 'no exercise 09-9' "$work/err" || fail "$(cat "$work/err")"
     expect 2 c check mine.pas
+    grep -q 'mine.pas is not named for an exercise.*--exercise NN-K' "$work/err" || fail "$(cat "$work/err")"
     expect 2 c learn --task 09-9
     expect 2 c check
     expect 2 c learn --bogus
