@@ -34,6 +34,11 @@ struct Key {
 };
 // Reads keys in the form "50<Enter>"; false with the reason in `error` when a <...> is no key.
 bool parse_keys(std::string_view text, std::vector<Key>& keys, std::string& error);
+// A task's text with each paragraph on one line, for a window narrower than the 80 columns a
+// teacher writes it for: a line of 50 characters or more runs on into the next one, unless
+// that one is empty or starts with a blank (an example, a list, a row of output: shorter lines,
+// kept as they are). Line ends are '\n'; wrap the result at the window's width.
+std::string task_paragraphs(std::string_view task);
 // The keys in a learner's words: "typed 50, Enter, 25, Enter"; "typed nothing".
 std::string describe_keys(const std::vector<Key>& keys);
 

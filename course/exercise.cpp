@@ -97,6 +97,24 @@ bool parse_keys(std::string_view text, std::vector<Key>& keys, std::string& erro
     return true;
 }
 
+std::string task_paragraphs(std::string_view task) {
+    std::string out;
+    bool runs_on = false;
+    size_t at = 0;
+    while (at < task.size()) {
+        size_t end = task.find('\n', at);
+        if (end == std::string_view::npos) end = task.size();
+        std::string_view line = task.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (at > 0) out += runs_on && !line.empty() && line[0] != ' ' ? ' ' : '\n';
+        out += line;
+        runs_on = line.size() >= 50;
+        at = end + 1;
+    }
+    if (!task.empty() && task.back() == '\n') out += '\n';
+    return out;
+}
+
 std::string describe_keys(const std::vector<Key>& keys) {
     if (keys.empty()) return "typed nothing";
     std::string s = "typed ";

@@ -52,23 +52,6 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-// A task's lines with its paragraphs run together: a teacher breaks them where an editor of 80
-// columns would, wider than the window, so a line of 50 characters or more goes on into the
-// next one, unless that one is empty or starts with a blank (an example, a list, a row of
-// output: shorter lines, kept as they are).
-std::vector<std::string> paragraphs(const std::string& text) {
-    std::vector<std::string> out;
-    bool runs_on = false;
-    for (const std::string& line : lines_of(text)) {
-        if (runs_on && !line.empty() && line[0] != ' ')
-            out.back() += ' ' + line;
-        else
-            out.push_back(line);
-        runs_on = line.size() >= 50;
-    }
-    return out;
-}
-
 // Lines broken at blanks to the window's width.
 std::vector<std::string> wrapped(const std::vector<std::string>& lines,
                                  const std::string& indent = "") {
@@ -146,7 +129,7 @@ std::string exercise_heading() {
 
 // The task, and the hints asked for so far.
 std::vector<std::string> task_lines() {
-    std::vector<std::string> lines = wrapped(paragraphs(C.exercise.task));
+    std::vector<std::string> lines = wrapped(course::task_paragraphs(C.exercise.task));
     for (size_t i = 0; i < C.hints_shown && i < C.exercise.hints.size(); ++i) {
         lines.push_back("");
         std::string label = "Hint " + std::to_string(i + 1) + ": ";

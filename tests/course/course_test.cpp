@@ -175,6 +175,18 @@ TEST(CourseReader, SaysTheKeysAsTheLearnerTypedThem) {
     }
 }
 
+TEST(CourseReader, ATasksParagraphsRunOnAndItsExamplesStayLines) {
+    const std::string long1(60, 'a'), long2(55, 'b');
+    const std::pair<std::string, std::string> cases[] = {
+        {long1 + "\n" + long2 + "\nend.\n", long1 + " " + long2 + " end.\n"},
+        {long1 + "\n\n3\n2\n1\n", long1 + "\n\n3\n2\n1\n"},       // an empty line ends it
+        {long1 + "\n    The Average is 120\n", long1 + "\n    The Average is 120\n"},
+        {"Short line.\nAnother.", "Short line.\nAnother."},             // under 50: as it is
+        {long1 + "\r\n" + long2 + "\r\n", long1 + " " + long2 + "\n"},  // CR LF
+    };
+    for (const auto& [task, shown] : cases) EXPECT_EQ(course::task_paragraphs(task), shown) << task;
+}
+
 TEST(CourseReader, FindsTheExercisesInTheCoursesOrder) {
     fs::path dir = fs::temp_directory_path() / ("course_names_" + std::to_string(getpid()));
     fs::create_directories(dir);
