@@ -645,6 +645,33 @@ WritePlace find_writer(const Failure& f, const RunResult& r) {
     return w;
 }
 
+// What a check's own file holds, for the learner to see what the run was given: its lines when
+// a few short ones, else how many.
+std::string file_held(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        at = end + 1;
+    }
+    if (lines.empty()) return ", empty";
+    bool plain = lines.size() <= 6;
+    size_t length = 0;
+    for (const std::string& l : lines) {
+        length += l.size();
+        for (char ch : l) plain = plain && ch >= 32 && ch < 127;
+    }
+    if (!plain || length > 60)
+        return " (" + std::to_string(lines.size()) + (lines.size() == 1 ? " line)" : " lines)");
+    std::string s = lines.size() == 1 ? ", its line " : ", its lines ";
+    for (size_t i = 0; i < lines.size(); ++i) s += (i ? ", " : "") + in_quotes(lines[i]);
+    return s;
+}
+
 std::string given_text(const Check& c) {
     std::string s = describe_keys(c.keys);
     if (c.clock_given) {
@@ -653,7 +680,7 @@ std::string given_text(const Check& c) {
                       c.clock[1], c.clock[2], c.clock[3], c.clock[4], c.clock[5]);
         s += b;
     }
-    for (const auto& [name, text] : c.files) s += "; " + name + " beside it";
+    for (const auto& [name, text] : c.files) s += "; " + name + " beside it" + file_held(text);
     return s;
 }
 

@@ -331,6 +331,10 @@ const Case cases[] = {
      "program p;\nvar f : text;\n  s : string;\n  n : integer;\nbegin\n  open_for_reading(f, 'IN.TXT');\n  readln(f, s);\n"
      "  close_file(f);\n  open_for_reading(f, 'FACTOR.DAT');\n  readln(f, n);\n  writeln(s, n);\nend.\n",
      "files = { \"IN.TXT\" = \"got \" }\nexpect = [{ line = 1, text = \"got 3\" }]", true, "1 of 1"},
+    {"what the check's files held, said", "program p;\nbegin\nend.\n",
+     "files = { \"A.TXT\" = \"10\\r\\n25\\n\", \"B.TXT\" = \"\", \"C.TXT\" = \"x\\ny\\nz\\nw\\nv\\nu\\nt\\n\" }\n"
+     "expect = [{ line = 1, text = \"x\" }]", false,
+     "given:    typed nothing; A.TXT beside it, its lines \"10\", \"25\"; B.TXT beside it, empty; C.TXT beside it (7 lines)\n"},
 };
 // clang-format on
 
