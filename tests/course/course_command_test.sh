@@ -52,6 +52,7 @@ expect() {
 "$prefix/bin/tutorial-disk" --help >"$work/help"
 grep -q '^       tutorial-disk learn \[NN-K\]' "$work/help" || fail "--help: $(cat "$work/help")"
 grep -q '^       tutorial-disk check FILE.PAS' "$work/help" || fail "--help: $(cat "$work/help")"
+grep -q '^       tutorial-disk learn|check --course DIR' "$work/help" || fail "--help: $(cat "$work/help")"
 if sed -n '/^Programs:/,/^$/p' "$work/help" | grep -qw course; then fail "--help lists the course as a program"; fi
 expect 2 "$prefix/bin/tutorial-disk" course
 
