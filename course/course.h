@@ -133,8 +133,8 @@ struct CheckVerdict {
     std::string found;     // what was found
     std::string problem;   // instead of place/expected/found: "did not finish after N steps", ...
     uint64_t step = 0;     // the step (StepControl's) that last wrote the place; 0: none
-    int step_line = 0;     // the line that step ran
-    bool step_recorded = false;  // the record was asked for the place (step 0: never written)
+    int step_line = 0;     // the line that wrote the place (that step's; 0: not known)
+    bool step_recorded = false;  // the record was asked for the place and found no write there
 };
 
 struct Verdict {
@@ -185,8 +185,10 @@ struct Progress {
 // $XDG_STATE_HOME/tutorial-disk/progress (default ~/.local/state/tutorial-disk/progress).
 std::string progress_path();
 // Reads it; a damaged file is moved aside (its new name in `set_aside`) and an empty
-// progress given.
-Progress read_progress(const std::string& path, std::string& set_aside);
+// progress given. `damaged`, when given, is set for a damaged file, also one that could not be
+// moved aside (it is then still there, and must not be written over).
+Progress read_progress(const std::string& path, std::string& set_aside,
+                       bool* damaged = nullptr);
 // Adds the exercise (today's date) and writes the file atomically (a new file renamed over
 // it); false with the reason in `error`. A damaged file is moved aside first (its new name in
 // `set_aside`), never written over: false when it cannot be moved.

@@ -68,13 +68,10 @@ bool line_in_form(const std::string& line, std::string& name, std::string& date)
 
 }  // namespace
 
-namespace {
-
-// As read_progress; `damaged` also when the damaged file could not be moved aside (it is
-// then still there, and must not be written over).
-Progress read_or_set_aside(const std::string& path, std::string& set_aside, bool& damaged) {
+Progress read_progress(const std::string& path, std::string& set_aside, bool* damaged_file) {
     set_aside.clear();
-    damaged = false;
+    bool damaged = false;
+    if (damaged_file) *damaged_file = false;
     Progress p;
     std::ifstream in(path, std::ios::binary);
     if (!in) return p;
@@ -89,6 +86,7 @@ Progress read_or_set_aside(const std::string& path, std::string& set_aside, bool
         if (!p.has(name)) p.passed.emplace_back(name, date);
     }
     if (!damaged) return p;
+    if (damaged_file) *damaged_file = true;
     // Kept beside it under a name of its own, the first free one.
     for (int i = 0; i < 1000; ++i) {
         std::string aside = path + ".damaged" + (i ? "." + std::to_string(i) : "");
@@ -101,18 +99,11 @@ Progress read_or_set_aside(const std::string& path, std::string& set_aside, bool
     return Progress{};
 }
 
-}  // namespace
-
-Progress read_progress(const std::string& path, std::string& set_aside) {
-    bool damaged;
-    return read_or_set_aside(path, set_aside, damaged);
-}
-
 bool record_pass(const std::string& path, const std::string& name, const std::string& date,
                  std::string& error, std::string* set_aside) {
     std::string aside;
     bool damaged;
-    Progress p = read_or_set_aside(path, aside, damaged);
+    Progress p = read_progress(path, aside, &damaged);
     if (set_aside) *set_aside = aside;
     if (damaged && aside.empty()) {
         error = "the progress file " + path + " is damaged and cannot be moved aside";
