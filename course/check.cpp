@@ -761,17 +761,16 @@ Verdict check_source(const Exercise& exercise, std::string_view source,
                     if (prepare_folder(folder, exercise, c, options.folders, unused)) {
                         run_check(compiled.program, exercise, c, folder, true, recorded);
                         WritePlace w = find_writer(f, recorded);
-                        v.step_recorded = true;
+                        // Never written there, or written at that line (its step next).
+                        v.step_recorded = w.order == 0;
+                        v.step_line = w.line;
                         RunResult to;
                         runner::StepControl stepped;
                         if (w.order > 0 && options.step_of_writer &&
                             prepare_folder(folder, exercise, c, options.folders, unused)) {
                             run_check(compiled.program, exercise, c, folder, false, to, &w,
                                       &stepped);
-                            if (stepped.stopped) {
-                                v.step = stepped.steps;
-                                v.step_line = w.line;
-                            }
+                            if (stepped.stopped) v.step = stepped.steps;
                         }
                     }
                 }
@@ -818,6 +817,8 @@ std::string verdict_text(const Exercise& exercise, const Verdict& verdict) {
     if (v.step > 0)
         s += "  written:  at step " + std::to_string(v.step) + " (line " +
              std::to_string(v.step_line) + ")\n";
+    else if (v.step_line > 0)
+        s += "  written:  at line " + std::to_string(v.step_line) + "\n";
     else if (v.step_recorded)
         s += "  written:  never (the program did not write there)\n";
     return s;

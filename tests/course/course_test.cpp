@@ -381,6 +381,28 @@ TEST_F(CourseCheck, TheVerdictCountsAndShowsTheFirstFailure) {
     EXPECT_EQ(v.checks[1].step_line, 10);  // the write of 'Twice: '
 }
 
+TEST_F(CourseCheck, AWriteWhoseStepIsNotFoundIsNeverSaidNeverWritten) {
+    // The record names the writer's line; without its step (not looked for here), the
+    // verdict says the line, never "the program did not write there".
+    course::Exercise e = exercise(
+        "[[check]]\nname = \"twice\"\nkeys = \"21<Enter>\"\nexpect = [{ row = 5, text = \"    "
+        "Twice: 43\" }]\n[[check]]\nname = \"empty\"\nkeys = \"21<Enter>\"\n"
+        "expect = [{ row = 20, text = \"x\" }]\n");
+    course::CheckOptions options;
+    options.source_name = "P.PAS";
+    options.step_of_writer = false;
+    course::Verdict v = course::check_source(e, screen_program, options);
+    std::string text = course::verdict_text(e, v);
+    EXPECT_NE(text.find("  written:  at line 10\n"), std::string::npos) << text;
+    EXPECT_EQ(v.failing_step, 0u);
+    // A place nothing wrote (no clear_screen either): said so.
+    e.checks.erase(e.checks.begin());
+    v = run(e, "program p;\nbegin\n  write('a');\nend.\n");
+    text = course::verdict_text(e, v);
+    EXPECT_NE(text.find("  written:  never (the program did not write there)"), std::string::npos)
+        << text;
+}
+
 TEST_F(CourseCheck, TheFailingStepIsWhereAStepperStopsWithTheChecksKeys) {
     // As the editor replays it: the check's keys and clock as a script, a stepped run stopped
     // at the verdict's step, in a folder made ready as the check's was.
