@@ -275,9 +275,22 @@ void open_next(const std::string& name) {
         E.message = error.text();
         return;
     }
-    if (text_changed(E.text) && editor_ask("Save " + E.name + " before the next exercise? (Y/N)") &&
-        !editor_save())
-        return;
+    // As the editor's quit asks: Y saves, N goes on without, Esc stays with the text.
+    while (text_changed(E.text)) {
+        E.message = "Save " + E.name + " before the next exercise? (Y/N/Esc)";
+        editor_compose();
+        int key = editor_read_key();
+        E.message.clear();
+        if (key == 'y' || key == 'Y') {
+            if (!editor_save()) return;
+            break;
+        }
+        if (key == 'n' || key == 'N') break;
+        if (key == key_code::esc) {
+            E.message = "still on " + C.exercise.name + " (N after a pass opens " + name + ")";
+            return;
+        }
+    }
     std::string folder = E.path.substr(0, E.path.rfind('/'));
     std::string copy, problem;
     std::vector<std::string> warnings;

@@ -171,9 +171,20 @@ TEST(CourseLearn, TheLearnersLoopTaskHintsCheckStepperPassAndNext) {
     for (const auto& f : fs::directory_iterator(disk.prefix / "state" / "tutorial-disk"))
         recorded = recorded || contents(f.path()).rfind("01-1 ", 0) == 0;
     EXPECT_TRUE(recorded);
+    // Asked to save first: Esc stays with the text, unsaved; N again, and Y saves and goes on.
     ASSERT_TRUE(s.wait_for_input());
     s.type("n");
-    ASSERT_TRUE(s.wait_for_text("before the next exercise? (Y/N)")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text("before the next exercise? (Y/N/Esc)")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::escape);
+    ASSERT_TRUE(status_has(s, "still on 01-1")) << s.screen_text();
+    EXPECT_EQ(contents(disk.here / "01-1.PAS").find("1 to 10."), std::string::npos);
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::f6);
+    ASSERT_TRUE(s.wait_for_text("2 of 2 checks pass")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.type("n");
+    ASSERT_TRUE(s.wait_for_text("before the next exercise? (Y/N/Esc)")) << s.screen_text();
     ASSERT_TRUE(s.wait_for_input());
     s.type("y");
     ASSERT_TRUE(s.wait_for_text("Exercise 01-2  Three times")) << s.screen_text();
