@@ -216,7 +216,11 @@ int learn_reset(const std::string& name) {
             return 1;
         }
     }
-    if (!start_copy(e, copy, code)) return code;
+    if (!start_copy(e, copy, code)) {
+        // No starting file to put back: the learner's text stays where it was.
+        if (!backup.empty()) fs::rename(backup, copy, ec);
+        return code;
+    }
     if (backup.empty())
         std::printf("%s\n", copy.c_str());
     else

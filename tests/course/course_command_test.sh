@@ -104,6 +104,16 @@ done: 01-2 Three times" ] || fail "a pass: $(cat "$work/out")"
     cmp -s 01-2.PAS "$fixture/ASK.PAS" || fail "--reset did not put the start back"
     cmp -s 01-2.PAS.bak "$fixture/solutions/01-2/added.PAS" || fail "--reset lost the learner's text"
 
+    # A reset with no starting file to put back leaves the learner's text where it is.
+    rm -rf "$work/nostart"
+    mkdir "$work/nostart"
+    sed 's/^start = .*/start = "GONE.PAS"/' "$fixture/01-1.toml" >"$work/nostart/01-1.toml"
+    echo "{ my text }" >01-1.PAS
+    expect 1 "$cmd" learn --course "$work/nostart" --reset 01-1
+    grep -q 'GONE.PAS' "$work/err" || fail "--reset: $(cat "$work/err")"
+    [ "$(cat 01-1.PAS)" = "{ my text }" ] && [ ! -e 01-1.PAS.bak ] || fail "--reset moved the learner's text"
+    rm 01-1.PAS
+
     # A damaged progress file is kept aside and said; the list starts again.
     progress=$(ls "$XDG_STATE_HOME"/tutorial-disk/progress-*)
     printf 'not a progress file\n' >"$progress"
