@@ -173,6 +173,12 @@ bool prepare_folder(const std::string& folder, const Exercise& exercise, const C
     return true;
 }
 
+// True when the machine is before the operation a write was made at, that time it runs.
+bool at_place(const runner::Machine& m, const WritePlace& place) {
+    return uint32_t(m.pc - m.program->code.data()) == place.at && m.looks == place.looks &&
+           m.break_countdown == place.countdown;
+}
+
 // One run of the program with the check's keys and clock, in `folder`, on the console memory
 // (what it held put back afterwards); the record of writes on when `record`. With `to_place`,
 // the run is stepped and stops at that place (a write the record noted), so that the step
@@ -224,7 +230,14 @@ void run_check(const runner::Program& program, const Exercise& exercise, const C
         if (to_place && stepped) m.step = stepped;
         runner::RunLimits limits;
         limits.max_steps = check.steps > 0 ? check.steps : exercise.steps;
-        runner::resume_machine(m, result.outcome, true, limits);
+        bool ended = runner::resume_machine(m, result.outcome, true, limits);
+        // A stepped run also hands back at the step after each file operation (where the
+        // stepper keeps a checkpoint): on to the write's place from there.
+        while (!ended && to_place && stepped && !at_place(m, *to_place)) {
+            stepped->stopped = false;
+            stepped->stop_at = UINT64_MAX;
+            ended = runner::resume_machine(m, result.outcome, false, limits);
+        }
         if (result.waited) result.wait_line = runner::line_at(m);
         try {
             runner::tidy_after_run(m);
@@ -632,6 +645,33 @@ WritePlace find_writer(const Failure& f, const RunResult& r) {
     return w;
 }
 
+// What a check's own file holds, for the learner to see what the run was given: its lines when
+// a few short ones, else how many.
+std::string file_held(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        at = end + 1;
+    }
+    if (lines.empty()) return ", empty";
+    bool plain = lines.size() <= 6;
+    size_t length = 0;
+    for (const std::string& l : lines) {
+        length += l.size();
+        for (char ch : l) plain = plain && ch >= 32 && ch < 127;
+    }
+    if (!plain || length > 60)
+        return " (" + std::to_string(lines.size()) + (lines.size() == 1 ? " line)" : " lines)");
+    std::string s = lines.size() == 1 ? ", its line " : ", its lines ";
+    for (size_t i = 0; i < lines.size(); ++i) s += (i ? ", " : "") + in_quotes(lines[i]);
+    return s;
+}
+
 std::string given_text(const Check& c) {
     std::string s = describe_keys(c.keys);
     if (c.clock_given) {
@@ -640,7 +680,7 @@ std::string given_text(const Check& c) {
                       c.clock[1], c.clock[2], c.clock[3], c.clock[4], c.clock[5]);
         s += b;
     }
-    for (const auto& [name, text] : c.files) s += "; " + name + " beside it";
+    for (const auto& [name, text] : c.files) s += "; " + name + " beside it" + file_held(text);
     return s;
 }
 
@@ -721,17 +761,16 @@ Verdict check_source(const Exercise& exercise, std::string_view source,
                     if (prepare_folder(folder, exercise, c, options.folders, unused)) {
                         run_check(compiled.program, exercise, c, folder, true, recorded);
                         WritePlace w = find_writer(f, recorded);
-                        v.step_recorded = true;
+                        // Never written there, or written at that line (its step next).
+                        v.step_recorded = w.order == 0;
+                        v.step_line = w.line;
                         RunResult to;
                         runner::StepControl stepped;
                         if (w.order > 0 && options.step_of_writer &&
                             prepare_folder(folder, exercise, c, options.folders, unused)) {
                             run_check(compiled.program, exercise, c, folder, false, to, &w,
                                       &stepped);
-                            if (stepped.stopped) {
-                                v.step = stepped.steps;
-                                v.step_line = w.line;
-                            }
+                            if (stepped.stopped) v.step = stepped.steps;
                         }
                     }
                 }
@@ -778,6 +817,8 @@ std::string verdict_text(const Exercise& exercise, const Verdict& verdict) {
     if (v.step > 0)
         s += "  written:  at step " + std::to_string(v.step) + " (line " +
              std::to_string(v.step_line) + ")\n";
+    else if (v.step_line > 0)
+        s += "  written:  at line " + std::to_string(v.step_line) + "\n";
     else if (v.step_recorded)
         s += "  written:  never (the program did not write there)\n";
     return s;

@@ -34,6 +34,11 @@ struct Key {
 };
 // Reads keys in the form "50<Enter>"; false with the reason in `error` when a <...> is no key.
 bool parse_keys(std::string_view text, std::vector<Key>& keys, std::string& error);
+// A task's text with each paragraph on one line, for a window narrower than the 80 columns a
+// teacher writes it for: a line of 50 characters or more runs on into the next one, unless
+// that one is empty or starts with a blank (an example, a list, a row of output: shorter lines,
+// kept as they are). Line ends are '\n'; wrap the result at the window's width.
+std::string task_paragraphs(std::string_view task);
 // The keys in a learner's words: "typed 50, Enter, 25, Enter"; "typed nothing".
 std::string describe_keys(const std::vector<Key>& keys);
 
@@ -128,8 +133,8 @@ struct CheckVerdict {
     std::string found;     // what was found
     std::string problem;   // instead of place/expected/found: "did not finish after N steps", ...
     uint64_t step = 0;     // the step (StepControl's) that last wrote the place; 0: none
-    int step_line = 0;     // the line that step ran
-    bool step_recorded = false;  // the record was asked for the place (step 0: never written)
+    int step_line = 0;     // the line that wrote the place (that step's; 0: not known)
+    bool step_recorded = false;  // the record was asked for the place and found no write there
 };
 
 struct Verdict {
@@ -180,11 +185,14 @@ struct Progress {
 // $XDG_STATE_HOME/tutorial-disk/progress (default ~/.local/state/tutorial-disk/progress).
 std::string progress_path();
 // Reads it; a damaged file is moved aside (its new name in `set_aside`) and an empty
-// progress given.
-Progress read_progress(const std::string& path, std::string& set_aside);
+// progress given. `damaged`, when given, is set for a damaged file, also one that could not be
+// moved aside (it is then still there, and must not be written over).
+Progress read_progress(const std::string& path, std::string& set_aside,
+                       bool* damaged = nullptr);
 // Adds the exercise (today's date) and writes the file atomically (a new file renamed over
-// it); false with the reason in `error`.
+// it); false with the reason in `error`. A damaged file is moved aside first (its new name in
+// `set_aside`), never written over: false when it cannot be moved.
 bool record_pass(const std::string& path, const std::string& name, const std::string& date,
-                 std::string& error);
+                 std::string& error, std::string* set_aside = nullptr);
 
 }  // namespace course

@@ -97,12 +97,43 @@ bool parse_keys(std::string_view text, std::vector<Key>& keys, std::string& erro
     return true;
 }
 
+std::string task_paragraphs(std::string_view task) {
+    std::string out;
+    bool runs_on = false;
+    size_t at = 0;
+    while (at < task.size()) {
+        size_t end = task.find('\n', at);
+        if (end == std::string_view::npos) end = task.size();
+        std::string_view line = task.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (at > 0) out += runs_on && !line.empty() && line[0] != ' ' ? ' ' : '\n';
+        out += line;
+        runs_on = line.size() >= 50;
+        at = end + 1;
+    }
+    if (!task.empty() && task.back() == '\n') out += '\n';
+    return out;
+}
+
 std::string describe_keys(const std::vector<Key>& keys) {
     if (keys.empty()) return "typed nothing";
     std::string s = "typed ";
     bool in_text = false;
-    for (const Key& k : keys) {
-        if (k.name.empty() && k.typed != ' ') {
+    auto typed = [&](size_t i) { return keys[i].name.empty() && keys[i].typed != ' '; };
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const Key& k = keys[i];
+        if (k.name.empty() && k.typed == ' ' && in_text) {
+            // Blanks between typed characters are part of what was typed ("Ada Quill"); only
+            // one before or after them, or alone, is said as a key.
+            size_t j = i;
+            while (j < keys.size() && keys[j].name.empty() && keys[j].typed == ' ') ++j;
+            if (j < keys.size() && typed(j)) {
+                s.append(j - i, ' ');
+                i = j - 1;
+                continue;
+            }
+        }
+        if (typed(i)) {
             if (!in_text && s.size() > 6) s += ", ";
             s += k.typed;
             in_text = true;
@@ -184,7 +215,10 @@ bool start_copy(const Exercise& exercise, const Folders& folders, const std::str
     if (!folder.empty()) copy = (dir / copy).string();
     for (const std::string& d : exercise.data) {
         std::string data = find_course_file(folders, d);
-        if (!data.empty() && !copy_absent(data, dir / d))
+        if (data.empty())
+            warnings.push_back("the exercise's data file " + d +
+                               " is not in the course or on the disk");
+        else if (!copy_absent(data, dir / d))
             warnings.push_back("cannot write " + d + " here");
     }
     return true;

@@ -216,7 +216,11 @@ int learn_reset(const std::string& name) {
             return 1;
         }
     }
-    if (!start_copy(e, copy, code)) return code;
+    if (!start_copy(e, copy, code)) {
+        // No starting file to put back: the learner's text stays where it was.
+        if (!backup.empty()) fs::rename(backup, copy, ec);
+        return code;
+    }
     if (backup.empty())
         std::printf("%s\n", copy.c_str());
     else
@@ -287,7 +291,9 @@ int check_watch(const std::string& file, const course::Exercise& e) {
     if (dir.empty()) dir = ".";
     std::string base = fs::path(file).filename().string();
     if (fd < 0 ||
-        inotify_add_watch(fd, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) < 0) {
+        inotify_add_watch(fd, dir.c_str(),
+                          IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE_SELF |
+                              IN_MOVE_SELF) < 0) {
         std::fprintf(stderr, "tutorial-disk: cannot watch %s: %s\n", dir.c_str(),
                      std::strerror(errno));
         return 1;
@@ -303,6 +309,12 @@ int check_watch(const std::string& file, const course::Exercise& e) {
         for (char* p = buffer; p < buffer + n;) {
             auto* ev = reinterpret_cast<inotify_event*>(p);
             if (ev->len > 0 && base == ev->name) changed = true;
+            // The folder removed or moved away: no save of the file can come any more.
+            if (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+                std::printf("\nthe folder %s is gone: watching ends\n", dir.c_str());
+                finish_output(1);
+                return 1;
+            }
             p += sizeof(inotify_event) + ev->len;
         }
         if (!changed) continue;
@@ -458,7 +470,12 @@ int check(const std::vector<std::string>& args) {
     if (file.empty()) return usage_error("check takes a listing: tutorial-disk check FILE.PAS");
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return usage_error("no such file: " + file);
-    if (exercise.empty()) exercise = exercise_of(file);
+    if (exercise.empty()) {
+        exercise = exercise_of(file);
+        if (!valid_name(exercise))
+            return usage_error(file + " is not named for an exercise (NN-K.PAS): tutorial-disk " +
+                               "check " + file + " --exercise NN-K");
+    }
     course::Exercise e;
     int code = 0;
     if (!load(exercise, e, code)) return code;

@@ -68,13 +68,14 @@ bool line_in_form(const std::string& line, std::string& name, std::string& date)
 
 }  // namespace
 
-Progress read_progress(const std::string& path, std::string& set_aside) {
+Progress read_progress(const std::string& path, std::string& set_aside, bool* damaged_file) {
     set_aside.clear();
+    bool damaged = false;
+    if (damaged_file) *damaged_file = false;
     Progress p;
     std::ifstream in(path, std::ios::binary);
     if (!in) return p;
     std::string line;
-    bool damaged = false;
     while (std::getline(in, line)) {
         std::string name, date;
         if (line.empty()) continue;
@@ -85,6 +86,7 @@ Progress read_progress(const std::string& path, std::string& set_aside) {
         if (!p.has(name)) p.passed.emplace_back(name, date);
     }
     if (!damaged) return p;
+    if (damaged_file) *damaged_file = true;
     // Kept beside it under a name of its own, the first free one.
     for (int i = 0; i < 1000; ++i) {
         std::string aside = path + ".damaged" + (i ? "." + std::to_string(i) : "");
@@ -98,9 +100,15 @@ Progress read_progress(const std::string& path, std::string& set_aside) {
 }
 
 bool record_pass(const std::string& path, const std::string& name, const std::string& date,
-                 std::string& error) {
+                 std::string& error, std::string* set_aside) {
     std::string aside;
-    Progress p = read_progress(path, aside);
+    bool damaged;
+    Progress p = read_progress(path, aside, &damaged);
+    if (set_aside) *set_aside = aside;
+    if (damaged && aside.empty()) {
+        error = "the progress file " + path + " is damaged and cannot be moved aside";
+        return false;
+    }
     if (p.has(name)) return true;
     p.passed.emplace_back(name, date);
     std::error_code ec;

@@ -52,14 +52,17 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-// A text's lines broken at blanks to the window's width.
-std::vector<std::string> wrapped(const std::string& text, const std::string& indent = "") {
+// Lines broken at blanks to the window's width.
+std::vector<std::string> wrapped(const std::vector<std::string>& lines,
+                                 const std::string& indent = "") {
     std::vector<std::string> out;
-    for (std::string line : lines_of(text)) {
+    for (std::string line : lines) {
         bool first = true;
-        while (int(line.size()) > text_width_in_window) {
-            size_t cut = line.rfind(' ', size_t(text_width_in_window));
-            if (cut == std::string::npos || cut == 0) cut = size_t(text_width_in_window);
+        // The lines after the first are indented: that much less of the text goes on them.
+        auto width = [&] { return size_t(text_width_in_window) - (first ? 0 : indent.size()); };
+        while (line.size() > width()) {
+            size_t cut = line.rfind(' ', width());
+            if (cut == std::string::npos || cut == 0) cut = width();
             out.push_back((first ? "" : indent) + line.substr(0, cut));
             line = line.substr(cut + (line[cut] == ' ' ? 1 : 0));
             first = false;
@@ -68,19 +71,54 @@ std::vector<std::string> wrapped(const std::string& text, const std::string& ind
     }
     return out;
 }
+std::vector<std::string> wrapped(const std::string& text, const std::string& indent = "") {
+    return wrapped(lines_of(text), indent);
+}
 
-// Draws the window over the editor's screen; the last line is the keys it takes.
-void draw_window(const std::string& title, const std::vector<std::string>& lines,
-                 const std::string& keys) {
+// The window's rows for text, between its title and its keys.
+constexpr int window_text_rows = window_bottom - 2 - (window_top + 2) + 1;
+
+// A window's lines and the first one shown: a text longer than the window scrolls.
+struct WindowText {
+    std::vector<std::string> lines;
+    int top = 0;
+    int last_top() const { return std::max(0, int(lines.size()) - window_text_rows); }
+    bool scrolls() const { return last_top() > 0; }
+    // Up, Down, PgUp, PgDn, Home and End move a text that scrolls; true when the key did.
+    bool scroll(int key) {
+        if (!scrolls()) return false;
+        switch (key) {
+            case extended + scan_code::up: top -= 1; break;
+            case extended + scan_code::down: top += 1; break;
+            case extended + scan_code::page_up: top -= window_text_rows - 1; break;
+            case extended + scan_code::page_down: top += window_text_rows - 1; break;
+            case extended + scan_code::home: top = 0; break;
+            case extended + scan_code::end: top = last_top(); break;
+            default: return false;
+        }
+        top = std::clamp(top, 0, last_top());
+        return true;
+    }
+};
+
+// Draws the window over the editor's screen; the last line is the keys it takes. Where the
+// text goes on above or below the rows shown, the window's edge says so.
+void draw_window(const std::string& title, const WindowText& text, const std::string& keys) {
     editor_compose();
     for (int row = window_top; row <= window_bottom; ++row)
         put_text(window_left, row, "", colour::help, window_width);
     put_text(window_left + 2, window_top, title, 0x1E, window_width - 4);
     int row = window_top + 2;
-    for (const std::string& l : lines) {
+    for (size_t i = size_t(text.top); i < text.lines.size(); ++i) {
         if (row > window_bottom - 2) break;
-        put_text(window_left + 2, row++, l, colour::help, text_width_in_window);
+        put_text(window_left + 2, row++, text.lines[i], colour::help, text_width_in_window);
     }
+    auto mark = [](int row, const std::string& more) {
+        put_text(window_left + window_width - 2 - int(more.size()), row, more, 0x1B,
+                 int(more.size()));
+    };
+    if (text.top > 0) mark(window_top + 1, "Up: more above");
+    if (text.top < text.last_top()) mark(window_bottom - 1, "Down: more below");
     put_text(window_left + 2, window_bottom, keys, 0x1B, window_width - 4);
     move_cursor(window_left + 2 + std::min(int(keys.size()), window_width - 5), window_bottom);
 }
@@ -91,7 +129,7 @@ std::string exercise_heading() {
 
 // The task, and the hints asked for so far.
 std::vector<std::string> task_lines() {
-    std::vector<std::string> lines = wrapped(C.exercise.task);
+    std::vector<std::string> lines = wrapped(course::task_paragraphs(C.exercise.task));
     for (size_t i = 0; i < C.hints_shown && i < C.exercise.hints.size(); ++i) {
         lines.push_back("");
         std::string label = "Hint " + std::to_string(i + 1) + ": ";
@@ -108,11 +146,17 @@ std::string hint_key_text() {
     return "Shift-F7 a hint (" + std::to_string(left) + " left), F6 checks";
 }
 
-// The task window until a key; that key, for the caller to take or drop.
-int show_task() {
-    draw_window(" Exercise " + exercise_heading() + " ", task_lines(),
-                hint_key_text() + ", any other key closes");
-    return same_key_as(editor_read_key());
+// The task window until a key that does not scroll it; that key, for the caller to take or
+// drop. After a hint the window ends with it, the newest.
+int show_task(bool at_end) {
+    WindowText text{task_lines()};
+    if (at_end) text.top = text.last_top();
+    for (;;) {
+        draw_window(" Exercise " + exercise_heading() + " ", text,
+                    hint_key_text() + ", any other key closes");
+        int key = same_key_as(editor_read_key());
+        if (!text.scroll(key)) return key;
+    }
 }
 
 bool is_hint_key(int key) {
@@ -132,10 +176,12 @@ int passed_on(int key) {
 // editor (-1: none).
 int task_window(bool hint_first) {
     if (hint_first) course_key_hint_only();
+    bool hinted = hint_first;
     for (;;) {
-        int key = show_task();
+        int key = show_task(hinted);
         if (!is_hint_key(key)) return key;
         course_key_hint_only();
+        hinted = true;
     }
 }
 
@@ -229,9 +275,22 @@ void open_next(const std::string& name) {
         E.message = error.text();
         return;
     }
-    if (text_changed(E.text) && editor_ask("Save " + E.name + " before the next exercise? (Y/N)") &&
-        !editor_save())
-        return;
+    // As the editor's quit asks: Y saves, N goes on without, Esc stays with the text.
+    while (text_changed(E.text)) {
+        E.message = "Save " + E.name + " before the next exercise? (Y/N/Esc)";
+        editor_compose();
+        int key = editor_read_key();
+        E.message.clear();
+        if (key == 'y' || key == 'Y') {
+            if (!editor_save()) return;
+            break;
+        }
+        if (key == 'n' || key == 'N') break;
+        if (key == key_code::esc) {
+            E.message = "still on " + C.exercise.name + " (N after a pass opens " + name + ")";
+            return;
+        }
+    }
     std::string folder = E.path.substr(0, E.path.rfind('/'));
     std::string copy, problem;
     std::vector<std::string> warnings;
@@ -308,15 +367,21 @@ void course_key_check() {
     options.folders = C.folders;
     options.source_name = E.name;
     course::Verdict v = course::check_source(C.exercise, source, options);
-    std::vector<std::string> lines = wrapped(course::verdict_text(C.exercise, v), "            ");
+    WindowText text{wrapped(course::verdict_text(C.exercise, v), "            ")};
+    std::vector<std::string>& lines = text.lines;
     std::string keys;
     std::string next = v.all_passed() ? next_name() : "";
     std::string way;
     if (v.all_passed()) {
-        std::string problem;
+        std::string problem, aside;
         if (!C.progress.empty() &&
-            !course::record_pass(C.progress, C.exercise.name, today(), problem))
+            !course::record_pass(C.progress, C.exercise.name, today(), problem, &aside))
             lines.push_back("(the pass is not recorded: " + problem + ")");
+        if (!aside.empty()) {
+            std::vector<std::string> said =
+                wrapped("(the progress file was damaged: kept as " + aside + ", and begun again)");
+            lines.insert(lines.end(), said.begin(), said.end());
+        }
         if (!C.exercise.another_way.empty()) {
             std::string path =
                 course::find_course_file({C.folders.course, ""}, C.exercise.another_way);
@@ -341,8 +406,9 @@ void course_key_check() {
     keys += std::string(keys.empty() ? "" : ", ") + "Esc closes";
     std::string title = " Check " + exercise_heading() + " ";
     for (;;) {
-        draw_window(title, lines, keys);
+        draw_window(title, text, keys);
         int key = same_key_as(editor_read_key());
+        if (text.scroll(key)) continue;
         if (!v.compiled) {
             run_check_only();  // the first error at its place
             return;

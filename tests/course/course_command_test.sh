@@ -52,6 +52,7 @@ expect() {
 "$prefix/bin/tutorial-disk" --help >"$work/help"
 grep -q '^       tutorial-disk learn \[NN-K\]' "$work/help" || fail "--help: $(cat "$work/help")"
 grep -q '^       tutorial-disk check FILE.PAS' "$work/help" || fail "--help: $(cat "$work/help")"
+grep -q '^       tutorial-disk learn|check --course DIR' "$work/help" || fail "--help: $(cat "$work/help")"
 if sed -n '/^Programs:/,/^$/p' "$work/help" | grep -qw course; then fail "--help lists the course as a program"; fi
 expect 2 "$prefix/bin/tutorial-disk" course
 
@@ -103,6 +104,16 @@ done: 01-2 Three times" ] || fail "a pass: $(cat "$work/out")"
     cmp -s 01-2.PAS "$fixture/ASK.PAS" || fail "--reset did not put the start back"
     cmp -s 01-2.PAS.bak "$fixture/solutions/01-2/added.PAS" || fail "--reset lost the learner's text"
 
+    # A reset with no starting file to put back leaves the learner's text where it is.
+    rm -rf "$work/nostart"
+    mkdir "$work/nostart"
+    sed 's/^start = .*/start = "GONE.PAS"/' "$fixture/01-1.toml" >"$work/nostart/01-1.toml"
+    echo "{ my text }" >01-1.PAS
+    expect 1 "$cmd" learn --course "$work/nostart" --reset 01-1
+    grep -q 'GONE.PAS' "$work/err" || fail "--reset: $(cat "$work/err")"
+    [ "$(cat 01-1.PAS)" = "{ my text }" ] && [ ! -e 01-1.PAS.bak ] || fail "--reset moved the learner's text"
+    rm 01-1.PAS
+
     # A damaged progress file is kept aside and said; the list starts again.
     progress=$(ls "$XDG_STATE_HOME"/tutorial-disk/progress-*)
     printf 'not a progress file\n' >"$progress"
@@ -116,6 +127,7 @@ done: 01-2 Three times" ] || fail "a pass: $(cat "$work/out")"
     expect 2 c check 01-2.PAS --exercise 09-9
     grep -q 'no exercise 09-9' "$work/err" || fail "$(cat "$work/err")"
     expect 2 c check mine.pas
+    grep -q 'mine.pas is not named for an exercise.*--exercise NN-K' "$work/err" || fail "$(cat "$work/err")"
     expect 2 c learn --task 09-9
     expect 2 c check
     expect 2 c learn --bogus
@@ -139,9 +151,10 @@ done: 01-2 Three times" ] || fail "a pass: $(cat "$work/out")"
     expect 2 "$cmd" check --course "$work/unfair" mine.pas --exercise 01-1
     grep -q "unfair/01-1.toml:[0-9]*: 'row' must be from 1 to 25" "$work/err" || fail "bad file: $(cat "$work/err")"
 
-    # --watch: checked again after a save in place and after a save by rename.
+    # --watch: checked again after a save in place and after a save by rename. (Started
+    # itself, not through c: the pid of a function's subshell would be killed, not its own.)
     cp "$fixture/ASK.PAS" w.PAS
-    c check --watch w.PAS --exercise 01-2 >"$work/watch" 2>&1 &
+    "$cmd" check --course "$fixture" --watch w.PAS --exercise 01-2 >"$work/watch" 2>&1 &
     watcher=$!
     wait_for "$work/watch" '^watching w.PAS'
     cp "$fixture/solutions/01-2/added.PAS" new.tmp
@@ -153,5 +166,19 @@ done: 01-2 Three times" ] || fail "a pass: $(cat "$work/out")"
     kill "$watcher"
     wait "$watcher" 2>/dev/null || true
     watcher=
+    # A watcher whose folder is removed ends by itself, saying so.
+    mkdir "$work/gone"
+    cp "$fixture/ASK.PAS" "$work/gone/w.PAS"
+    "$cmd" check --course "$fixture" --watch "$work/gone/w.PAS" --exercise 01-2 >"$work/watch" 2>&1 &
+    watcher=$!
+    wait_for "$work/watch" '^watching '
+    rm -rf "$work/gone"
+    wait_for "$work/watch" 'is gone: watching ends$'
+    set +e
+    wait "$watcher"
+    code=$?
+    set -e
+    watcher=
+    [ "$code" -eq 1 ] || fail "a watcher of a folder gone: exit $code: $(cat "$work/watch")"
 done
 echo "ok"

@@ -158,6 +158,35 @@ TEST(CourseReader, RefusesABadFileWithItsLineAndWhatIsWrong) {
     EXPECT_EQ(error.line, 4);
 }
 
+TEST(CourseReader, SaysTheKeysAsTheLearnerTypedThem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Ada Quill<Enter>", "typed Ada Quill, Enter"},
+        {"1 2<Enter>3<Enter>", "typed 1 2, Enter, 3, Enter"},
+        {"a  b", "typed a  b"},
+        {" x <Enter>", "typed Space, x, Space, Enter"},
+        {"5<Enter> ", "typed 5, Enter, Space"},
+        {"a<Space>b", "typed a, Space, b"},  // a key named is said by its name
+    };
+    for (const auto& [keys, said] : cases) {
+        std::vector<course::Key> k;
+        std::string error;
+        ASSERT_TRUE(course::parse_keys(keys, k, error)) << error;
+        EXPECT_EQ(course::describe_keys(k), said) << keys;
+    }
+}
+
+TEST(CourseReader, ATasksParagraphsRunOnAndItsExamplesStayLines) {
+    const std::string long1(60, 'a'), long2(55, 'b');
+    const std::pair<std::string, std::string> cases[] = {
+        {long1 + "\n" + long2 + "\nend.\n", long1 + " " + long2 + " end.\n"},
+        {long1 + "\n\n3\n2\n1\n", long1 + "\n\n3\n2\n1\n"},       // an empty line ends it
+        {long1 + "\n    The Average is 120\n", long1 + "\n    The Average is 120\n"},
+        {"Short line.\nAnother.", "Short line.\nAnother."},             // under 50: as it is
+        {long1 + "\r\n" + long2 + "\r\n", long1 + " " + long2 + "\n"},  // CR LF
+    };
+    for (const auto& [task, shown] : cases) EXPECT_EQ(course::task_paragraphs(task), shown) << task;
+}
+
 TEST(CourseReader, FindsTheExercisesInTheCoursesOrder) {
     fs::path dir = fs::temp_directory_path() / ("course_names_" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -166,6 +195,30 @@ TEST(CourseReader, FindsTheExercisesInTheCoursesOrder) {
         std::ofstream(dir / n) << "";
     EXPECT_EQ(course::exercise_names(dir.string()),
               (std::vector<std::string>{"01-2", "01-10", "02-1"}));
+    fs::remove_all(dir);
+}
+
+TEST(CourseReader, AStartingCopyIsNeverMadeOverOneAndAMissingDataFileIsSaid) {
+    fs::path dir = fs::temp_directory_path() / ("course_copy_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    course::Exercise e = exercise("[[check]]\nname = \"c\"\nexpect = [{ exit = 0 }]\n",
+                                  "data = [\"FACTOR.DAT\", \"NONE.DAT\"]\n");
+    e.start = "ASK.PAS";
+    std::string copy, problem;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(course::start_copy(e, {COURSE_FIXTURE, ""}, dir.string(), copy, problem, warnings))
+        << problem;
+    EXPECT_EQ(copy, (dir / "01-1.PAS").string());
+    EXPECT_EQ(contents(copy), contents(fs::path(COURSE_FIXTURE) / "ASK.PAS"));
+    EXPECT_TRUE(fs::exists(dir / "FACTOR.DAT"));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("NONE.DAT"), std::string::npos) << warnings[0];
+    // Again over the learner's text: kept.
+    std::ofstream(copy) << "mine";
+    warnings.clear();
+    ASSERT_TRUE(course::start_copy(e, {COURSE_FIXTURE, ""}, dir.string(), copy, problem, warnings));
+    EXPECT_EQ(contents(copy), "mine");
     fs::remove_all(dir);
 }
 
@@ -278,6 +331,10 @@ const Case cases[] = {
      "program p;\nvar f : text;\n  s : string;\n  n : integer;\nbegin\n  open_for_reading(f, 'IN.TXT');\n  readln(f, s);\n"
      "  close_file(f);\n  open_for_reading(f, 'FACTOR.DAT');\n  readln(f, n);\n  writeln(s, n);\nend.\n",
      "files = { \"IN.TXT\" = \"got \" }\nexpect = [{ line = 1, text = \"got 3\" }]", true, "1 of 1"},
+    {"what the check's files held, said", "program p;\nbegin\nend.\n",
+     "files = { \"A.TXT\" = \"10\\r\\n25\\n\", \"B.TXT\" = \"\", \"C.TXT\" = \"x\\ny\\nz\\nw\\nv\\nu\\nt\\n\" }\n"
+     "expect = [{ line = 1, text = \"x\" }]", false,
+     "given:    typed nothing; A.TXT beside it, its lines \"10\", \"25\"; B.TXT beside it, empty; C.TXT beside it (7 lines)\n"},
 };
 // clang-format on
 
@@ -324,6 +381,28 @@ TEST_F(CourseCheck, TheVerdictCountsAndShowsTheFirstFailure) {
     EXPECT_EQ(v.checks[1].step_line, 10);  // the write of 'Twice: '
 }
 
+TEST_F(CourseCheck, AWriteWhoseStepIsNotFoundIsNeverSaidNeverWritten) {
+    // The record names the writer's line; without its step (not looked for here), the
+    // verdict says the line, never "the program did not write there".
+    course::Exercise e = exercise(
+        "[[check]]\nname = \"twice\"\nkeys = \"21<Enter>\"\nexpect = [{ row = 5, text = \"    "
+        "Twice: 43\" }]\n[[check]]\nname = \"empty\"\nkeys = \"21<Enter>\"\n"
+        "expect = [{ row = 20, text = \"x\" }]\n");
+    course::CheckOptions options;
+    options.source_name = "P.PAS";
+    options.step_of_writer = false;
+    course::Verdict v = course::check_source(e, screen_program, options);
+    std::string text = course::verdict_text(e, v);
+    EXPECT_NE(text.find("  written:  at line 10\n"), std::string::npos) << text;
+    EXPECT_EQ(v.failing_step, 0u);
+    // A place nothing wrote (no clear_screen either): said so.
+    e.checks.erase(e.checks.begin());
+    v = run(e, "program p;\nbegin\n  write('a');\nend.\n");
+    text = course::verdict_text(e, v);
+    EXPECT_NE(text.find("  written:  never (the program did not write there)"), std::string::npos)
+        << text;
+}
+
 TEST_F(CourseCheck, TheFailingStepIsWhereAStepperStopsWithTheChecksKeys) {
     // As the editor replays it: the check's keys and clock as a script, a stepped run stopped
     // at the verdict's step, in a folder made ready as the check's was.
@@ -357,6 +436,44 @@ TEST_F(CourseCheck, TheFailingStepIsWhereAStepperStopsWithTheChecksKeys) {
     EXPECT_EQ(outcome.end, runner::RunEnd::normal);
     runner::tidy_after_run(m);
     set_scripted_run(nullptr);
+    fs::remove_all(folder);
+}
+
+TEST_F(CourseCheck, TheFailingStepOfAProgramThatReadsAFileIsTheWritesStep) {
+    // A stepped run hands back after each file operation (for the stepper's checkpoint); the
+    // step of the write must still be the write's, not the step after the file was opened.
+    const char* lister =
+        "program p;\nvar f : text;\n    l : string;\nbegin\n  clear_screen;\n"
+        "  open_for_reading(f, 'IN.TXT');\n  while not eof(f) do\n  begin\n"
+        "    readln(f, l);\n    writeln('line ', l);\n  end;\n  close_file(f);\nend.\n";
+    course::Exercise e = exercise(
+        "[[check]]\nname = \"c\"\nfiles = { \"IN.TXT\" = \"a\\nb\\nc\\n\" }\n"
+        "expect = [{ screen = true, lacks = \"line c\" }]\n");
+    course::Verdict v = run(e, lister);
+    ASSERT_EQ(v.first_failing, 0);
+    EXPECT_EQ(v.checks[0].step_line, 10);
+    ASSERT_GT(v.failing_step, 0u);
+    // The stepper, run to that step in a folder made as the check's, is at that write, with
+    // the third line read.
+    fs::path folder = fs::temp_directory_path() / ("course_file_step_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::string problem;
+    ASSERT_TRUE(course::prepare_check_folder(e, 0, {}, folder.string(), problem)) << problem;
+    fs::path was = fs::current_path();
+    fs::current_path(folder);
+    ScriptedRun script = course::replay_script(e, 0);
+    set_scripted_run(&script);
+    {
+        runner::Stepper stepper(runner::check_program(lister, "P.PAS").program, lister);
+        EXPECT_TRUE(stepper.run_to_step(v.failing_step, {}));
+        EXPECT_EQ(stepper.line(), 10);
+        std::string l;
+        for (const runner::VariableView& var : stepper.variables())
+            if (var.name == "l") l = var.value;
+        EXPECT_EQ(l, "'c'");
+    }
+    set_scripted_run(nullptr);
+    fs::current_path(was);
     fs::remove_all(folder);
 }
 
@@ -515,6 +632,17 @@ TEST(CourseProgress, PassesAreWrittenWholeAndADamagedFileIsKeptAside) {
     (void)course::read_progress(path, aside);
     EXPECT_EQ(aside, path + ".damaged.1");
     EXPECT_EQ(contents(path + ".damaged"), "02-1 2026-01-31\n\x01garbage\n");
+    // A pass over a damaged file: moved aside and said to the caller, then written anew.
+    std::ofstream(path) << "nonsense\n";
+    ASSERT_TRUE(course::record_pass(path, "03-1", "2026-04-01", error, &aside)) << error;
+    EXPECT_EQ(aside, path + ".damaged.2");
+    EXPECT_EQ(contents(path), "03-1 2026-04-01\n");
+    // One that cannot be moved aside (every name taken) is never written over.
+    for (int i = 3; i < 1000; ++i) std::ofstream(path + ".damaged." + std::to_string(i)) << "";
+    std::ofstream(path) << "kept\n";
+    EXPECT_FALSE(course::record_pass(path, "04-1", "2026-05-01", error, &aside));
+    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+    EXPECT_EQ(contents(path), "kept\n");
     fs::remove_all(dir);
 }
 

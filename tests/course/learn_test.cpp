@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -170,9 +171,20 @@ TEST(CourseLearn, TheLearnersLoopTaskHintsCheckStepperPassAndNext) {
     for (const auto& f : fs::directory_iterator(disk.prefix / "state" / "tutorial-disk"))
         recorded = recorded || contents(f.path()).rfind("01-1 ", 0) == 0;
     EXPECT_TRUE(recorded);
+    // Asked to save first: Esc stays with the text, unsaved; N again, and Y saves and goes on.
     ASSERT_TRUE(s.wait_for_input());
     s.type("n");
-    ASSERT_TRUE(s.wait_for_text("before the next exercise? (Y/N)")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text("before the next exercise? (Y/N/Esc)")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::escape);
+    ASSERT_TRUE(status_has(s, "still on 01-1")) << s.screen_text();
+    EXPECT_EQ(contents(disk.here / "01-1.PAS").find("1 to 10."), std::string::npos);
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::f6);
+    ASSERT_TRUE(s.wait_for_text("2 of 2 checks pass")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.type("n");
+    ASSERT_TRUE(s.wait_for_text("before the next exercise? (Y/N/Esc)")) << s.screen_text();
     ASSERT_TRUE(s.wait_for_input());
     s.type("y");
     ASSERT_TRUE(s.wait_for_text("Exercise 01-2  Three times")) << s.screen_text();
@@ -236,6 +248,96 @@ TEST(CourseLearn, TheLearnersLoopTaskHintsCheckStepperPassAndNext) {
     EXPECT_EQ(s.wait_for_exit(), 0);
     std::string text = contents(disk.here / "01-2.PAS");
     EXPECT_NE(text.find("3 * n"), std::string::npos);
+}
+
+// A pass in the editor over a damaged progress file: the file kept aside and said.
+TEST(CourseLearn, APassOverADamagedProgressFileSaysWhereItIsKept) {
+    Installed disk;
+    // A pass from the shell makes the course's progress file; then it is damaged.
+    fs::copy_file(fs::path(COURSE_FIXTURE) / "solutions" / "01-1" / "while-loop.PAS",
+                  disk.here / "01-1.PAS");
+    std::string shell = "cd " + disk.here.string() + " && XDG_STATE_HOME=" +
+                        (disk.prefix / "state").string() + " " + disk.command() +
+                        " check --course " + COURSE_FIXTURE + " 01-1.PAS >/dev/null";
+    ASSERT_EQ(std::system(shell.c_str()), 0);
+    fs::path progress;
+    for (const auto& f : fs::directory_iterator(disk.prefix / "state" / "tutorial-disk"))
+        progress = f.path();
+    std::ofstream(progress) << "not a progress file\n";
+
+    TerminalSession s(disk.command(), disk.learning("01-1"));
+    ASSERT_TRUE(s.wait_for_text("Exercise 01-1")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::f6);
+    ASSERT_TRUE(s.wait_for_text("2 of 2 checks pass")) << s.screen_text();
+    EXPECT_NE(s.screen_text().find("(the progress file was damaged: kept as"), std::string::npos)
+        << s.screen_text();
+    EXPECT_EQ(contents(progress.string() + ".damaged"), "not a progress file\n");
+    EXPECT_EQ(contents(progress).rfind("01-1 ", 0), 0u);
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_for_input());
+    s.type("\x11");
+    EXPECT_EQ(s.wait_for_exit(), 0);
+}
+
+// A teacher's task written at 80 columns, with hints too long for the window together: the
+// paragraphs run on at the window's width, the examples kept as lines, and the newest hint in
+// view, whole; the rest a scroll away.
+TEST(CourseLearn, ALongTaskIsShownWholeWithItsNewestHint) {
+    Installed disk;
+    fs::path course = disk.prefix / "course";
+    fs::create_directories(course);
+    std::string para =
+        "The first line of the task is a long one that runs on past the window's edge\n"
+        "and the second line goes on with it, as a paragraph broken for a wide editor.\n";
+    std::string hint(150, 'h');
+    for (size_t i = 9; i < hint.size(); i += 10) hint[i] = ' ';
+    std::ofstream(course / "01-1.toml")
+        << "title = \"Long\"\nstart = \"EXAM01.PAS\"\ntask = \"\"\"\n"
+        << para << "\nAn example:\n\n3\n2\n1\n\n" << para << "\"\"\"\nhints = [\"" << hint
+        << "\", \"" << hint << "\", \"" << hint << "the end\"]\n"
+        << "[[check]]\nname = \"c\"\nexpect = [{ line = 1, text = \"x\" }]\n";
+    SessionOptions o = disk.learning("01-1");
+    o.arguments = {"learn", "--course", course.string(), "01-1"};
+    TerminalSession s(disk.command(), o);
+    // The window's text: columns 5-76.
+    auto text_of = [&](int row) {
+        std::string t = s.row_text(row).substr(4, 72);
+        return t.substr(0, t.find_last_not_of(' ') + 1);
+    };
+    ASSERT_TRUE(s.wait_for_text("Exercise 01-1  Long")) << s.screen_text();
+    EXPECT_EQ(text_of(6).rfind("edge and the second", 0), 0u) << s.screen_text();
+    EXPECT_EQ(text_of(11) + text_of(12) + text_of(13) + text_of(14), "321") << s.screen_text();
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(s.wait_for_input());
+        s.type("\x1b[18;2~");  // Shift-F7
+        ASSERT_TRUE(s.wait_for_text("Hint " + std::to_string(n) + ":")) << s.screen_text();
+    }
+    // The last hint whole in view, none of its wrapped lines cut at the window's edge.
+    ASSERT_TRUE(s.wait_for_text("hhh the end")) << s.screen_text();
+    EXPECT_NE(s.screen_text().find("Up: more above"), std::string::npos) << s.screen_text();
+    int hint_row = 0;
+    for (int row = 5; row <= 20; ++row)
+        if (text_of(row).rfind("Hint 3:", 0) == 0) hint_row = row;
+    ASSERT_GT(hint_row, 0) << s.screen_text();
+    std::string last;
+    for (int row = hint_row; row <= 20 && !text_of(row).empty(); ++row) last += text_of(row);
+    EXPECT_EQ(std::count(last.begin(), last.end(), 'h'), 136) << s.screen_text();
+    // Up to the top: the task's start again, the window still open.
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::page_up);
+    s.press(Key::page_up);
+    ASSERT_TRUE(s.wait_for_text("Down: more below")) << s.screen_text();
+    EXPECT_NE(s.row_text(5).find("The first line"), std::string::npos) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_input());
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_until([&] { return s.screen_text().find("Hint 1") == std::string::npos; }));
+    ASSERT_TRUE(s.wait_for_input());
+    s.type("\x11");
+    EXPECT_EQ(s.wait_for_exit(), 0);
 }
 
 // A text with errors: the verdict says so, and closing it shows the first error at its place.
