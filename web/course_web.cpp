@@ -74,7 +74,8 @@ extern "C" const char* web_course_exercise(const char* course_folder, const char
     std::vector<std::string> data_paths;
     for (const std::string& d : e.data) data_paths.push_back(course::find_course_file(folders, d));
     answer = "{\"name\":" + quoted(e.name) + ",\"title\":" + quoted(e.title) +
-             ",\"task\":" + quoted(e.task) + ",\"hints\":" + quoted_list(e.hints) +
+             ",\"task\":" + quoted(course::task_paragraphs(e.task)) +
+             ",\"hints\":" + quoted_list(e.hints) +
              ",\"start\":" + quoted(e.start) +
              ",\"startPath\":" + quoted(course::find_course_file(folders, e.start)) +
              ",\"data\":" + quoted_list(e.data) + ",\"dataPaths\":" + quoted_list(data_paths) +

@@ -17,7 +17,8 @@ const { allSolutions, startingFiles, terminalVerdicts } = require("./course_solu
 // The site, and beside its own files a teacher's course: one exercise on a starting file of
 // its own, one with a mistake.
 const teacher = {
-  "01-1.toml": 'title = "Say goodbye"\nstart = "BYE.PAS"\ntask = "Make it say Goodbye."\n' +
+  "01-1.toml": 'title = "Say goodbye"\nstart = "BYE.PAS"\n' +
+    'task = """\nMake it say Goodbye where it says Hello now, on the first line of the\nscreen, and nothing else.\n\n  Goodbye\n"""\n' +
     'hints = ["The text between the quotes.", "Goodbye has a capital G."]\n\n' +
     '[[check]]\nname = "says Goodbye"\nexpect = [ { line = 1, text = "Goodbye" } ]\n',
   "01-2.toml": 'title = "A mistake"\nstart = "BYE.PAS"\ntask = "-"\nhints = ["a", "b"]\n\n' +
@@ -213,6 +214,10 @@ test("?course= a teacher's folder of the same site; another site's or a missing 
     const page = await coursePage(context, "?course=teacher/");
     assert.deepStrictEqual(await listed(page), ["next:01-1", ":01-2"]);
     assert.match(await text(page, "#course-list"), /01-2 \(cannot be read\)/);
+    // A task written at 80 columns runs on in the panel's width: its paragraph one line, an
+    // indented example kept as it is.
+    assert.match(await text(page, "#course-task"),
+                 /^Make it say Goodbye where it says Hello now, on the first line of the screen, and nothing else\.\n\n  Goodbye\n/);
     const said = await page.evaluate(() => diskTest.messages());
     assert.ok(said.some((m) => /^The course's 01-2 cannot be read: teacher\/01-2\.toml:8: unknown key 'contain'/.test(m)),
               "said with its file and line: " + said.join("\n"));
