@@ -158,5 +158,13 @@ test("Ctrl-C in the printed pages copies; Ctrl-M takes the focus off the screen,
                            ["printer-on", true, "solid"]);
     await page.keyboard.press("Tab");
     assert.notStrictEqual(await page.evaluate(() => document.activeElement.id), "screen", "Tab goes on through the page");
+    // Back with Shift-Tab from the first control after the screen: the screen itself, its
+    // focus shown (the phone's hidden field is no stop of its own, where the focus would be
+    // out of sight and Tab the disk's).
+    await page.waitForSelector("#course-list button");
+    await page.focus("#course-list button");
+    await withModifiers(page, ["Shift"], () => page.keyboard.press("Tab"));
+    assert.deepStrictEqual(await page.evaluate(() => [document.activeElement.id, document.activeElement.matches(":focus-visible")]),
+                           ["screen", true]);
   });
 });
