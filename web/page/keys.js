@@ -79,7 +79,9 @@ function keyDown(e) {
   const target = e.target;
   const onPage = target === document.body || target === document.documentElement;
   if (!screenFocused(target) && !onPage) return;
-  if (target === typingField && (e.isComposing || e.key === "Unidentified" || e.key === "Process")) return;
+  // An input method's keys are its own: WebKit gives the key that committed a composition
+  // after the compositionend, no longer composing but still as keyCode 229.
+  if (target === typingField && (e.isComposing || e.keyCode === 229 || e.key === "Unidentified" || e.key === "Process")) return;
   // Ctrl-M: the focus leaves the screen for the page's controls (Tab is the disk's).
   if (e.ctrlKey && !e.altKey && (e.key === "m" || e.key === "M")) {
     e.preventDefault();
@@ -138,9 +140,15 @@ document.addEventListener("paste", (e) => {
 });
 
 // The hidden field takes what a phone's keyboard and an input method give: the keys it
-// reports as keys (above), the characters it inserts, and a composition once it is done.
+// reports as keys (above), the characters it inserts, and a composition once it is done
+// (its compositionend alone: WebKit gives one more input of the composed text after it, no
+// longer composing, which is dropped).
+const compositionInputs = new Set(["insertCompositionText", "insertFromComposition", "deleteCompositionText", "deleteByComposition"]);
+let justComposed = null;
 typingField.addEventListener("input", (e) => {
-  if (e.isComposing) return;
+  const composed = justComposed !== null && e.data === justComposed;
+  justComposed = null;
+  if (e.isComposing || composed || compositionInputs.has(e.inputType)) return;
   if (e.inputType === "deleteContentBackward") typeCode(8);
   else if (e.inputType === "insertLineBreak" || e.inputType === "insertParagraph") typeCode(13);
   else if (e.inputType === "insertFromPaste") { /* the paste event's */ }
@@ -150,6 +158,8 @@ typingField.addEventListener("input", (e) => {
 typingField.addEventListener("compositionend", (e) => {
   if (e.data) typeText(e.data);
   typingField.value = "";
+  justComposed = e.data || null;
+  setTimeout(() => { justComposed = null; }, 0);
 });
 
 // A tap on the screen gives a phone its keyboard (the hidden field); a click gives the

@@ -85,6 +85,42 @@ test("a phone: a tap opens the hidden field, its keyboard and a composition type
   });
 });
 
+test("a composition is typed once, in either order of its last events", async () => {
+  // Chromium gives a composition's last input before compositionend (isComposing true);
+  // WebKit (iOS, macOS) gives compositionend first, then an input and the keydown that
+  // committed it (keyCode 229), no longer composing.
+  const orders = {
+    chromium: (f, t) => [["compositionstart", {}], ["compositionupdate", { data: t }],
+                         ["input", { inputType: "insertCompositionText", data: t, isComposing: true }],
+                         ["compositionend", { data: t }]],
+    webkit: (f, t) => [["compositionstart", {}], ["compositionupdate", { data: t }],
+                       ["input", { inputType: "insertCompositionText", data: t, isComposing: true }],
+                       ["compositionend", { data: t }],
+                       ["input", { inputType: "insertText", data: t, isComposing: false }],
+                       ["keydown", { key: "Enter", keyCode: 229 }]],
+  };
+  await withContext(async (context) => {
+    const page = await openDisk(context, site.url, "?edit=IME.PAS");
+    await atWait(page);
+    for (const [name, text] of [["chromium", "\u00fc"], ["webkit", "\u00e4"]]) {
+      await page.evaluate((events) => {
+        const field = document.getElementById("typing");
+        field.focus();
+        for (const [type, init] of events) {
+          const options = { bubbles: true, cancelable: true, ...init };
+          field.dispatchEvent(type.startsWith("composition") ? new CompositionEvent(type, options)
+                              : type === "input" ? new InputEvent(type, options) : new KeyboardEvent(type, options));
+        }
+      }, orders[name](null, text));
+      await page.keyboard.type("|");
+      await untilScreenHas(page, text + "|");
+      const line = (await row(page, 2)).slice(gutter);
+      assert.ok(!line.includes(text + text), `${name}: typed once, ${JSON.stringify(line)}`);
+      assert.strictEqual((await page.evaluate(() => diskTest.screen().cursor))[1], 2, `${name}: no Enter`);
+    }
+  });
+});
+
 test("a paste is typed; the screen's text is selected with the mouse and copied, Ctrl-C then no break", async () => {
   await withContext(async (context) => {
     const editor = await openDisk(context, site.url, "?edit=PASTE.PAS");
