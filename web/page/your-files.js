@@ -92,6 +92,11 @@ document.getElementById("upload").addEventListener("change", (event) => {
     if (there) setFile(ownFolder, there, null);
     FS.writeFile(ownFolder + "/" + file.name, new Uint8Array(data));
     keepFiles();
-    tell(file.name + " is in your folder (" + data.byteLength + " bytes): open it with the box below.");
+    if (state.storage && !state.refused.has(ownFolder + "/" + file.name))
+      tell(file.name + " is in your folder (" + data.byteLength + " bytes): open it with the box below.");
+    else
+      tell(file.name + " is in your folder until the page is closed, not kept: " + (state.storage
+        ? "the browser's storage for this page is full (delete a file to make room, and it is kept)."
+        : "this browser keeps no files for this page."));
   });
 });

@@ -9,6 +9,7 @@
 const { test, before, after } = require("node:test");
 const assert = require("node:assert");
 const fs = require("node:fs");
+const os = require("node:os");
 const path = require("node:path");
 const { serveSite, launchBrowser, openDisk, atWait, untilScreenHas, withContext: withOwnContext } = require("./browser.js");
 
@@ -149,6 +150,13 @@ test("a save the full storage refuses is said on the editor's status row; deleti
     await untilScreenHas(page, "NOT KEPT");
     assert.strictEqual(await kept(page, "yours", "MINE.PAS"), null);
     assert.match(await page.$eval("#not-kept", (e) => e.textContent), /MINE\.PAS/);
+    // An upload the full storage refuses is said so, not said kept.
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "disk-full-"));
+    fs.writeFileSync(path.join(dir, "UP.DAT"), Buffer.from([0, 1, 2, 255]));
+    await (await page.$("#upload")).uploadFile(path.join(dir, "UP.DAT"));
+    fs.rmSync(dir, { recursive: true, force: true });
+    await page.waitForFunction(() => diskTest.messages().some((m) => m.startsWith("UP.DAT")), { polling: 20 });
+    assert.match(await messages(page), /^UP\.DAT is in your folder until the page is closed, not kept/m);
     // Deleted from "Your files": the save is kept, and the line goes.
     page.once("dialog", (dialog) => dialog.accept());
     await page.click('#your-files-list li[data-name="BIG.DAT"] .file-deleteFile');
