@@ -84,6 +84,38 @@ test("a learner's own listing goes through a link as it was saved", async () => 
   });
 });
 
+test("a link opened where the browser keeps no files (refused, or full) opens its listing for the visit", async () => {
+  const text = "program lent;\r\nbegin\r\n  writeln('from the teacher');\r\nend.\r\n";
+  let link;
+  await withContext(async (context) => {
+    const page = await openDisk(context, site.url, "?edit=LENT.PAS");
+    await atWait(page);
+    await page.evaluate((t) => FS.writeFile("/yours/LENT.PAS", t), text);
+    await page.click("#share");
+    await page.waitForFunction(() => diskTest.sharedLink() !== null, { polling: 20 });
+    link = await page.evaluate(() => diskTest.sharedLink());
+  });
+  const browsers = {
+    refused: () => Object.defineProperty(window, "localStorage", { get() { throw new DOMException("refused", "SecurityError"); } }),
+    full: () => { Storage.prototype.setItem = function () { throw new DOMException("full", "QuotaExceededError"); }; },
+  };
+  for (const [kind, storage] of Object.entries(browsers)) {
+    await withContext(async (context) => {
+      const page = await context.newPage();
+      await page.evaluateOnNewDocument(storage);
+      await page.goto(link);
+      await untilScreenHas(page, "writeln('from the teacher');");
+      await atWait(page);
+      assert.match(page.url(), /\?edit=LENT\.PAS#share=/, kind);
+      assert.strictEqual(await page.evaluate(() => new TextDecoder().decode(FS.readFile("/yours/LENT.PAS"))), text, kind);
+      assert.match(await messages(page), /LENT\.PAS is open until the page is closed/, kind);
+      // Opened again (a reload): the link's listing again, not an empty file.
+      await page.reload();
+      await untilScreenHas(page, "writeln('from the teacher');");
+    });
+  }
+});
+
 test("links that are not right are refused plainly, and the page goes on", async () => {
   const bomb = zlib.deflateRawSync(Buffer.alloc(2 << 20)).toString("base64url");
   const cases = [["#share=2~A.PAS~AAAA", /another version of the page/], ["#share=1~..%2Fx~AAAA", /no file name/],
