@@ -121,7 +121,7 @@ export function fitScreen() {
   canvas.style.left = canvas.style.top = "0px";
   const whole = Math.max(1, Math.min(across, down));
   // On a screen of small device pixels (a phone's, 2x and more) a whole multiple may leave
-  // much of a narrow window empty: there the screen is as wide as the window, smoothly.
+  // much of a narrow window empty: there the screen is as large as the window, smoothly.
   const tinyPixels = ratio >= 2 && canvas.width * whole < 0.75 * room * ratio;
   if (across >= 1 && !tinyPixels) {
     // Layout sizes come in 64ths of a CSS pixel: the next one up, never a row short.
@@ -143,8 +143,10 @@ export function fitScreen() {
     canvas.style.left = snapped(place.left) + "px";
     canvas.style.top = snapped(place.top) + "px";
   } else {
-    canvas.style.width = room + "px";
-    canvas.style.height = room * canvas.height / canvas.width + "px";
+    // As wide as the window, and no higher than it (a phone on its side).
+    const wide = across >= 1 ? Math.min(room, height * canvas.width / canvas.height) : room;
+    canvas.style.width = wide + "px";
+    canvas.style.height = wide * canvas.height / canvas.width + "px";
     canvas.style.imageRendering = "auto";
   }
 }

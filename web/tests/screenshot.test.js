@@ -118,13 +118,20 @@ test("in a window too narrow for whole pixels the screen is scaled smoothly, eve
   await page.close();
 });
 
-test("on a phone's screen of small pixels the screen is as wide as the window", async () => {
+test("on a phone's screen of small pixels the screen is as wide as the window, and as high as it allows", async () => {
   const page = await openDisk(browser, site.url, "?fresh&clock=2026-01-01T10:20:30");
-  await page.setViewport({ width: 412, height: 860, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true });
-  await atWait(page);
-  const [width, room] = await page.evaluate(() => [document.getElementById("screen").getBoundingClientRect().width,
-                                                   document.getElementById("screen-box").clientWidth]);
-  assert.ok(width > 0.95 * room && width <= room, `${width} of ${room}`);
+  for (const [width, height] of [[412, 860], [860, 412]]) {  // upright, and turned on its side
+    await page.setViewport({ width, height, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true });
+    await atWait(page);
+    await page.waitForFunction((w) => innerWidth === w, {}, width);
+    const [shown, tall, room, windowHeight] = await page.evaluate(() => {
+      const box = document.getElementById("screen").getBoundingClientRect();
+      return [box.width, box.height, document.getElementById("screen-box").clientWidth, innerHeight];
+    });
+    // The room the page gives the screen: the window's width, and its height but for a line.
+    const largest = Math.min(room, (windowHeight - 40) * 640 / 400);
+    assert.ok(shown > 0.95 * largest && shown <= room && tall <= windowHeight, `${width} x ${height}: ${shown} x ${tall} of ${room} x ${windowHeight}`);
+  }
   await page.close();
 });
 
