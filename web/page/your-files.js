@@ -92,9 +92,15 @@ document.getElementById("upload").addEventListener("change", (event) => {
     if (there) setFile(ownFolder, there, null);
     FS.writeFile(ownFolder + "/" + file.name, new Uint8Array(data));
     keepFiles();
-    if (state.storage && !state.refused.has(ownFolder + "/" + file.name))
+    if (state.storage && !state.refused.has(ownFolder + "/" + file.name)) {
+      // The editor open on it opens it again (its unsaved text, if any, kept as a rescue
+      // copy); an upload not kept would be lost on the way, so the editor is left as it is.
+      if (editing && state.editName && state.editName.toLowerCase() === file.name.toLowerCase()) {
+        location.href = addressWith({ edit: file.name });
+        return;
+      }
       tell(file.name + " is in your folder (" + data.byteLength + " bytes): open it with the box below.");
-    else
+    } else
       tell(file.name + " is in your folder until the page is closed, not kept: " + (state.storage
         ? "the browser's storage for this page is full (delete a file to make room, and it is kept)."
         : "this browser keeps no files for this page."));

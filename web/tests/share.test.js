@@ -162,6 +162,11 @@ test("your files: one downloaded, one uploaded, one over 1 MB refused", async ()
       await page.click('#your-files-list li[data-name="EXAM05.PAS"] .file-downloadFile');
       await page.waitForFunction(() => window.saved !== null, { polling: 20 });
       assert.strictEqual(await page.evaluate(() => window.saved), disk("EXAM05.PAS"));
+      // Uploaded over the file the editor has open: the editor opens it again, showing it.
+      fs.writeFileSync(path.join(dir, "exam05.pas"), "{uploaded over it}\r\n");
+      page.once("dialog", (dialog) => dialog.accept());
+      await Promise.all([page.waitForNavigation(), input.uploadFile(path.join(dir, "exam05.pas"))]);
+      await untilScreenHas(page, "{uploaded over it}");
     });
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
