@@ -71,7 +71,7 @@ export function pcCode(e) {
 
 // The screen has the keyboard when the canvas or the hidden field (a phone's keyboard and
 // input methods) has the focus; a key typed elsewhere on the page (no control focused) goes
-// to the screen too, except Ctrl-C, which then is the browser's copy.
+// to the screen too, except Ctrl-C, which then is the browser's copy, and Tab.
 const typingField = document.getElementById("typing");
 const screenFocused = (target) => target === canvas || target === typingField;
 
@@ -88,6 +88,8 @@ function keyDown(e) {
     document.getElementById("printer-on").focus();
     return;
   }
+  // With no control focused, Tab and Shift-Tab move to the page's controls, as anywhere.
+  if (onPage && e.key === "Tab") return;
   const code = pcCode(e);
   if (code === null) return;
   if (code === 3 && (onPage || screenSelection.text() !== "")) return;  // the browser's copy

@@ -186,6 +186,11 @@ test("Ctrl-C in the printed pages copies; Ctrl-M takes the focus off the screen,
     await atWait(page);
     assert.strictEqual(await page.evaluate(() => diskTest.ended()), null, "the disk goes on");
 
+    // With no control focused (a click on the page's background), keys still type on the
+    // screen, but Tab is the browser's: it moves to the page's controls.
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.press("Tab");
+    assert.notStrictEqual(await page.evaluate(() => document.activeElement.tagName), "BODY", "Tab from the page's background");
     await page.focus("#screen");
     assert.strictEqual(await page.evaluate(() => diskTest.pcCode({ key: "Tab" })), 9, "Tab is the disk's");
     await withModifiers(page, ["Control"], () => page.keyboard.press("KeyM"));
