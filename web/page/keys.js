@@ -82,6 +82,11 @@ function keyDown(e) {
   // An input method's keys are its own: WebKit gives the key that committed a composition
   // after the compositionend, no longer composing but still as keyCode 229.
   if (target === typingField && (e.isComposing || e.keyCode === 229 || e.key === "Unidentified" || e.key === "Process")) return;
+  if (ctrlNext && /^[A-Za-z]$/.test(e.key) && !e.ctrlKey && !e.altKey && !e.metaKey) {
+    e.preventDefault();
+    typeWithCtrl(e.key);
+    return;
+  }
   // Ctrl-M: the focus leaves the screen for the page's controls (Tab is the disk's).
   if (e.ctrlKey && !e.altKey && (e.key === "m" || e.key === "M")) {
     e.preventDefault();
@@ -154,11 +159,11 @@ typingField.addEventListener("input", (e) => {
   if (e.inputType === "deleteContentBackward") typeCode(8);
   else if (e.inputType === "insertLineBreak" || e.inputType === "insertParagraph") typeCode(13);
   else if (e.inputType === "insertFromPaste") { /* the paste event's */ }
-  else if (e.data) typeText(e.data);
+  else if (e.data) typeFromField(e.data);
   typingField.value = "";
 });
 typingField.addEventListener("compositionend", (e) => {
-  if (e.data) typeText(e.data);
+  if (e.data) typeFromField(e.data);
   typingField.value = "";
   justComposed = e.data || null;
   setTimeout(() => { justComposed = null; }, 0);
@@ -185,11 +190,37 @@ document.addEventListener("copy", (e) => {
   e.clipboardData.setData("text/plain", text);
 });
 
+// The tap key Ctrl: the next letter typed (on the phone's keyboard) is Ctrl with it, the
+// editor's Ctrl-S, Ctrl-Z, Ctrl-F, ... as the disk takes them; another key lets it go.
+let ctrlNext = false;
+const ctrlTap = document.querySelector('#tap-keys button[data-key="ctrl"]');
+function holdCtrl(on) {
+  ctrlNext = on;
+  if (ctrlTap) ctrlTap.setAttribute("aria-pressed", on ? "true" : "false");
+}
+function typeWithCtrl(letter) {
+  holdCtrl(false);
+  const lower = letter.toLowerCase();
+  if (!ctrlLetters.has(lower)) return;  // none of the disk's: nothing
+  const code = lower.charCodeAt(0) - 96;
+  if (code === 3) breakKey(); else typeCode(code);
+}
+function typeFromField(text) {
+  if (ctrlNext) {
+    const first = [...text][0];
+    if (/^[A-Za-z]$/.test(first)) typeWithCtrl(first); else holdCtrl(false);
+    if (/^[A-Za-z]$/.test(first)) text = text.slice(1);
+  }
+  typeText(text);
+}
+
 // The tap keys: what a phone's keyboard lacks.
 for (const b of document.querySelectorAll("#tap-keys button")) {
   b.addEventListener("pointerdown", (e) => e.preventDefault());  // the focus stays
   b.addEventListener("click", () => {
     startAudio();
+    if (b.dataset.key === "ctrl") { holdCtrl(!ctrlNext); return; }
+    holdCtrl(false);
     const code = b.dataset.key ? keyCode[b.dataset.key]
       : b.dataset.fkey ? 256 + scanCode.f1 + Number(b.dataset.fkey) - 1 : 256 + scanCode[b.dataset.scan];
     if (code === keyCode.break_key) breakKey(); else typeCode(code);

@@ -82,6 +82,13 @@ test("a phone: a tap opens the hidden field, its keyboard and a composition type
     await page.click('#tap-keys button[data-key="enter"]');
     await page.waitForFunction((g) => diskTest.screen().text[2].slice(g).startsWith("abé"), { polling: 20 }, gutter);
     assert.strictEqual(await page.evaluate(() => document.activeElement.id), "typing", "the focus stays");
+    // Ctrl, then a letter of the phone's keyboard: the editor's Ctrl-S saves.
+    await page.click('#tap-keys button[data-key="ctrl"]');
+    assert.strictEqual(await page.$eval('#tap-keys button[data-key="ctrl"]', (b) => b.getAttribute("aria-pressed")), "true");
+    await page.keyboard.sendCharacter("s");
+    await untilScreenHas(page, "saved PHONE.PAS");
+    assert.ok(!(await row(page, 3)).includes("abés"), "the letter is not typed as well");
+    assert.strictEqual(await page.$eval('#tap-keys button[data-key="ctrl"]', (b) => b.getAttribute("aria-pressed")), "false");
   });
 });
 
