@@ -150,6 +150,12 @@ test("your files: one downloaded, one uploaded, one over 1 MB refused", async ()
       await input.uploadFile(path.join(dir, "UP.PAS"));
       await page.waitForFunction(() => document.querySelector('#your-files-list li[data-name="UP.PAS"]'), { polling: 20 });
       assert.strictEqual(await kept(page, "UP.PAS"), "program up; begin end.\r\n");
+      // A data file of every byte value, of exactly 1 MB, is taken as it is.
+      const data = Buffer.alloc(1 << 20, 0).map((_, i) => (i * 7) & 0xff);
+      fs.writeFileSync(path.join(dir, "ALL.DAT"), data);
+      await input.uploadFile(path.join(dir, "ALL.DAT"));
+      await page.waitForFunction(() => document.querySelector('#your-files-list li[data-name="ALL.DAT"]'), { polling: 20 });
+      assert.ok((await kept(page, "ALL.DAT")) === data.toString("latin1"), "ALL.DAT kept byte for byte");
       await input.uploadFile(path.join(dir, "HUGE.DAT"));
       await page.waitForFunction(() => diskTest.messages().some((m) => m.includes("HUGE.DAT is not taken")), { polling: 20 });
       assert.strictEqual(await kept(page, "HUGE.DAT"), null);
