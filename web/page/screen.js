@@ -157,8 +157,8 @@ export function fitScreen() {
 })();
 window.addEventListener("resize", fitScreen);
 
-// The screen as text, for a screen reader: its rows, and the rows changed since the last
-// wait for a key announced politely.
+// The screen as text, for a screen reader: its rows (their words, without the frames), and
+// the rows changed since the last wait for a key announced politely.
 export function screenRows() {
   const mem = heap(), base = cellsAddress();
   const text = [];
@@ -169,9 +169,12 @@ export function screenRows() {
   }
   return text;
 }
+// Line-drawing and block characters are left out (blanks): a screen reader reads each by its
+// name, and the words in their frames are what the learner needs.
+const readable = (row) => row.replace(/[\u2500-\u259f]/g, " ").replace(/\s+$/, "");
 let rowsSaid = [];
 export function sayScreen() {
-  const now = screenRows().map((r) => r.replace(/\s+$/, ""));
+  const now = screenRows().map(readable);
   const changed = now.filter((r, y) => r !== rowsSaid[y] && r.trim() !== "");
   if (!changed.length && rowsSaid.length) return;
   rowsSaid = now;
