@@ -184,3 +184,24 @@ test("a listing named in any case opens the disk's copy, and its original is one
     assert.ok(!(await page.evaluate(() => diskTest.screen().text.join(""))).includes("{mine}"), "the editor shows the original");
   });
 });
+
+test("an exercise's copy has its starting file one click away, once the course is read", async () => {
+  await withContext(async (context) => {
+    const page = await openDisk(context, site.url, "");
+    await atWait(page);
+    await page.waitForFunction(() => document.getElementById("course").dataset.ready === "true", { polling: 20 });
+    // The exercise the panel shows, and its starting file as the course has it.
+    const [name, start] = await page.evaluate(() => {
+      const [, from, copy] = /It starts from (\S+); your copy is (\S+)\.$/.exec(document.getElementById("course-task").textContent);
+      FS.writeFile("/yours/" + copy, "{mine}");
+      const path = ["/course/" + from, "/course-disk/" + from].find((p) => { try { FS.stat(p); return true; } catch (e) { return false; } });
+      return [copy, new TextDecoder("latin1").decode(FS.readFile(path))];
+    });
+    await press(page, "1");
+    await untilKept(page, "yours", name, "{mine}");
+    page.once("dialog", (dialog) => dialog.accept());
+    await page.click(`#your-files-list li[data-name="${name}"] .file-originalFile`);
+    await untilKept(page, "yours", name + ".old", "{mine}");
+    assert.strictEqual(await kept(page, "yours", name), start);
+  });
+});
