@@ -123,14 +123,19 @@ test("on a phone's screen of small pixels the screen is as wide as the window, a
   for (const [width, height] of [[412, 860], [860, 412]]) {  // upright, and turned on its side
     await page.setViewport({ width, height, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true });
     await atWait(page);
-    await page.waitForFunction((w) => innerWidth === w, {}, width);
-    const [shown, tall, room, windowHeight] = await page.evaluate(() => {
-      const box = document.getElementById("screen").getBoundingClientRect();
-      return [box.width, box.height, document.getElementById("screen-box").clientWidth, innerHeight];
-    });
     // The room the page gives the screen: the window's width, and its height but for a line.
-    const largest = Math.min(room, (windowHeight - 40) * 640 / 400);
-    assert.ok(shown > 0.95 * largest && shown <= room && tall <= windowHeight, `${width} x ${height}: ${shown} x ${tall} of ${room} x ${windowHeight}`);
+    const fits = (w) => {
+      const box = document.getElementById("screen").getBoundingClientRect();
+      const room = document.getElementById("screen-box").clientWidth;
+      const largest = Math.min(room, (innerHeight - 40) * 640 / 400);
+      return innerWidth === w && box.width > 0.95 * largest && box.width <= room && box.height <= innerHeight;
+    };
+    const shown = () => {
+      const box = document.getElementById("screen").getBoundingClientRect();
+      return `${box.width} x ${box.height} of ${document.getElementById("screen-box").clientWidth} x ${innerHeight}`;
+    };
+    await page.waitForFunction(fits, { polling: 20 }, width)
+      .catch(async () => assert.fail(`${width} x ${height}: ${await page.evaluate(shown)}`));
   }
   await page.close();
 });
