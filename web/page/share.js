@@ -1,7 +1,7 @@
 // Share links: a link that carries a listing in its fragment, made by the Share button and
 // opened as a new file of the learner's folder, never over one there.
 import { editWord, editable, editing, ownFolder, params, state, tell } from "./common.js";
-import { fileBytes, fileNames, fromBase64, openStorage, recordKey, sameBytes, storedFolder, toBase64, writeRecord } from "./files.js";
+import { fileBytes, fileNames, fromBase64, openStorage, takeAsKept, recordKey, sameBytes, storedFolder, toBase64, writeRecord } from "./files.js";
 import { canvas } from "./screen.js";
 
 // A link that carries a listing: index.html#share=1~NAME~DATA, in the fragment, so that no
@@ -139,7 +139,10 @@ export function layShared() {
   const { shared, why } = carried;
   const folderNow = new Map(fileNames(ownFolder).map((n) => [n, { data: fileBytes(ownFolder, n) }]));
   const place = placeShared(shared.name, shared.bytes, folderNow);
-  if (place.isNew) FS.writeFile(ownFolder + "/" + place.name, shared.bytes);
+  if (place.isNew) {
+    FS.writeFile(ownFolder + "/" + place.name, shared.bytes);
+    takeAsKept(ownFolder, place.name);  // a reload opens the link again
+  }
   tell("The link's " + shared.name + (place.name !== shared.name ? " (here " + place.name + ")" : "") +
        " is open until the page is closed, not kept: " + why + ". Download it under \"Your files\" to keep it.");
   return place.name;

@@ -150,6 +150,12 @@ test("a save the full storage refuses is said on the editor's status row; deleti
     await untilScreenHas(page, "NOT KEPT");
     assert.strictEqual(await kept(page, "yours", "MINE.PAS"), null);
     assert.match(await page.$eval("#not-kept", (e) => e.textContent), /MINE\.PAS/);
+    // Leaving now would lose it: the browser asks first.
+    const asked = new Promise((resolve) => page.once("dialog", async (dialog) => { resolve(dialog.type()); await dialog.dismiss(); }));
+    const left = page.waitForNavigation().then(() => "left without asking");
+    await page.evaluate(() => { setTimeout(() => location.reload(), 0); });
+    assert.strictEqual(await Promise.race([asked, left]), "beforeunload");
+    await atWait(page);
     // An upload the full storage refuses is said so, not said kept.
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "disk-full-"));
     fs.writeFileSync(path.join(dir, "UP.DAT"), Buffer.from([0, 1, 2, 255]));
