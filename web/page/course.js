@@ -12,6 +12,7 @@
 import { addressWith, editing, ownFolder, params, state, tell } from "./common.js";
 import { fileBytes, fileNames, keepFiles, storePrefix } from "./files.js";
 import { editorText } from "./visibility.js";
+import { knowCourseOriginals } from "./your-files.js";
 
 const memoryFolder = "/course", originalsFolder = "/course-disk";
 const plainName = (name) => typeof name === "string" && /^[A-Za-z0-9_][A-Za-z0-9_.-]{0,63}$/.test(name);
@@ -321,6 +322,18 @@ async function startCourseNow() {
   for (const [name, data] of state.seeds) FS.writeFile(originalsFolder + "/" + name, data);
   exercises = call("web_course_list", [memoryFolder]);
   for (const e of exercises) if (e.error) { e.error = sitePath(e.error); tell("The course's " + e.name + " cannot be read: " + e.error); }
+  // An exercise's copy in the learner's folder has its starting file as its original.
+  const exerciseOf = (fileName) => {
+    const m = /^(\d\d-\d+)\.PAS$/i.exec(fileName);
+    return m ? exercises.find((e) => e.name === m[1] && !e.error) || null : null;
+  };
+  knowCourseOriginals({
+    has: (fileName) => exerciseOf(fileName) !== null,
+    bytes: (fileName) => {
+      const e = exercise(exerciseOf(fileName).name);
+      return e.startPath ? FS.readFile(e.startPath) : null;
+    },
+  });
   if (!exercises.length) {
     element("course-progress").textContent = "The course at " + address.url.pathname + " has no exercises (NN-K.toml files).";
     return;

@@ -281,6 +281,19 @@ export function keepFiles() {
   showNotKept(refusedNow);
   showYourFiles();
 }
+// A file laid as it is found elsewhere (a link's listing, which the link brings again), taken
+// as kept: only a change of it is one to keep.
+export function takeAsKept(folder, name) {
+  fileDirty.delete(dirtyKey(folder, name));
+  keptFiles.get(folder).set(name, { data: fileBytes(folder, name), stamp: state.storage ? storedStamp(recordKey(folder, name)) : null });
+}
+// Whether leaving the page now would lose files: ones the full storage refused, or, where
+// the browser keeps none, the learner's folder changed on the editor's page.
+export function filesUnkept() {
+  if (!state.started) return false;
+  if (state.storage) return state.refused.size > 0;
+  return editing && [...fileDirty].some((entry) => entry.startsWith(ownFolder + "/"));
+}
 const refusedNames = () => [...state.refused].map((entry) => entry.slice(entry.lastIndexOf("/") + 1));
 // Room was made: what was refused is tried again.
 export function retryRefused() {

@@ -71,7 +71,7 @@ export function pcCode(e) {
 
 // The screen has the keyboard when the canvas or the hidden field (a phone's keyboard and
 // input methods) has the focus; a key typed elsewhere on the page (no control focused) goes
-// to the screen too, except Ctrl-C, which then is the browser's copy.
+// to the screen too, except Ctrl-C, which then is the browser's copy, and Tab.
 const typingField = document.getElementById("typing");
 const screenFocused = (target) => target === canvas || target === typingField;
 
@@ -79,13 +79,22 @@ function keyDown(e) {
   const target = e.target;
   const onPage = target === document.body || target === document.documentElement;
   if (!screenFocused(target) && !onPage) return;
-  if (target === typingField && (e.isComposing || e.key === "Unidentified" || e.key === "Process")) return;
+  // An input method's keys are its own: WebKit gives the key that committed a composition
+  // after the compositionend, no longer composing but still as keyCode 229.
+  if (target === typingField && (e.isComposing || e.keyCode === 229 || e.key === "Unidentified" || e.key === "Process")) return;
+  if (ctrlNext && /^[A-Za-z]$/.test(e.key) && !e.ctrlKey && !e.altKey && !e.metaKey) {
+    e.preventDefault();
+    typeWithCtrl(e.key);
+    return;
+  }
   // Ctrl-M: the focus leaves the screen for the page's controls (Tab is the disk's).
   if (e.ctrlKey && !e.altKey && (e.key === "m" || e.key === "M")) {
     e.preventDefault();
     document.getElementById("printer-on").focus();
     return;
   }
+  // With no control focused, Tab and Shift-Tab move to the page's controls, as anywhere.
+  if (onPage && e.key === "Tab") return;
   const code = pcCode(e);
   if (code === null) return;
   if (code === 3 && (onPage || screenSelection.text() !== "")) return;  // the browser's copy
@@ -138,18 +147,26 @@ document.addEventListener("paste", (e) => {
 });
 
 // The hidden field takes what a phone's keyboard and an input method give: the keys it
-// reports as keys (above), the characters it inserts, and a composition once it is done.
+// reports as keys (above), the characters it inserts, and a composition once it is done
+// (its compositionend alone: WebKit gives one more input of the composed text after it, no
+// longer composing, which is dropped).
+const compositionInputs = new Set(["insertCompositionText", "insertFromComposition", "deleteCompositionText", "deleteByComposition"]);
+let justComposed = null;
 typingField.addEventListener("input", (e) => {
-  if (e.isComposing) return;
+  const composed = justComposed !== null && e.data === justComposed;
+  justComposed = null;
+  if (e.isComposing || composed || compositionInputs.has(e.inputType)) return;
   if (e.inputType === "deleteContentBackward") typeCode(8);
   else if (e.inputType === "insertLineBreak" || e.inputType === "insertParagraph") typeCode(13);
   else if (e.inputType === "insertFromPaste") { /* the paste event's */ }
-  else if (e.data) typeText(e.data);
+  else if (e.data) typeFromField(e.data);
   typingField.value = "";
 });
 typingField.addEventListener("compositionend", (e) => {
-  if (e.data) typeText(e.data);
+  if (e.data) typeFromField(e.data);
   typingField.value = "";
+  justComposed = e.data || null;
+  setTimeout(() => { justComposed = null; }, 0);
 });
 
 // A tap on the screen gives a phone its keyboard (the hidden field); a click gives the
@@ -173,11 +190,37 @@ document.addEventListener("copy", (e) => {
   e.clipboardData.setData("text/plain", text);
 });
 
+// The tap key Ctrl: the next letter typed (on the phone's keyboard) is Ctrl with it, the
+// editor's Ctrl-S, Ctrl-Z, Ctrl-F, ... as the disk takes them; another key lets it go.
+let ctrlNext = false;
+const ctrlTap = document.querySelector('#tap-keys button[data-key="ctrl"]');
+function holdCtrl(on) {
+  ctrlNext = on;
+  if (ctrlTap) ctrlTap.setAttribute("aria-pressed", on ? "true" : "false");
+}
+function typeWithCtrl(letter) {
+  holdCtrl(false);
+  const lower = letter.toLowerCase();
+  if (!ctrlLetters.has(lower)) return;  // none of the disk's: nothing
+  const code = lower.charCodeAt(0) - 96;
+  if (code === 3) breakKey(); else typeCode(code);
+}
+function typeFromField(text) {
+  if (ctrlNext) {
+    const first = [...text][0];
+    if (/^[A-Za-z]$/.test(first)) typeWithCtrl(first); else holdCtrl(false);
+    if (/^[A-Za-z]$/.test(first)) text = text.slice(1);
+  }
+  typeText(text);
+}
+
 // The tap keys: what a phone's keyboard lacks.
 for (const b of document.querySelectorAll("#tap-keys button")) {
   b.addEventListener("pointerdown", (e) => e.preventDefault());  // the focus stays
   b.addEventListener("click", () => {
     startAudio();
+    if (b.dataset.key === "ctrl") { holdCtrl(!ctrlNext); return; }
+    holdCtrl(false);
     const code = b.dataset.key ? keyCode[b.dataset.key]
       : b.dataset.fkey ? 256 + scanCode.f1 + Number(b.dataset.fkey) - 1 : 256 + scanCode[b.dataset.scan];
     if (code === keyCode.break_key) breakKey(); else typeCode(code);

@@ -10,7 +10,7 @@ import { editedName } from "./editor.js";
 import { fileBytes, keepFiles, layFiles, sameBytes, seedsFetched, setFile } from "./files.js";
 import { host, startAfterPaint, whenFirstScreenShown } from "./host.js";
 import { canvas, fitScreen, heap, scheduleDraw } from "./screen.js";
-import { openShareLink } from "./share.js";
+import { layShared, openShareLink } from "./share.js";
 import { showYourFiles } from "./your-files.js";
 
 // The program itself, fetched once: a server that sends it with another type than
@@ -57,7 +57,7 @@ export async function start() {
   if (editing && editable(editWord)) {
     // The editor in the learner's folder, copying a disk's listing from the disk's folder.
     FS.chdir(ownFolder);
-    const word = editedName(editWord);
+    const word = editedName(sharedName || editWord);
     state.editName = /^\d+$/.test(word) ? "EXAM" + word.padStart(2, "0").slice(-2) + ".PAS" : word;
     words = ["editlisting", "--disk", diskFolder, word];
     entry = "web_edit_main";
@@ -107,6 +107,7 @@ window.Module = {
     Promise.all([seedsFetched, shareOpened]).then(([, leaving]) => {
       if (leaving) return;  // to the editor on the link's listing
       layFiles();
+      sharedName = layShared();
       removeRunDependency("disk-files");
     });
   }],
@@ -123,6 +124,8 @@ window.Module = {
   },
 };
 const shareOpened = openShareLink();
+// The name of a link's listing laid in the folder for this visit only (not kept), if any.
+let sharedName = null;
 const program = document.createElement("script");
 program.src = "disk.js";
 program.onerror = () => cannotStart("The file disk.js is missing from the page's folder, so the disk cannot start: " + wholeFolder + ".");

@@ -121,7 +121,7 @@ export function fitScreen() {
   canvas.style.left = canvas.style.top = "0px";
   const whole = Math.max(1, Math.min(across, down));
   // On a screen of small device pixels (a phone's, 2x and more) a whole multiple may leave
-  // much of a narrow window empty: there the screen is as wide as the window, smoothly.
+  // much of a narrow window empty: there the screen is as large as the window, smoothly.
   const tinyPixels = ratio >= 2 && canvas.width * whole < 0.75 * room * ratio;
   if (across >= 1 && !tinyPixels) {
     // Layout sizes come in 64ths of a CSS pixel: the next one up, never a row short.
@@ -143,8 +143,10 @@ export function fitScreen() {
     canvas.style.left = snapped(place.left) + "px";
     canvas.style.top = snapped(place.top) + "px";
   } else {
-    canvas.style.width = room + "px";
-    canvas.style.height = room * canvas.height / canvas.width + "px";
+    // As wide as the window, and no higher than it (a phone on its side).
+    const wide = across >= 1 ? Math.min(room, height * canvas.width / canvas.height) : room;
+    canvas.style.width = wide + "px";
+    canvas.style.height = wide * canvas.height / canvas.width + "px";
     canvas.style.imageRendering = "auto";
   }
 }
@@ -155,8 +157,8 @@ export function fitScreen() {
 })();
 window.addEventListener("resize", fitScreen);
 
-// The screen as text, for a screen reader: its rows, and the rows changed since the last
-// wait for a key announced politely.
+// The screen as text, for a screen reader: its rows (their words, without the frames), and
+// the rows changed since the last wait for a key announced politely.
 export function screenRows() {
   const mem = heap(), base = cellsAddress();
   const text = [];
@@ -167,9 +169,12 @@ export function screenRows() {
   }
   return text;
 }
+// Line-drawing and block characters are left out (blanks): a screen reader reads each by its
+// name, and the words in their frames are what the learner needs.
+const readable = (row) => row.replace(/[\u2500-\u259f]/g, " ").replace(/\s+$/, "");
 let rowsSaid = [];
 export function sayScreen() {
-  const now = screenRows().map((r) => r.replace(/\s+$/, ""));
+  const now = screenRows().map(readable);
   const changed = now.filter((r, y) => r !== rowsSaid[y] && r.trim() !== "");
   if (!changed.length && rowsSaid.length) return;
   rowsSaid = now;

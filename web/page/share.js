@@ -1,7 +1,7 @@
 // Share links: a link that carries a listing in its fragment, made by the Share button and
 // opened as a new file of the learner's folder, never over one there.
 import { editWord, editable, editing, ownFolder, params, state, tell } from "./common.js";
-import { fileBytes, fromBase64, openStorage, recordKey, sameBytes, storedFolder, toBase64, writeRecord } from "./files.js";
+import { fileBytes, fileNames, fromBase64, openStorage, takeAsKept, recordKey, sameBytes, storedFolder, toBase64, writeRecord } from "./files.js";
 import { canvas } from "./screen.js";
 
 // A link that carries a listing: index.html#share=1~NAME~DATA, in the fragment, so that no
@@ -98,25 +98,54 @@ export async function openShareLink() {
     return false;
   }
   state.storage = state.storage || openStorage();
-  if (!state.storage) {
-    tell("The link's listing (" + shared.name + ") cannot be opened: this browser keeps no files for this page.");
-    return false;
-  }
-  const place = placeShared(shared.name, shared.bytes, storedFolder(ownFolder));
-  if (place.isNew) {
-    try { writeRecord(recordKey(ownFolder, place.name), shared.bytes); } catch (error) {
-      tell("The link's listing (" + shared.name + ") cannot be opened: the browser's storage for this page is full. Delete a file under \"Your files\" to make room.");
-      return false;
+  let place = null, why = "this browser keeps no files for this page";
+  if (state.storage) {
+    place = placeShared(shared.name, shared.bytes, storedFolder(ownFolder));
+    if (place.isNew) {
+      try { writeRecord(recordKey(ownFolder, place.name), shared.bytes); } catch (error) {
+        place = null;
+        why = "the browser's storage for this page is full (delete a file under \"Your files\" to make room)";
+      }
     }
   }
   const url = new URL(location.href);
-  url.hash = "";
   url.search = "";
-  url.searchParams.set("edit", place.name);
   if (params.has("clock")) url.searchParams.set("clock", params.get("clock"));
-  if (place.name !== shared.name) sessionStorage.setItem("tutorial-disk:shared", shared.name + "~" + place.name);
+  if (!place) {
+    // Not kept: the listing opens for this visit all the same, the link staying in the
+    // address (a reload opens it again), laid in the folder by layShared.
+    if (editing && editWord === shared.name) {
+      carried = { shared, why };
+      return false;
+    }
+    url.searchParams.set("edit", shared.name);
+    location.replace(url.href);
+    return true;
+  }
+  url.hash = "";
+  url.searchParams.set("edit", place.name);
+  try {
+    if (place.name !== shared.name) sessionStorage.setItem("tutorial-disk:shared", shared.name + "~" + place.name);
+  } catch (error) { /* not said, then */ }
   location.replace(url.href);
   return true;
+}
+
+// A link's listing the storage could not take, laid in the learner's folder of this visit
+// (beside a file of its name there that differs); gives the name it has there, or null.
+let carried = null;
+export function layShared() {
+  if (!carried) return null;
+  const { shared, why } = carried;
+  const folderNow = new Map(fileNames(ownFolder).map((n) => [n, { data: fileBytes(ownFolder, n) }]));
+  const place = placeShared(shared.name, shared.bytes, folderNow);
+  if (place.isNew) {
+    FS.writeFile(ownFolder + "/" + place.name, shared.bytes);
+    takeAsKept(ownFolder, place.name);  // a reload opens the link again
+  }
+  tell("The link's " + shared.name + (place.name !== shared.name ? " (here " + place.name + ")" : "") +
+       " is open until the page is closed, not kept: " + why + ". Download it under \"Your files\" to keep it.");
+  return place.name;
 }
 try {
   const said = sessionStorage.getItem("tutorial-disk:shared");

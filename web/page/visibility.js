@@ -1,7 +1,7 @@
 // The page hidden, back and left: the sound quietened, the screen redrawn, and the editor's
 // unsaved text kept as a numbered rescue copy (also a few seconds after typing).
 import { editing, ownFolder, state, tell } from "./common.js";
-import { fileBytes, freeName, keepFiles, setFile } from "./files.js";
+import { fileBytes, filesUnkept, freeName, keepFiles, setFile } from "./files.js";
 import { scheduleDraw } from "./screen.js";
 
 let hiddenAt = 0;
@@ -22,6 +22,14 @@ document.addEventListener("visibilitychange", () => {
 // Leaving the page is its hang-up: the program's unsaved work (the editor's text) is
 // written, then kept with the other files.
 window.addEventListener("pagehide", rescue);
+// Files that cannot be kept (the storage full or refused) would be lost by leaving: the
+// browser asks first. The editor's unsaved text is tried first, as a leave does.
+window.addEventListener("beforeunload", (event) => {
+  rescue();
+  if (!filesUnkept()) return;
+  event.preventDefault();
+  event.returnValue = "";
+});
 
 // The editor's unsaved text, kept as a rescue copy beside the file: on a leave, when the
 // page is hidden, and a few seconds after typing. The editor's hang-up hook writes it as

@@ -6,6 +6,22 @@ import { fileBytes, fileNames, fileSize, freeName, keepFiles, retryRefused, same
 const largestUpload = 1 << 20;
 export const diskNameOf = (name) => [...state.seeds.keys()].find((n) => n.toLowerCase() === name.toLowerCase()) || null;
 
+// The originals of the learner's files: the disk's file of that name, or, for an exercise's
+// copy (NN-K.PAS), the course's starting file, once the course is read (it tells through
+// here: has(name), and bytes(name), asked only when the learner takes it).
+let courseOriginals = { has: () => false, bytes: () => null };
+export function knowCourseOriginals(originals) {
+  courseOriginals = originals;
+  const list = document.getElementById("your-files-list");
+  if (list) delete list.dataset.shown;
+  showYourFiles();
+}
+const hasOriginal = (name) => diskNameOf(name) !== null || courseOriginals.has(name);
+function originalBytes(name) {
+  const disk = diskNameOf(name);
+  return disk ? state.seeds.get(disk) : courseOriginals.bytes(name);
+}
+
 export function showYourFiles() {
   const list = document.getElementById("your-files-list");
   if (!state.started || !list) return;
@@ -38,7 +54,7 @@ export function showYourFiles() {
     };
     button("Download", downloadFile, "download");
     button("Delete", deleteFile, "delete");
-    if (diskNameOf(name)) button("Original", originalFile, "the disk's original of");
+    if (hasOriginal(name)) button("Original", originalFile, diskNameOf(name) ? "the disk's original of" : "the starting file of");
     list.appendChild(item);
   }
 }
@@ -60,16 +76,19 @@ function deleteFile(name) {
   tell(name + " is deleted from your folder.");
 }
 
-// The disk's original in place of the learner's file; the learner's kept as NAME.old, ...
+// The original (the disk's, or an exercise's starting file) in place of the learner's file;
+// the learner's kept as NAME.old, ...
 function originalFile(name) {
-  const original = state.seeds.get(diskNameOf(name));
-  if (sameBytes(fileBytes(ownFolder, name), original)) { tell(name + " is the disk's original already."); return; }
+  const original = originalBytes(name);
+  const what = diskNameOf(name) ? "the disk's original" : "the exercise's starting file";
+  if (!original) { tell("The original of " + name + " cannot be had: the course lacks its starting file."); return; }
+  if (sameBytes(fileBytes(ownFolder, name), original)) { tell(name + " is " + what + " already."); return; }
   const aside = freeName(ownFolder, name + ".old");
-  if (!confirm("Put the disk's original of " + name + " in your folder? Yours is kept as " + aside + ".")) return;
+  if (!confirm("Put " + what + " of " + name + " in your folder? Yours is kept as " + aside + ".")) return;
   FS.rename(ownFolder + "/" + name, ownFolder + "/" + aside);
   FS.writeFile(ownFolder + "/" + name, original);
   keepFiles();
-  tell("Your " + name + " is the disk's original again; yours is kept as " + aside + ".");
+  tell("Your " + name + " is " + what + " again; yours is kept as " + aside + ".");
   // The editor open on it opens it again (its unsaved text, if any, is kept as a rescue copy).
   if (editing && state.editName === name) location.href = addressWith({ edit: name });
 }
@@ -92,6 +111,17 @@ document.getElementById("upload").addEventListener("change", (event) => {
     if (there) setFile(ownFolder, there, null);
     FS.writeFile(ownFolder + "/" + file.name, new Uint8Array(data));
     keepFiles();
-    tell(file.name + " is in your folder (" + data.byteLength + " bytes): open it with the box below.");
+    if (state.storage && !state.refused.has(ownFolder + "/" + file.name)) {
+      // The editor open on it opens it again (its unsaved text, if any, kept as a rescue
+      // copy); an upload not kept would be lost on the way, so the editor is left as it is.
+      if (editing && state.editName && state.editName.toLowerCase() === file.name.toLowerCase()) {
+        location.href = addressWith({ edit: file.name });
+        return;
+      }
+      tell(file.name + " is in your folder (" + data.byteLength + " bytes): open it with the box below.");
+    } else
+      tell(file.name + " is in your folder until the page is closed, not kept: " + (state.storage
+        ? "the browser's storage for this page is full (delete a file to make room, and it is kept)."
+        : "this browser keeps no files for this page."));
   });
 });

@@ -9,6 +9,7 @@
 const { test, before, after } = require("node:test");
 const assert = require("node:assert");
 const fs = require("node:fs");
+const os = require("node:os");
 const path = require("node:path");
 const { serveSite, launchBrowser, openDisk, atWait, untilScreenHas, withContext: withOwnContext } = require("./browser.js");
 
@@ -149,6 +150,19 @@ test("a save the full storage refuses is said on the editor's status row; deleti
     await untilScreenHas(page, "NOT KEPT");
     assert.strictEqual(await kept(page, "yours", "MINE.PAS"), null);
     assert.match(await page.$eval("#not-kept", (e) => e.textContent), /MINE\.PAS/);
+    // Leaving now would lose it: the browser asks first.
+    const asked = new Promise((resolve) => page.once("dialog", async (dialog) => { resolve(dialog.type()); await dialog.dismiss(); }));
+    const left = page.waitForNavigation().then(() => "left without asking");
+    await page.evaluate(() => { setTimeout(() => location.reload(), 0); });
+    assert.strictEqual(await Promise.race([asked, left]), "beforeunload");
+    await atWait(page);
+    // An upload the full storage refuses is said so, not said kept.
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "disk-full-"));
+    fs.writeFileSync(path.join(dir, "UP.DAT"), Buffer.from([0, 1, 2, 255]));
+    await (await page.$("#upload")).uploadFile(path.join(dir, "UP.DAT"));
+    fs.rmSync(dir, { recursive: true, force: true });
+    await page.waitForFunction(() => diskTest.messages().some((m) => m.startsWith("UP.DAT")), { polling: 20 });
+    assert.match(await messages(page), /^UP\.DAT is in your folder until the page is closed, not kept/m);
     // Deleted from "Your files": the save is kept, and the line goes.
     page.once("dialog", (dialog) => dialog.accept());
     await page.click('#your-files-list li[data-name="BIG.DAT"] .file-deleteFile');
@@ -174,5 +188,26 @@ test("a listing named in any case opens the disk's copy, and its original is one
     assert.strictEqual(await kept(page, "yours", "EXAM05.PAS"), listing5);
     assert.strictEqual(await kept(page, "yours", "EXAM05.PAS.old"), "{mine}" + listing5);
     assert.ok(!(await page.evaluate(() => diskTest.screen().text.join(""))).includes("{mine}"), "the editor shows the original");
+  });
+});
+
+test("an exercise's copy has its starting file one click away, once the course is read", async () => {
+  await withContext(async (context) => {
+    const page = await openDisk(context, site.url, "");
+    await atWait(page);
+    await page.waitForFunction(() => document.getElementById("course").dataset.ready === "true", { polling: 20 });
+    // The exercise the panel shows, and its starting file as the course has it.
+    const [name, start] = await page.evaluate(() => {
+      const [, from, copy] = /It starts from (\S+); your copy is (\S+)\.$/.exec(document.getElementById("course-task").textContent);
+      FS.writeFile("/yours/" + copy, "{mine}");
+      const path = ["/course/" + from, "/course-disk/" + from].find((p) => { try { FS.stat(p); return true; } catch (e) { return false; } });
+      return [copy, new TextDecoder("latin1").decode(FS.readFile(path))];
+    });
+    await press(page, "1");
+    await untilKept(page, "yours", name, "{mine}");
+    page.once("dialog", (dialog) => dialog.accept());
+    await page.click(`#your-files-list li[data-name="${name}"] .file-originalFile`);
+    await untilKept(page, "yours", name + ".old", "{mine}");
+    assert.strictEqual(await kept(page, "yours", name), start);
   });
 });

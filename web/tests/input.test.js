@@ -82,6 +82,49 @@ test("a phone: a tap opens the hidden field, its keyboard and a composition type
     await page.click('#tap-keys button[data-key="enter"]');
     await page.waitForFunction((g) => diskTest.screen().text[2].slice(g).startsWith("abé"), { polling: 20 }, gutter);
     assert.strictEqual(await page.evaluate(() => document.activeElement.id), "typing", "the focus stays");
+    // Ctrl, then a letter of the phone's keyboard: the editor's Ctrl-S saves.
+    await page.click('#tap-keys button[data-key="ctrl"]');
+    assert.strictEqual(await page.$eval('#tap-keys button[data-key="ctrl"]', (b) => b.getAttribute("aria-pressed")), "true");
+    await page.keyboard.sendCharacter("s");
+    await untilScreenHas(page, "saved PHONE.PAS");
+    assert.ok(!(await row(page, 3)).includes("abés"), "the letter is not typed as well");
+    assert.strictEqual(await page.$eval('#tap-keys button[data-key="ctrl"]', (b) => b.getAttribute("aria-pressed")), "false");
+  });
+});
+
+test("a composition is typed once, in either order of its last events", async () => {
+  // Chromium gives a composition's last input before compositionend (isComposing true);
+  // WebKit (iOS, macOS) gives compositionend first, then an input and the keydown that
+  // committed it (keyCode 229), no longer composing.
+  const orders = {
+    chromium: (f, t) => [["compositionstart", {}], ["compositionupdate", { data: t }],
+                         ["input", { inputType: "insertCompositionText", data: t, isComposing: true }],
+                         ["compositionend", { data: t }]],
+    webkit: (f, t) => [["compositionstart", {}], ["compositionupdate", { data: t }],
+                       ["input", { inputType: "insertCompositionText", data: t, isComposing: true }],
+                       ["compositionend", { data: t }],
+                       ["input", { inputType: "insertText", data: t, isComposing: false }],
+                       ["keydown", { key: "Enter", keyCode: 229 }]],
+  };
+  await withContext(async (context) => {
+    const page = await openDisk(context, site.url, "?edit=IME.PAS");
+    await atWait(page);
+    for (const [name, text] of [["chromium", "\u00fc"], ["webkit", "\u00e4"]]) {
+      await page.evaluate((events) => {
+        const field = document.getElementById("typing");
+        field.focus();
+        for (const [type, init] of events) {
+          const options = { bubbles: true, cancelable: true, ...init };
+          field.dispatchEvent(type.startsWith("composition") ? new CompositionEvent(type, options)
+                              : type === "input" ? new InputEvent(type, options) : new KeyboardEvent(type, options));
+        }
+      }, orders[name](null, text));
+      await page.keyboard.type("|");
+      await untilScreenHas(page, text + "|");
+      const line = (await row(page, 2)).slice(gutter);
+      assert.ok(!line.includes(text + text), `${name}: typed once, ${JSON.stringify(line)}`);
+      assert.strictEqual((await page.evaluate(() => diskTest.screen().cursor))[1], 2, `${name}: no Enter`);
+    }
   });
 });
 
@@ -150,6 +193,11 @@ test("Ctrl-C in the printed pages copies; Ctrl-M takes the focus off the screen,
     await atWait(page);
     assert.strictEqual(await page.evaluate(() => diskTest.ended()), null, "the disk goes on");
 
+    // With no control focused (a click on the page's background), keys still type on the
+    // screen, but Tab is the browser's: it moves to the page's controls.
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.press("Tab");
+    assert.notStrictEqual(await page.evaluate(() => document.activeElement.tagName), "BODY", "Tab from the page's background");
     await page.focus("#screen");
     assert.strictEqual(await page.evaluate(() => diskTest.pcCode({ key: "Tab" })), 9, "Tab is the disk's");
     await withModifiers(page, ["Control"], () => page.keyboard.press("KeyM"));
@@ -158,5 +206,13 @@ test("Ctrl-C in the printed pages copies; Ctrl-M takes the focus off the screen,
                            ["printer-on", true, "solid"]);
     await page.keyboard.press("Tab");
     assert.notStrictEqual(await page.evaluate(() => document.activeElement.id), "screen", "Tab goes on through the page");
+    // Back with Shift-Tab from the first control after the screen: the screen itself, its
+    // focus shown (the phone's hidden field is no stop of its own, where the focus would be
+    // out of sight and Tab the disk's).
+    await page.waitForSelector("#course-list button");
+    await page.focus("#course-list button");
+    await withModifiers(page, ["Shift"], () => page.keyboard.press("Tab"));
+    assert.deepStrictEqual(await page.evaluate(() => [document.activeElement.id, document.activeElement.matches(":focus-visible")]),
+                           ["screen", true]);
   });
 });

@@ -311,11 +311,15 @@ test("a screen reader reads the screen's rows as text, and hears the rows that c
   const page = await openDisk(browser, site.url, `?fresh&clock=${clock}`);
   const { screen } = await atWait(page);
   const shown = await page.$eval("#screen-rows", (e) => e.textContent.split("\n"));
-  assert.deepStrictEqual(shown, screen.text.map((r) => r.replace(/\s+$/, "")));
+  // The words, not the frames: a line-drawing or block character would be read out by name,
+  // each one ("box drawings double horizontal" 77 times over the menu's top row).
+  const readable = (row) => row.replace(/[\u2500-\u259f]/g, " ").replace(/\s+$/, "");
+  assert.deepStrictEqual(shown, screen.text.map(readable));
+  assert.ok(shown.some((r) => /^ +MAIN MENU/.test(r)), "the menu's heading, its frame left out");
   assert.strictEqual(await page.$eval("#screen-said", (e) => e.getAttribute("aria-live")), "polite");
   await press(page, "2", "Enter");
   await atWait(page);
-  const after = (await page.evaluate(() => diskTest.screen().text)).map((r) => r.replace(/\s+$/, ""));
+  const after = (await page.evaluate(() => diskTest.screen().text)).map(readable);
   const said = await page.$eval("#screen-said", (e) => e.textContent.split("\n"));
   assert.deepStrictEqual(said, after.filter((r, y) => r !== shown[y] && r.trim() !== ""));
   assert.ok(said.length > 0 && said.length < 25, "only the rows that changed");

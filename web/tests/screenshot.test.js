@@ -118,13 +118,25 @@ test("in a window too narrow for whole pixels the screen is scaled smoothly, eve
   await page.close();
 });
 
-test("on a phone's screen of small pixels the screen is as wide as the window", async () => {
+test("on a phone's screen of small pixels the screen is as wide as the window, and as high as it allows", async () => {
   const page = await openDisk(browser, site.url, "?fresh&clock=2026-01-01T10:20:30");
-  await page.setViewport({ width: 412, height: 860, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true });
-  await atWait(page);
-  const [width, room] = await page.evaluate(() => [document.getElementById("screen").getBoundingClientRect().width,
-                                                   document.getElementById("screen-box").clientWidth]);
-  assert.ok(width > 0.95 * room && width <= room, `${width} of ${room}`);
+  for (const [width, height] of [[412, 860], [860, 412]]) {  // upright, and turned on its side
+    await page.setViewport({ width, height, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true });
+    await atWait(page);
+    // The room the page gives the screen: the window's width, and its height but for a line.
+    const fits = (w) => {
+      const box = document.getElementById("screen").getBoundingClientRect();
+      const room = document.getElementById("screen-box").clientWidth;
+      const largest = Math.min(room, (innerHeight - 40) * 640 / 400);
+      return innerWidth === w && box.width > 0.95 * largest && box.width <= room && box.height <= innerHeight;
+    };
+    const shown = () => {
+      const box = document.getElementById("screen").getBoundingClientRect();
+      return `${box.width} x ${box.height} of ${document.getElementById("screen-box").clientWidth} x ${innerHeight}`;
+    };
+    await page.waitForFunction(fits, { polling: 20 }, width)
+      .catch(async () => assert.fail(`${width} x ${height}: ${await page.evaluate(shown)}`));
+  }
   await page.close();
 });
 

@@ -84,6 +84,38 @@ test("a learner's own listing goes through a link as it was saved", async () => 
   });
 });
 
+test("a link opened where the browser keeps no files (refused, or full) opens its listing for the visit", async () => {
+  const text = "program lent;\r\nbegin\r\n  writeln('from the teacher');\r\nend.\r\n";
+  let link;
+  await withContext(async (context) => {
+    const page = await openDisk(context, site.url, "?edit=LENT.PAS");
+    await atWait(page);
+    await page.evaluate((t) => FS.writeFile("/yours/LENT.PAS", t), text);
+    await page.click("#share");
+    await page.waitForFunction(() => diskTest.sharedLink() !== null, { polling: 20 });
+    link = await page.evaluate(() => diskTest.sharedLink());
+  });
+  const browsers = {
+    refused: () => Object.defineProperty(window, "localStorage", { get() { throw new DOMException("refused", "SecurityError"); } }),
+    full: () => { Storage.prototype.setItem = function () { throw new DOMException("full", "QuotaExceededError"); }; },
+  };
+  for (const [kind, storage] of Object.entries(browsers)) {
+    await withContext(async (context) => {
+      const page = await context.newPage();
+      await page.evaluateOnNewDocument(storage);
+      await page.goto(link);
+      await untilScreenHas(page, "writeln('from the teacher');");
+      await atWait(page);
+      assert.match(page.url(), /\?edit=LENT\.PAS#share=/, kind);
+      assert.strictEqual(await page.evaluate(() => new TextDecoder().decode(FS.readFile("/yours/LENT.PAS"))), text, kind);
+      assert.match(await messages(page), /LENT\.PAS is open until the page is closed/, kind);
+      // Opened again (a reload): the link's listing again, not an empty file.
+      await page.reload();
+      await untilScreenHas(page, "writeln('from the teacher');");
+    });
+  }
+});
+
 test("links that are not right are refused plainly, and the page goes on", async () => {
   const bomb = zlib.deflateRawSync(Buffer.alloc(2 << 20)).toString("base64url");
   const cases = [["#share=2~A.PAS~AAAA", /another version of the page/], ["#share=1~..%2Fx~AAAA", /no file name/],
@@ -118,6 +150,12 @@ test("your files: one downloaded, one uploaded, one over 1 MB refused", async ()
       await input.uploadFile(path.join(dir, "UP.PAS"));
       await page.waitForFunction(() => document.querySelector('#your-files-list li[data-name="UP.PAS"]'), { polling: 20 });
       assert.strictEqual(await kept(page, "UP.PAS"), "program up; begin end.\r\n");
+      // A data file of every byte value, of exactly 1 MB, is taken as it is.
+      const data = Buffer.alloc(1 << 20, 0).map((_, i) => (i * 7) & 0xff);
+      fs.writeFileSync(path.join(dir, "ALL.DAT"), data);
+      await input.uploadFile(path.join(dir, "ALL.DAT"));
+      await page.waitForFunction(() => document.querySelector('#your-files-list li[data-name="ALL.DAT"]'), { polling: 20 });
+      assert.ok((await kept(page, "ALL.DAT")) === data.toString("latin1"), "ALL.DAT kept byte for byte");
       await input.uploadFile(path.join(dir, "HUGE.DAT"));
       await page.waitForFunction(() => diskTest.messages().some((m) => m.includes("HUGE.DAT is not taken")), { polling: 20 });
       assert.strictEqual(await kept(page, "HUGE.DAT"), null);
@@ -130,6 +168,11 @@ test("your files: one downloaded, one uploaded, one over 1 MB refused", async ()
       await page.click('#your-files-list li[data-name="EXAM05.PAS"] .file-downloadFile');
       await page.waitForFunction(() => window.saved !== null, { polling: 20 });
       assert.strictEqual(await page.evaluate(() => window.saved), disk("EXAM05.PAS"));
+      // Uploaded over the file the editor has open: the editor opens it again, showing it.
+      fs.writeFileSync(path.join(dir, "exam05.pas"), "{uploaded over it}\r\n");
+      page.once("dialog", (dialog) => dialog.accept());
+      await Promise.all([page.waitForNavigation(), input.uploadFile(path.join(dir, "exam05.pas"))]);
+      await untilScreenHas(page, "{uploaded over it}");
     });
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
