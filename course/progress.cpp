@@ -2,6 +2,7 @@
 // Written whole to a new file and renamed over the old one, so that it is never half written; a
 // file that is not in that form is moved aside, never thrown away.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -99,8 +100,33 @@ Progress read_progress(const std::string& path, std::string& set_aside, bool* da
     return Progress{};
 }
 
+namespace {
+
+// The progress file's folder locked for one read, change and write: two passes recorded at
+// once (the editor and a watcher) would each write the file as they read it, one pass lost.
+// The folder itself is locked, so that nothing is left beside the file; unlocked when closed.
+struct FolderLock {
+    int fd = -1;
+    explicit FolderLock(const fs::path& folder) {
+        fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) (void)flock(fd, LOCK_EX);
+    }
+    ~FolderLock() {
+        if (fd >= 0) close(fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+};
+
+}  // namespace
+
 bool record_pass(const std::string& path, const std::string& name, const std::string& date,
                  std::string& error, std::string* set_aside) {
+    std::error_code ec;
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    fs::create_directories(folder, ec);
+    FolderLock lock(folder);
     std::string aside;
     bool damaged;
     Progress p = read_progress(path, aside, &damaged);
@@ -111,8 +137,6 @@ bool record_pass(const std::string& path, const std::string& name, const std::st
     }
     if (p.has(name)) return true;
     p.passed.emplace_back(name, date);
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
     std::string text;
     for (const auto& [n, d] : p.passed) text += n + " " + d + "\n";
     std::string temporary = path + ".new." + std::to_string(getpid());

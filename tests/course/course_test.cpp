@@ -4,6 +4,7 @@
 #include "course.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -643,6 +644,38 @@ TEST(CourseProgress, PassesAreWrittenWholeAndADamagedFileIsKeptAside) {
     EXPECT_FALSE(course::record_pass(path, "04-1", "2026-05-01", error, &aside));
     EXPECT_NE(error.find("damaged"), std::string::npos) << error;
     EXPECT_EQ(contents(path), "kept\n");
+    fs::remove_all(dir);
+}
+
+TEST(CourseProgress, PassesRecordedAtOnceAreAllKept) {
+    // The editor and a watcher may record at the same moment: each read, change and write is
+    // the folder's alone, so no pass is written over by another's copy of the file.
+    fs::path dir = fs::temp_directory_path() / ("course_at_once_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    std::string path = (dir / "state" / "progress").string();
+    constexpr int writers = 24, each = 6;
+    std::vector<pid_t> children;
+    for (int w = 0; w < writers; ++w) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            std::string error;
+            bool all = true;
+            for (int k = 0; k < each; ++k)
+                all = course::record_pass(path, std::to_string(10 + w) + "-" + std::to_string(k + 1),
+                                          "2026-01-31", error) && all;
+            _exit(all ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::string aside;
+    EXPECT_EQ(course::read_progress(path, aside).passed.size(), size_t(writers * each));
+    EXPECT_TRUE(aside.empty());
     fs::remove_all(dir);
 }
 
