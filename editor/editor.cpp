@@ -726,9 +726,9 @@ struct KeyAction {
 // clang-format off
 const KeyAction key_table[] = {
     {extended + scan_code::f1,        "F1",          "this help",                         Use::other, key_help},
-    {extended + scan_code::f2,        "F2",          "the whole of a message cut",        Use::moves, key_whole_message},
+    {extended + scan_code::f2,        "F2",          "a message cut, whole",              Use::moves, key_whole_message},
     {key_code::ctrl_s,                "Ctrl-S",      "save",                              Use::other, [] { key_save(); }},
-    {key_code::ctrl_o,                "Ctrl-O",      "save under another name",           Use::other, [] { key_save_as(); }},
+    {key_code::ctrl_o,                "Ctrl-O",      "save as another name",              Use::other, [] { key_save_as(); }},
     {key_code::ctrl_q,                              "Ctrl-Q",      "quit (asks to save)",       Use::other, key_quit},
     {key_code::end_mark,              "Ctrl-Z Ctrl-Y", "undo, redo",                      Use::edits, key_undo},
     {key_code::ctrl_y,                nullptr,       nullptr,                             Use::edits, key_redo},
@@ -742,7 +742,7 @@ const KeyAction key_table[] = {
     {extended + scan_code::f8,    "F8",          "the next error",                    Use::moves, [] { run_next_error(1); }},
     {extended + scan_code::shift_f8, "Shift-F8", "the previous error",                Use::moves, [] { run_next_error(-1); }},
     {extended + scan_code::f4,    "F4",          "the program's screen",              Use::other, run_show_last_screen},
-    {extended + scan_code::f9,    "F9",          "breakpoint on this line",           Use::other, key_toggle_breakpoint},
+    {extended + scan_code::f9,    "F9",          "a breakpoint here",                 Use::other, key_toggle_breakpoint},
     // The exercise's keys: the help window has a row of their own for them.
     {extended + scan_code::f1 + 5,    nullptr,       nullptr,                             Use::other, course_key_check},
     {extended + scan_code::f1 + 6,    nullptr,       nullptr,                             Use::moves, course_key_task},
@@ -773,11 +773,11 @@ const KeyAction key_table[] = {
     {extended + scan_code::del,       nullptr,       nullptr,                             Use::edits, key_delete},
     {key_code::enter,                 "Enter",       "new line, same indent",        Use::edits, key_enter},
     {extended + scan_code::paste_start, nullptr,    nullptr,                             Use::edits, key_paste},
-    {key_code::tab,                   "Tab",         "blanks to a multiple of 2",      Use::edits, key_tab},
+    {key_code::tab,                   "Tab",         "blanks to a stop of 2",          Use::edits, key_tab},
     {extended + scan_code::insert,    "Insert",      "insert or overwrite",               Use::moves, key_insert_mode},
     {extended + scan_code::alt_y,     "Alt-Y Alt-L", "colours, line numbers",             Use::moves, key_colouring},
     {extended + scan_code::alt_l,     nullptr,       nullptr,                             Use::moves, key_line_numbers},
-    {key_code::break_key,             "Ctrl-C",      "stops a running program",           Use::other, key_break_ignored},
+    {key_code::break_key,             "Ctrl-C",      "stop a running program",            Use::other, key_break_ignored},
 };
 // clang-format on
 
@@ -849,8 +849,9 @@ void key_help() {
         if (!k.name) continue;
         std::string name = k.name;
         if (const char* alias = alias_name(k.key)) name += std::string(" ") + alias;
-        put_text(col, row, name, 0x1E, 14);
-        put_text(col + 14, row, k.what, colour::help, 23);
+        // The key, a blank, then what it does: each whole in its column of 38.
+        put_text(col, row, name, 0x1E, 15);
+        put_text(col + 15, row, k.what, colour::help, 22);
         if (++row > bottom - 1) {
             row = top + 2;
             col += 38;

@@ -277,6 +277,11 @@ TEST(Editor, HelpWindowListsTheKeys) {
                             "Ctrl-Left", "Insert", "Esc", "F6 Alt-C", "F7 Alt-T", "Shift-F7 Alt-G"}) {
         EXPECT_NE(ed.s.screen_text().find(key), std::string::npos) << key;
     }
+    // Each key apart from what it does, and both whole: the longest of each.
+    for (const char* entry : {"Shift-F8 Alt-E the previous error", "Tab            blanks to a stop of 2",
+                              "Shift-arrows   select (Home, End too)", "F2 Alt-M       a message cut, whole"}) {
+        EXPECT_NE(ed.s.screen_text().find(entry), std::string::npos) << entry << "\n" << ed.s.screen_text();
+    }
     // All of it inside its window (rows 2-23): the status and key rows stay as they were,
     // and the last of the stepping keys is whole.
     EXPECT_NE(ed.status().find("INS 1:1"), std::string::npos) << ed.s.screen_text();
