@@ -182,6 +182,17 @@ TEST(EditorTyping, PasteGoesInAsItIs) {
     }
 }
 
+// Text copied from a web page: its curly quotes and long dashes go in as the plain ones, not
+// dropped (the strings of a pasted listing would lose their quotes).
+TEST(EditorTyping, CurlyQuotesAndDashesGoInAsThePlainOnes) {
+    Editor ed = open_text("end.\n");
+    ASSERT_TRUE(ed.ready());
+    ed.s.type("\x1b[200~writeln(\u2018Hi\u2019, \u201Cthere\u201D, 2 \u2212 1 \u2013 0);\r\x1b[201~");
+    ASSERT_TRUE(ed.at_place("2:1")) << ed.status();
+    EXPECT_EQ(ed.text_row(2).substr(0, 35), "writeln('Hi', \"there\", 2 - 1 - 0); ");
+    quit_without_saving(ed);
+}
+
 }  // namespace
 
 namespace {

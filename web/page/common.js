@@ -19,6 +19,12 @@ export const ownFolder = "/yours";
 export const codeOfUnicode = new Map();
 diskGlyphUnicode.forEach((u, code) => { if (code > 0 && !codeOfUnicode.has(u)) codeOfUnicode.set(u, code); });
 codeOfUnicode.set(0x20, 0x20);
+// Characters the code page lacks that text copied from a web page or a word processor is full
+// of, typed as the plain ones they stand for (as the terminal host types them): a listing
+// pasted with curly quotes or a long dash would lose them, and its strings with them.
+for (const [chars, code] of [["\u2018\u2019\u201A\u201B\u2032", 0x27], ["\u201C\u201D\u201E\u201F\u2033", 0x22],
+                             ["\u2010\u2011\u2012\u2013\u2014\u2212", 0x2D]])
+  for (const c of chars) if (!codeOfUnicode.has(c.codePointAt(0))) codeOfUnicode.set(c.codePointAt(0), code);
 
 export const params = new URLSearchParams(location.search);
 // ?edit=NN (1-25) or ?edit=FILE.PAS: the editor on that listing in the learner's folder,

@@ -144,6 +144,14 @@ test("a paste is typed; the screen's text is selected with the mouse and copied,
     await atWait(editor);
     await withModifiers(editor, ["Control"], () => editor.keyboard.press("KeyZ"));
     await editor.waitForFunction(() => !diskTest.screen().text.join("\n").includes("program p;"), { polling: 20 });
+    // Text copied from a web page: its curly quotes and long dashes typed as the plain ones.
+    await editor.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData("text/plain", "writeln(\u2018Hi\u2019, \u201Cthere\u201D, 2 \u2212 1 \u2013 0);");
+      document.getElementById("screen").dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true }));
+    });
+    await untilScreenHas(editor, "0);");
+    assert.match((await row(editor, 2)).slice(gutter), /^writeln\('Hi', "there", 2 - 1 - 0\);/);
     await editor.close();
 
     // A paste at the menu's prompt is typed keys: 2 and Enter choose the example.

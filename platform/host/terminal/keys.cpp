@@ -294,6 +294,18 @@ bool match_terminal_sequence(const uint8_t* bytes, int length, KeyDecode& result
     return false;
 }
 
+// Characters the code page lacks that text copied from a web page or a word processor is full
+// of, typed as the plain ones they stand for: a listing pasted with curly quotes or a long
+// dash would lose them, and its strings with them.
+int stand_in_for(char32_t u) {
+    switch (u) {
+        case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: return '\'';
+        case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033: return '"';
+        case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2212: return '-';
+        default: return -1;
+    }
+}
+
 KeyDecode decode_utf8(const uint8_t* bytes, int length, bool more_may_come) {
     uint8_t lead = bytes[0];
     int need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
@@ -305,6 +317,7 @@ KeyDecode decode_utf8(const uint8_t* bytes, int length, bool more_may_come) {
         u = (u << 6) | (bytes[k] & 0x3F);
     }
     int code = glyphs_code_for(u);
+    if (code < 0) code = stand_in_for(u);
     if (code < 0) return ignored(need);
     return plain_code(need, uint8_t(code));
 }
