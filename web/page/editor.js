@@ -24,9 +24,12 @@ if (editing) {
 
 // The word of ?edit= as the editor takes it, names in any case: a file of the learner's
 // folder by its own spelling; a disk's listing EXAMnn.PAS as its number (the editor copies
-// it in); another file of the disk's (a data file) copied into the learner's folder first.
+// it in); another file of the disk's (a data file) copied into the learner's folder first. A
+// name without an ending is the listing of that name when there is one (EXAM05, MINE).
 export function editedName(word) {
   if (/^\d+$/.test(word)) return word;
+  const ownNamed = (name) => fileNames(ownFolder).find((n) => n.toLowerCase() === name.toLowerCase());
+  if (!word.includes(".") && !ownNamed(word) && (ownNamed(word + ".PAS") || diskNameOf(word + ".PAS"))) word += ".PAS";
   const lower = word.toLowerCase();
   const own = fileNames(ownFolder).find((n) => n.toLowerCase() === lower);
   if (own) return own;

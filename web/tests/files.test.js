@@ -188,6 +188,12 @@ test("a listing named in any case opens the disk's copy, and its original is one
     assert.strictEqual(await kept(page, "yours", "EXAM05.PAS"), listing5);
     assert.strictEqual(await kept(page, "yours", "EXAM05.PAS.old"), "{mine}" + listing5);
     assert.ok(!(await page.evaluate(() => diskTest.screen().text.join(""))).includes("{mine}"), "the editor shows the original");
+    // Without its ending, typed in the box: the same listing, not a new empty file.
+    await page.$eval("#edit-word", (field) => { field.value = ""; });
+    await page.type("#edit-word", "exam05");
+    await Promise.all([page.waitForNavigation(), page.keyboard.press("Enter")]);
+    await untilScreenHas(page, "EXAM05.PAS");
+    assert.match(await page.evaluate(() => diskTest.screen().text.join("\n")), /program/i);
   });
 });
 
