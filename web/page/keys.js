@@ -152,6 +152,17 @@ document.addEventListener("paste", (e) => {
 // longer composing, which is dropped).
 const compositionInputs = new Set(["insertCompositionText", "insertFromComposition", "deleteCompositionText", "deleteByComposition"]);
 let justComposed = null;
+// The field is never empty: a phone's keyboard that reports its keys as none (key code 229)
+// deletes only what the field holds, and in an empty field its Backspace gives no event at
+// all, so a learner on it could not delete. A zero-width blank stands there (a plain one would
+// make a keyboard's two blanks a full stop), the caret after it.
+const placeholder = "\u200b";
+function holdPlaceholder() {
+  typingField.value = placeholder;
+  typingField.setSelectionRange(placeholder.length, placeholder.length);
+}
+holdPlaceholder();
+typingField.addEventListener("focus", holdPlaceholder);
 typingField.addEventListener("input", (e) => {
   const composed = justComposed !== null && e.data === justComposed;
   justComposed = null;
@@ -160,11 +171,11 @@ typingField.addEventListener("input", (e) => {
   else if (e.inputType === "insertLineBreak" || e.inputType === "insertParagraph") typeCode(13);
   else if (e.inputType === "insertFromPaste") { /* the paste event's */ }
   else if (e.data) typeFromField(e.data);
-  typingField.value = "";
+  holdPlaceholder();
 });
 typingField.addEventListener("compositionend", (e) => {
   if (e.data) typeFromField(e.data);
-  typingField.value = "";
+  holdPlaceholder();
   justComposed = e.data || null;
   setTimeout(() => { justComposed = null; }, 0);
 });

@@ -92,6 +92,23 @@ test("a phone: a tap opens the hidden field, its keyboard and a composition type
   });
 });
 
+test("a phone's keyboard that reports no keys deletes with its Backspace", async () => {
+  // Such a keyboard (key code 229) deletes only what the hidden field holds: the field must
+  // hold something for its Backspace to give an event at all.
+  await withContext(async (context) => {
+    const page = await openDisk(context, site.url, "?edit=DELETE.PAS");
+    await atWait(page);
+    await page.focus("#typing");
+    await page.keyboard.sendCharacter("xyz");
+    await untilScreenHas(page, "xyz");
+    await atWait(page);
+    await page.evaluate(() => document.execCommand("delete"));
+    await page.waitForFunction((g) => diskTest.screen().text[1].slice(g).startsWith("xy "), { polling: 20 }, gutter);
+    await page.keyboard.sendCharacter("w");
+    await untilScreenHas(page, "xyw");
+  });
+});
+
 test("a composition is typed once, in either order of its last events", async () => {
   // Chromium gives a composition's last input before compositionend (isComposing true);
   // WebKit (iOS, macOS) gives compositionend first, then an input and the keydown that
