@@ -171,6 +171,19 @@ function takeEditorPasses() {
 }
 
 // ---- the panel
+// The arrows, Home and End within the list, its one Tab stop going with the focus.
+function moveInList(event) {
+  const buttons = [...element("course-list").querySelectorAll("button")];
+  const at = buttons.indexOf(document.activeElement);
+  if (at < 0) return;
+  const to = { ArrowDown: at + 1, ArrowRight: at + 1, ArrowUp: at - 1, ArrowLeft: at - 1, Home: 0, End: buttons.length - 1 }[event.key];
+  if (to === undefined || event.altKey || event.ctrlKey || event.metaKey) return;
+  event.preventDefault();
+  const target = buttons[Math.max(0, Math.min(buttons.length - 1, to))];
+  for (const b of buttons) b.tabIndex = b === target ? 0 : -1;
+  target.focus();
+}
+
 function showList() {
   const list = element("course-list");
   list.textContent = "";
@@ -185,6 +198,10 @@ function showList() {
     button.textContent = (done ? "\u2713 " : "\u2003 ") + e.name + " " + (e.error ? "(cannot be read)" : e.title) + (e.name === next ? " (next)" : "");
     button.setAttribute("aria-label", e.name + " " + (e.title || "") + (done ? ", passed" : ", not passed yet") + (e.name === next ? ", the next one" : ""));
     if (chosen && chosen.name === e.name) button.setAttribute("aria-current", "true");
+    // One Tab stop for the whole list, the chosen exercise (else the next one); the arrows,
+    // Home and End move within it.
+    const stop = chosen ? chosen.name : next || exercises[0].name;
+    button.tabIndex = e.name === stop ? 0 : -1;
     button.addEventListener("click", () => { choose(e.name); element("course-task").focus(); });
     item.appendChild(button);
     list.appendChild(item);
@@ -338,6 +355,7 @@ async function startCourseNow() {
     element("course-progress").textContent = "The course at " + address.url.pathname + " has no exercises (NN-K.toml files).";
     return;
   }
+  element("course-list").addEventListener("keydown", moveInList);
   element("course-hint").addEventListener("click", () => {
     shownHints.set(chosen.name, (shownHints.get(chosen.name) || 0) + 1);
     showHints();

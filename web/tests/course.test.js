@@ -90,9 +90,20 @@ test("the learner's loop: task, hints, opened in the editor, checked unsaved, pa
     await pressOn(page, "#course-hint");
     assert.strictEqual(await page.$$eval("#course-hints li", (l) => l.length), 3);
     assert.ok(await page.$eval("#course-hint", (b) => b.hidden));
-    // Tab goes on through the panel's controls, each with the page's focus ring.
-    await page.focus("#course-list button");
+    // The list is one Tab stop, the chosen exercise: the arrows move in it, Tab leaves it.
+    await page.focus("#course-open");
+    await page.keyboard.down("Shift");
     await page.keyboard.press("Tab");
+    await page.keyboard.up("Shift");
+    assert.strictEqual(await page.evaluate(() => document.activeElement.dataset.name), "01-1", "Shift-Tab comes to the chosen one");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
+    assert.strictEqual(await page.evaluate(() => document.activeElement.dataset.name), "01-3");
+    await page.keyboard.press("ArrowUp");
+    assert.strictEqual(await page.evaluate(() => document.activeElement.dataset.name), "01-2");
+    // Tab goes on through the panel's controls, each with the page's focus ring.
+    await page.keyboard.press("Tab");
+    assert.strictEqual(await page.evaluate(() => document.activeElement.closest("#course-list")), null, "out of the list at once");
     assert.deepStrictEqual(await page.evaluate(() => [document.activeElement.closest("#course") !== null,
       getComputedStyle(document.activeElement).outlineStyle]), [true, "solid"]);
 
