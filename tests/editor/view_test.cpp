@@ -229,8 +229,22 @@ TEST(EditorView, LongMessageShownWholeByF2) {
     ASSERT_TRUE(ed.status_has("... (F2)")) << ed.status();
     EXPECT_EQ(ed.s.screen_text().find("Ctrl-O saves under another name"), std::string::npos);
     ed.s.press(Key::f2);
-    ASSERT_TRUE(ed.s.wait_for_text("Ctrl-O saves under another name"));
-    EXPECT_TRUE(ed.s.wait_for_text("cannot save NEW.PAS: No such file or directory"));
+    // The window's lines joined as the message was: where they wrap depends on the length of
+    // the folder's name, and so on where the suite runs.
+    auto window_text = [&] {
+        std::string text;
+        for (int row = 11; row <= 14; ++row) {
+            std::string line = ed.s.row_text(row).substr(6, 68);
+            line.erase(line.find_last_not_of(' ') + 1);
+            if (!line.empty()) text += (text.empty() ? "" : " ") + line;
+        }
+        return text;
+    };
+    ASSERT_TRUE(ed.s.wait_until([&] {
+        return window_text().find("Ctrl-O saves under another name") != std::string::npos;
+    })) << ed.s.screen_text();
+    EXPECT_NE(window_text().find("cannot save NEW.PAS: No such file or directory"), std::string::npos)
+        << window_text();
     ed.s.type(" ");
     ASSERT_TRUE(ed.s.wait_until(
         [&] { return ed.s.screen_text().find("The whole message") == std::string::npos; }));
