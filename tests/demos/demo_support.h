@@ -83,7 +83,7 @@ class Launched {
   private:
     static e2e::SessionOptions with_arguments(std::string_view program, int text_colour,
                                               int background_colour, e2e::SessionOptions options) {
-        options.arguments = {e2e::program_path(program).string(), std::to_string(text_colour),
+        options.arguments = {e2e::launchable_path(e2e::program_path(program)), std::to_string(text_colour),
                              std::to_string(background_colour)};
         return options;
     }

@@ -504,9 +504,13 @@ TEST(Environment, AnUnprivilegedProgramRunsAsNobodyInAFolderOfItsOwn) {
 }
 
 TEST(Environment, ProgramsStartInTheirWorkingDirectory) {
+    // A folder's name longer than a row goes on in the next ones.
+    auto written_from_row_1 = [](TerminalSession& s) {
+        return trimmed(s.row_text(1) + s.row_text(2) + s.row_text(3));
+    };
     TerminalSession fresh(FIXTURE, script({"pwd"}));
     ASSERT_EQ(fresh.wait_for_exit(), 0);
-    EXPECT_EQ(trimmed(fresh.row_text(1)), fresh.working_directory().string());
+    EXPECT_EQ(written_from_row_1(fresh), fresh.working_directory().string());
     EXPECT_TRUE(std::filesystem::is_empty(fresh.working_directory()));
 
     // A relative program path is found in the working directory, as a launcher finds its
@@ -517,7 +521,7 @@ TEST(Environment, ProgramsStartInTheirWorkingDirectory) {
     options.working_directory = folder;
     TerminalSession copy("./EXAM01.EXE", script({"pwd"}, options));
     ASSERT_EQ(copy.wait_for_exit(), 0);
-    EXPECT_EQ(trimmed(copy.row_text(1)), folder.string());
+    EXPECT_EQ(written_from_row_1(copy), folder.string());
 
     EXPECT_NE(make_temp_dir(), make_temp_dir());
     EXPECT_EQ(program_path("displayer").filename(), "displayer");

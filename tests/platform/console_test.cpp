@@ -312,7 +312,7 @@ TEST(Terminal, AWideAndANarrowWindowScrolledInTurnShowWhatTheyHold) {
 
 TEST(Terminal, StartedProgramSharesTheScreenAndCursor) {
     SessionOptions o;
-    o.arguments = {"launch", PROBE};
+    o.arguments = {"launch", launchable_path(PROBE)};
     TerminalSession s(PROBE, o);
     ASSERT_TRUE(s.wait_for_text("parent child was here back"));
     // The started program finds the screen's colours under the cursor and writes in them.
@@ -395,7 +395,7 @@ TEST(StandardConsole, ALineHoldingCtrlZEndsTheInput) {
 
     // Started on a shared console, through its line input.
     SessionOptions o;
-    o.arguments = {"launch", PROBE, "standard"};
+    o.arguments = {"launch", launchable_path(PROBE), "standard"};
     TerminalSession shared(PROBE, o);
     ASSERT_TRUE(shared.wait_for_text("parent number? "));
     shared.type("\x1a\r");
@@ -474,7 +474,7 @@ TEST(Terminal, AnExactScreenWithAutomaticMarginsAndNoNewlineGlitchDoesNotScroll)
 
 TEST(Launch, KeysTypedAheadReachTheStartedProgram) {
     SessionOptions o;
-    o.arguments = {"launchlater", PROBE, "keys"};
+    o.arguments = {"launchlater", launchable_path(PROBE), "keys"};
     TerminalSession s(PROBE, o);
     ASSERT_TRUE(s.wait_for_text("parent"));
     s.type("ab");

@@ -51,6 +51,34 @@ std::filesystem::path program_path(std::string_view name) {
     return std::filesystem::path(DISK_BIN_DIR) / name;
 }
 
+namespace {
+std::filesystem::path link_root;  // this process's folder of links to programs, under /tmp
+int link_counter = 0;
+void remove_link_root() {
+    std::error_code ignored;
+    std::filesystem::remove_all(link_root, ignored);
+}
+}  // namespace
+
+std::string launchable_path(const std::filesystem::path& program) {
+    constexpr size_t longest_name = 63;
+    std::filesystem::path absolute = std::filesystem::absolute(program);
+    if (program.string().size() <= longest_name) return program.string();
+    std::lock_guard lock(temp_mutex);
+    if (link_root.empty()) {
+        std::string pattern = "/tmp/disk-links-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error(std::string("cannot create a folder under /tmp: ") + std::strerror(errno));
+        link_root = pattern;
+        std::atexit(remove_link_root);
+    }
+    std::filesystem::path link =
+        link_root / (std::to_string(++link_counter) + "-" + absolute.filename().string());
+    std::filesystem::create_symlink(absolute, link);
+    if (link.string().size() > longest_name) throw std::runtime_error("no short path for " + absolute.string());
+    return link.string();
+}
+
 std::filesystem::path make_temp_dir(std::string_view tag) {
     std::filesystem::path directory =
         process_temp_root() / (std::string(tag) + "-" + std::to_string(++temp_counter));

@@ -23,6 +23,11 @@ using Millis = std::chrono::milliseconds;
 
 // Where the built programs are (build/bin), set by the build.
 std::filesystem::path program_path(std::string_view name);
+// A program as a started program names it to the platform's launch, which takes a name of at
+// most 63 characters (the machine's limit): a build folder deep in the file system passes it,
+// so a program whose path is longer is given through a link in a short folder of its own
+// under /tmp (removed at process exit). The path itself when short enough.
+std::string launchable_path(const std::filesystem::path& program);
 // A fresh empty directory under the build's temporary folder, removed at process exit.
 std::filesystem::path make_temp_dir(std::string_view tag = "case");
 void write_file(const std::filesystem::path& path, std::string_view contents);

@@ -178,7 +178,7 @@ TEST(TerminalTypes, MonochromeShowsAttributesAsAMonochromeDisplayDoes) {
 // screen. colourask's cyan screen is cyan there too, and nothing moved.
 TEST(TerminalTypes, TheCornerCellIsDrawnWhereWritingItWouldScroll) {
     TerminalSession s(DEMO_LAUNCHER,
-                      with_term("ansi", {program_path("colourask").string(), "7", "1"}));
+                      with_term("ansi", {launchable_path(program_path("colourask")), "7", "1"}));
     ASSERT_TRUE(s.wait_for_text_at(20, 12, "Do you have a colour monitor?"));
     ASSERT_TRUE(s.wait_for_cursor(50, 12));
     EXPECT_EQ(s.cell(80, 25).background, 1);
