@@ -175,6 +175,20 @@ size_t character_bytes(std::string_view l, size_t p) {
 
 }  // namespace
 
+namespace {
+
+// A text of the listing as the report shows it: a control character (a file that is no
+// listing holds them) as '?', one character still, so that the terminal the report goes to
+// takes no escape sequence, bell or carriage return from the file.
+std::string shown(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if ((static_cast<unsigned char>(c) < 32 && c != '\t') || c == 127) c = '?';
+    return out;
+}
+
+}  // namespace
+
 std::string format_diagnostics(const std::vector<Diagnostic>& errors, std::string_view source,
                                std::string_view file_name, int more_errors) {
     std::vector<std::string_view> lines;
@@ -190,10 +204,10 @@ std::string format_diagnostics(const std::vector<Diagnostic>& errors, std::strin
     std::string out;
     for (const Diagnostic& d : errors) {
         out += std::string(file_name) + ":" + std::to_string(d.line) + ":" +
-               std::to_string(d.column) + ": error: " + d.message + "\n";
+               std::to_string(d.column) + ": error: " + shown(d.message) + "\n";
         if (d.line >= 1 && size_t(d.line) <= lines.size()) {
             std::string_view l = lines[size_t(d.line - 1)];
-            out += "  " + std::string(l) + "\n  ";
+            out += "  " + shown(l) + "\n  ";
             // One blank a character shown (a tab stays a tab), whatever its bytes.
             size_t end = std::min(size_t(d.column - 1), l.size());
             for (size_t p = 0; p < size_t(d.column - 1);) {

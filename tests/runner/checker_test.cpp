@@ -1473,6 +1473,16 @@ CASE.PAS:9:15: error: integer constant out of range (-32768 to 32767)
 
 class BadPrograms : public ::testing::TestWithParam<BadProgram> {};
 
+// A file that is no listing: its control characters shown as '?' in the report, so that the
+// terminal it goes to takes no escape sequence or bell from it (here one that clears the screen).
+TEST(Checker, ReportShowsNoControlCharactersOfTheFile) {
+    const std::string source = "program p;\nbegin\n  writeln(1)\x1b[2J\x07;\nend.\n";
+    runner::CheckResult result = runner::check_program(source, "BIN.PAS");
+    ASSERT_FALSE(result.errors.empty());
+    EXPECT_EQ(runner::format_diagnostics(result.errors, source, "BIN.PAS"),
+              "BIN.PAS:3:14: error: unexpected '['\n    writeln(1)?[2J?;\n               ^\n");
+}
+
 TEST_P(BadPrograms, ReportEveryErrorWithItsPlace) {
     runner::CheckResult result = runner::check_program(GetParam().source, "CASE.PAS");
     EXPECT_FALSE(result.errors.empty());
