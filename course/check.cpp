@@ -132,11 +132,6 @@ bool write_file(const fs::path& p, const std::string& text) {
     return bool(out.flush());
 }
 
-std::string read_file(const fs::path& p) {
-    std::string text;
-    read_whole_file(p.string(), text);
-    return text;
-}
 
 ScriptedRun script_of(const Check& check) {
     ScriptedRun script;
@@ -428,7 +423,8 @@ bool find_written_file(const std::string& folder, const std::string& name, std::
         }
         if (!found) return false;
     }
-    text = read_file(p);
+    text.clear();
+    read_whole_file(p.string(), text);
     return true;
 }
 
@@ -648,16 +644,7 @@ WritePlace find_writer(const Failure& f, const RunResult& r) {
 // What a check's own file holds, for the learner to see what the run was given: its lines when
 // a few short ones, else how many.
 std::string file_held(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        at = end + 1;
-    }
+    std::vector<std::string> lines = lines_of(text, false);
     if (lines.empty()) return ", empty";
     bool plain = lines.size() <= 6;
     size_t length = 0;

@@ -62,8 +62,8 @@ void remove_link_root() {
 
 std::string launchable_path(const std::filesystem::path& program) {
     constexpr size_t longest_name = 63;
-    std::filesystem::path absolute = std::filesystem::absolute(program);
     if (program.string().size() <= longest_name) return program.string();
+    std::filesystem::path absolute = std::filesystem::absolute(program);
     std::lock_guard lock(temp_mutex);
     if (link_root.empty()) {
         std::string pattern = "/tmp/disk-links-XXXXXX";

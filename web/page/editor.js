@@ -30,8 +30,7 @@ export function editedName(word) {
   if (/^\d+$/.test(word)) return word;
   const ownNamed = (name) => fileNames(ownFolder).find((n) => n.toLowerCase() === name.toLowerCase());
   if (!word.includes(".") && !ownNamed(word) && (ownNamed(word + ".PAS") || diskNameOf(word + ".PAS"))) word += ".PAS";
-  const lower = word.toLowerCase();
-  const own = fileNames(ownFolder).find((n) => n.toLowerCase() === lower);
+  const own = ownNamed(word);
   if (own) return own;
   const disk = diskNameOf(word);
   if (!disk) return word;
